@@ -1,0 +1,172 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "app/FrontEnd.h"
+#include "app/InputScript.h"
+#include "core/DemoMode.h"
+#include "core/MainController.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/EngineSystem.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+// Escape or the phone's back button returns to the menu from any scene.
+class BackToMenu : public EngineSystem {
+ public:
+  void beginFrame() override {
+    Engine& e = Engine::instance();
+    if (Input::backPressed() && e.sceneName() != "menu") e.requestScene("menu");
+  }
+};
+
+const MainController* findController() {
+  for (SceneObject* r : Engine::instance().roots()) {
+    if (r->name != "Canvas") continue;
+    if (auto* c = r->getComponent<MainController>()) return c;
+    for (SceneObject* ch : r->children())
+      if (auto* c = ch->getComponent<MainController>()) return c;
+  }
+  return nullptr;
+}
+
+constexpr int kDefaultHeadlessFrames = 600;
+
+}  // namespace
+
+Json App::report(int frames) {
+  Json j;
+  j["scene"] = Engine::instance().sceneName();
+  j["frames"] = frames;
+  j["game_time"] = Time::time();
+  if (const MainController* c = findController()) {
+    Json cj;
+    cj["type"] = c->typeName();
+    c->report(cj);
+    j["controller"] = cj;
+  } else {
+    j["controller"] = nullptr;
+  }
+  Json prefs = Json::object();
+  for (auto& [k, v] : Prefs::all()) std::visit([&](auto&& x) { prefs[k] = x; }, v);
+  j["prefs"] = prefs;
+  return j;
+}
+
+int App::run(const std::vector<std::string>& args) { return run(CommandLine::parse(args)); }
+
+int App::run(const CommandLine& cl) {
+  if (!cl.error.empty()) {
+    std::fprintf(stderr, "quartet: %s\n%s", cl.error.c_str(), CommandLine::usage().c_str());
+    return 2;
+  }
+  if (cl.help) {
+    std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (!cl.assets.empty()) Resources::setRoot(cl.assets);
+  if (!Resources::find("scenes/" + cl.scene, {".json"})) {
+    std::fprintf(stderr, "quartet: no scene \"%s\" (looked for %s/scenes/%s.json)\n%s", cl.scene.c_str(),
+                 Resources::root().c_str(), cl.scene.c_str(), CommandLine::usage().c_str());
+    return 2;
+  }
+  InputScript script;
+  if (!cl.input.empty()) {
+    std::string err;
+    if (!script.load(cl.input, err)) {
+      std::fprintf(stderr, "quartet: %s\n", err.c_str());
+      return 2;
+    }
+  }
+
+  std::unique_ptr<FrontEnd> front;
+  bool headless = cl.headless;
+  if (!headless) {
+    front = FrontEnd::create();
+    if (!front || !front->open(cl.windowW, cl.windowH, true)) {
+      Log::warning("no window could be opened; running headless");
+      front.reset();
+      headless = true;
+    }
+  } else if (!cl.screenshot.empty()) {
+    // Screenshots need the renderer, but no visible window.
+    front = FrontEnd::create();
+    if (front && !front->open(cl.windowW, cl.windowH, false)) front.reset();
+    if (!front) Log::warning("screenshots need the renderer; none available, none will be written");
+  }
+
+  int seed = cl.seed ? *cl.seed : script.seed() ? *script.seed()
+                                : headless ? 0
+                                           : static_cast<int>(std::chrono::system_clock::now().time_since_epoch().count());
+  Random::initState(seed);
+  Prefs::open(cl.prefs.empty() ? Prefs::defaultPath() : cl.prefs);
+  DemoMode::setEnabled(cl.autoplay);
+  Screen::setSize(cl.windowW, cl.windowH);
+  Time::reset();
+  Input::reset();
+
+  InputRecorder recorder;
+  if (!cl.record.empty() && !recorder.open(cl.record, seed)) {
+    std::fprintf(stderr, "quartet: cannot write the record file \"%s\"\n", cl.record.c_str());
+    return 2;
+  }
+
+  BackToMenu back;
+  Engine& engine = Engine::instance();
+  engine.addSystem(&back);
+  if (!engine.loadScene(cl.scene)) Log::error("scene \"" + cl.scene + "\" did not load; it stays empty");
+
+  int maxFrames = cl.frames ? *cl.frames : headless ? std::max(kDefaultHeadlessFrames, script.lastFrame() + 1) : 0;
+  int shotFrame = cl.screenshotFrame ? *cl.screenshotFrame : (cl.frames ? *cl.frames : 1);
+  bool shotDone = cl.screenshot.empty();
+  int frame = 0;
+  auto last = std::chrono::steady_clock::now();
+  while (!engine.quitRequested()) {
+    if (maxFrames > 0 && frame >= maxFrames) break;
+    ++frame;
+    if (front && !front->pollEvents()) break;
+    script.feed(frame);
+    float dt = cl.dt;
+    if (auto sdt = script.dtFor(frame); sdt && !cl.dtGiven) dt = *sdt;
+    if (!headless && !script.dtFor(frame) && !cl.dtGiven) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    engine.frame(dt);
+    recorder.frame(frame, dt);
+    if (front) {
+      if (!shotDone && frame == shotFrame) {
+        if (!front->screenshot(cl.screenshot)) Log::error("could not write the screenshot " + cl.screenshot);
+        shotDone = true;
+      }
+      if (!headless) front->present();
+    }
+    if (!headless) {
+      // Keep about 60 frames per second when the driver does not wait for vsync.
+      auto spent = std::chrono::steady_clock::now() - last;
+      auto budget = std::chrono::microseconds(16000);
+      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+  recorder.close();
+  if (!shotDone && front) {
+    if (!front->screenshot(cl.screenshot)) Log::error("could not write the screenshot " + cl.screenshot);
+  }
+  if (cl.report) std::cout << report(frame).dump() << std::endl;
+  engine.clear();
+  engine.removeSystem(&back);
+  front.reset();
+  Prefs::close();
+  return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// The parsed command line. parse() fills `error` for bad arguments; the
+// program then prints it with the usage and exits with status 2.
+struct CommandLine {
+  std::string scene = "menu";
+  bool headless = false;
+  std::optional<int> frames;
+  float dt = 1.0f / 60.0f;
+  bool dtGiven = false;
+  std::optional<int> seed;
+  std::string prefs;
+  bool autoplay = false;
+  bool report = false;
+  std::string screenshot;
+  std::optional<int> screenshotFrame;
+  int windowW = 540, windowH = 960;
+  std::string input;
+  std::string record;
+  std::string assets;
+  bool help = false;
+  std::string error;
+
+  static CommandLine parse(const std::vector<std::string>& args);
+  static std::string usage();
+};

@@ -1,0 +1,158 @@
+#include "app/InputScript.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/Log.h"
+#include "platform/input/Input.h"
+
+namespace {
+bool num(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return *end == 0 && std::isfinite(out);
+}
+}  // namespace
+
+bool InputScript::parse(const std::string& text, std::string& error) {
+  std::istringstream in(text);
+  std::string raw;
+  int lineNo = 0;
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    size_t hash = raw.find('#');
+    std::string line = hash == std::string::npos ? raw : raw.substr(0, hash);
+    std::istringstream ls(line);
+    std::vector<std::string> w;
+    for (std::string t; ls >> t;) w.push_back(t);
+    if (w.empty()) continue;
+    auto bad = [&](const std::string& why) {
+      error = "line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
+      return false;
+    };
+    double a = 0, b = 0;
+    if (w[0] == "seed") {
+      if (w.size() != 2 || !num(w[1], a) || a != static_cast<int>(a)) return bad("expected \"seed N\"");
+      m_seed = static_cast<int>(a);
+      continue;
+    }
+    if (!num(w[0], a) || a < 1 || a != static_cast<int>(a) || a > 1e8)
+      return bad("a line starts with a frame number of at least 1");
+    int frame = static_cast<int>(a);
+    if (w.size() < 2) return bad("expected an event after the frame number");
+    const std::string& kind = w[1];
+    if (kind == "dt") {
+      if (w.size() != 3 || !num(w[2], b) || b <= 0 || b > 1) return bad("expected \"N dt SECONDS\" with 0 < SECONDS <= 1");
+      m_dts[frame] = static_cast<float>(b);
+      continue;
+    }
+    if (kind == "back") {
+      if (w.size() != 2) return bad("\"back\" takes nothing more");
+      m_steps.push_back({frame, kind, {}, {}, lineNo});
+      continue;
+    }
+    if (kind != "down" && kind != "move" && kind != "up" && kind != "tap")
+      return bad("unknown event \"" + kind + "\" (down, move, up, tap, back, dt)");
+    Step s{frame, kind, {}, {}, lineNo};
+    if (w.size() == 4) {
+      if (!num(w[2], a) || !num(w[3], b)) return bad("expected a screen point X Y");
+      s.point = glm::vec2(static_cast<float>(a), static_cast<float>(b));
+    } else if (w.size() == 3) {
+      s.target = w[2];
+    } else {
+      return bad("expected a screen point X Y or an object path");
+    }
+    m_steps.push_back(s);
+  }
+  return true;
+}
+
+bool InputScript::load(const std::string& file, std::string& error) {
+  std::ifstream in(file);
+  if (!in) {
+    error = "cannot read input script \"" + file + "\"";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string e;
+  if (!parse(ss.str(), e)) {
+    error = "input script \"" + file + "\" " + e;
+    return false;
+  }
+  return true;
+}
+
+std::optional<float> InputScript::dtFor(int frame) const {
+  auto it = m_dts.upper_bound(frame);
+  if (it == m_dts.begin()) return std::nullopt;
+  return std::prev(it)->second;
+}
+
+int InputScript::lastFrame() const {
+  int f = 0;
+  for (auto& s : m_steps) f = std::max(f, s.kind == "tap" ? s.frame + 1 : s.frame);
+  if (!m_dts.empty()) f = std::max(f, m_dts.rbegin()->first);
+  return f;
+}
+
+void InputScript::feed(int frame) const {
+  for (auto& s : m_steps) {
+    if (s.frame != frame) continue;
+    if (s.kind == "back") {
+      Input::queueBack();
+      continue;
+    }
+    glm::vec2 p = s.point;
+    if (!s.target.empty()) {
+      auto r = Input::resolveTarget(s.target);
+      if (!r) {
+        Log::warning("input script line " + std::to_string(s.line) + ": \"" + s.target +
+                     "\" is not on screen at frame " + std::to_string(frame) + "; event skipped");
+        continue;
+      }
+      p = *r;
+    }
+    if (s.kind == "down") Input::queueDown(p);
+    if (s.kind == "move") Input::queueMove(p);
+    if (s.kind == "up") Input::queueUp(p);
+    if (s.kind == "tap") {
+      // Input holds the release back one frame, so the tap is seen.
+      Input::queueDown(p);
+      Input::queueUp(p);
+    }
+  }
+}
+
+bool InputRecorder::open(const std::string& file, std::optional<int> seed) {
+  m_out = std::fopen(file.c_str(), "w");
+  if (!m_out) return false;
+  std::fprintf(m_out, "# quartet pointer script\n");
+  if (seed) std::fprintf(m_out, "seed %d\n", *seed);
+  return true;
+}
+
+void InputRecorder::frame(int frame, float dt) {
+  if (!m_out) return;
+  if (dt != m_lastDt) {
+    std::fprintf(m_out, "%d dt %.9g\n", frame, dt);
+    m_lastDt = dt;
+  }
+  for (auto& e : Input::appliedThisFrame()) {
+    const char* k = e.kind == Input::Kind::Down ? "down"
+                    : e.kind == Input::Kind::Move ? "move"
+                    : e.kind == Input::Kind::Up   ? "up"
+                                                  : "back";
+    if (e.kind == Input::Kind::Back)
+      std::fprintf(m_out, "%d back\n", frame);
+    else
+      std::fprintf(m_out, "%d %s %.9g %.9g\n", frame, k, e.pos.x, e.pos.y);
+  }
+}
+
+void InputRecorder::close() {
+  if (m_out) std::fclose(m_out);
+  m_out = nullptr;
+}

@@ -1,0 +1,3 @@
+#include "core/MainController.h"
+
+REGISTER_COMPONENT(MainController) {}

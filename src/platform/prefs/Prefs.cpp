@@ -1,0 +1,539 @@
+#include "platform/prefs/Prefs.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "platform/base/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The kind column keeps the type a value was written with, so an int never
+// reads back as a float and a text that looks like a number stays a text.
+enum Kind : int { KIND_INT = 0, KIND_FLOAT = 1, KIND_STRING = 2 };
+
+struct Store {
+  sqlite3* db = nullptr;
+  std::string path;  // empty while in memory
+  bool schemaReady = false;
+  bool warnedNotReady = false;
+  sqlite3_stmt* get = nullptr;
+  sqlite3_stmt* put = nullptr;
+  sqlite3_stmt* has = nullptr;
+  sqlite3_stmt* del = nullptr;
+  sqlite3_stmt* delAll = nullptr;
+  sqlite3_stmt* list = nullptr;
+};
+
+Store g_store;
+int g_busyMs = 2000;
+
+const char* const kCreateTable =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+
+// ---------------------------------------------------------------------------
+// Connection and statements
+
+void finalizeStatements(Store& s) {
+  for (sqlite3_stmt** st : {&s.get, &s.put, &s.has, &s.del, &s.delAll, &s.list}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
+}
+
+void closeStore() {
+  finalizeStatements(g_store);
+  if (g_store.db) sqlite3_close_v2(g_store.db);
+  g_store = Store{};
+}
+
+int primary(int rc) { return rc & 0xff; }
+
+// Makes sure the table exists and every statement compiles against it. A
+// table with the wrong columns fails to compile (SQLITE_ERROR).
+int prepareSchema(Store& s) {
+  finalizeStatements(s);
+  sqlite3_stmt* probe = nullptr;
+  int rc = sqlite3_prepare_v2(s.db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                              -1, &probe, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(probe);
+  bool exists = rc == SQLITE_ROW;
+  sqlite3_finalize(probe);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return rc;
+  if (!exists) {
+    rc = sqlite3_exec(s.db, kCreateTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+  }
+  struct Def {
+    sqlite3_stmt** st;
+    const char* sql;
+  };
+  const Def defs[] = {
+      {&s.get, "SELECT kind, value FROM prefs WHERE key = ?1"},
+      {&s.put,
+       "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
+       "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+      {&s.has, "SELECT 1 FROM prefs WHERE key = ?1"},
+      {&s.del, "DELETE FROM prefs WHERE key = ?1"},
+      {&s.delAll, "DELETE FROM prefs"},
+      {&s.list, "SELECT key, kind, value FROM prefs ORDER BY key"},
+  };
+  for (const Def& d : defs) {
+    rc = sqlite3_prepare_v3(s.db, d.sql, -1, SQLITE_PREPARE_PERSISTENT, d.st, nullptr);
+    if (rc != SQLITE_OK) {
+      finalizeStatements(s);
+      return rc;
+    }
+  }
+  s.schemaReady = true;
+  return SQLITE_OK;
+}
+
+void openMemory() {
+  closeStore();
+  if (sqlite3_open(":memory:", &g_store.db) != SQLITE_OK) {
+    Log::error(std::string("prefs: cannot create an in-memory store: ") + sqlite3_errmsg(g_store.db));
+    sqlite3_close_v2(g_store.db);
+    g_store.db = nullptr;
+    return;
+  }
+  prepareSchema(g_store);
+}
+
+// True when the store can run statements. A shared file whose lock was held
+// at open time gets its table checked again here.
+bool ready() {
+  if (!g_store.db) openMemory();
+  if (!g_store.db) return false;
+  if (g_store.schemaReady) return true;
+  int rc = prepareSchema(g_store);
+  if (rc == SQLITE_OK) return true;
+  if (!g_store.warnedNotReady) {
+    g_store.warnedNotReady = true;
+    Log::error("prefs: store " + g_store.path + " is not usable yet: " + sqlite3_errmsg(g_store.db));
+  }
+  return false;
+}
+
+// A failed write inside an implicit transaction may leave that transaction
+// open; roll it back so later reads on this connection see only what the
+// file holds.
+void dropOpenTransaction() {
+  if (g_store.db && !sqlite3_get_autocommit(g_store.db))
+    sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// Runs a prepared write statement; `what` names it in the log line.
+bool runWrite(sqlite3_stmt* st, const std::string& what) {
+  int rc = sqlite3_step(st);
+  std::string msg = rc == SQLITE_DONE ? "" : sqlite3_errmsg(g_store.db);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_DONE) return true;
+  dropOpenTransaction();
+  Log::error("prefs: could not " + what + ": " + msg);
+  return false;
+}
+
+template <typename Bind>
+bool put(const std::string& key, int kind, Bind bindValue) {
+  if (!ready()) {
+    Log::error("prefs: could not store \"" + key + "\": no usable store");
+    return false;
+  }
+  sqlite3_stmt* st = g_store.put;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(st, 2, kind);
+  bindValue(st);
+  return runWrite(st, "store \"" + key + "\"");
+}
+
+// Looks a key up; calls `onRow` with the statement positioned on its row.
+template <typename T, typename F>
+T readValue(const std::string& key, T def, F onRow) {
+  if (!ready()) return def;
+  sqlite3_stmt* st = g_store.get;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  T out = def;
+  if (rc == SQLITE_ROW) {
+    out = onRow(st, def);
+  } else if (rc != SQLITE_DONE) {
+    Log::error("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return out;
+}
+
+// Decodes a row (kind column, value column) into a Value; false when the
+// row does not hold what its kind says (a hand-edited file).
+bool decode(sqlite3_stmt* st, int kindCol, Prefs::Value& out) {
+  int kind = sqlite3_column_int(st, kindCol);
+  int valCol = kindCol + 1;
+  int type = sqlite3_column_type(st, valCol);
+  switch (kind) {
+    case KIND_INT: {
+      if (type != SQLITE_INTEGER) return false;
+      sqlite3_int64 v = sqlite3_column_int64(st, valCol);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+      out = static_cast<int32_t>(v);
+      return true;
+    }
+    case KIND_FLOAT:
+      if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return false;
+      out = static_cast<float>(sqlite3_column_double(st, valCol));
+      return true;
+    case KIND_STRING: {
+      if (type != SQLITE_TEXT) return false;
+      const unsigned char* text = sqlite3_column_text(st, valCol);
+      int n = sqlite3_column_bytes(st, valCol);
+      out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n)) : std::string();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Opening a file
+
+enum class Outcome {
+  Ok,       // ready
+  Shared,   // another process holds a lock; kept, checked again on first use
+  Corrupt,  // not ours to read: move it aside
+  Unusable  // cannot be used, but nothing says the file is bad: leave it alone
+};
+
+struct Attempt {
+  Outcome outcome = Outcome::Unusable;
+  std::string reason;
+  sqlite3* db = nullptr;
+};
+
+Outcome classify(int rc) {
+  switch (primary(rc)) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Outcome::Shared;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return Outcome::Corrupt;
+    default:
+      return Outcome::Unusable;
+  }
+}
+
+// SQLite says "cannot open" for many reasons; only a file we may not read
+// counts as bad. Anything else (no free descriptors, a folder we cannot
+// write) leaves the file where it is.
+bool fileIsUnreadable(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
+Attempt tryOpen(const std::string& path) {
+  Attempt a;
+  auto fail = [&a](int rc, const std::string& why) {
+    a.outcome = classify(rc);
+    a.reason = why;
+    sqlite3_close_v2(a.db);
+    a.db = nullptr;
+    return a;
+  };
+
+  int rc = sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = a.db ? sqlite3_errmsg(a.db) : "out of memory";
+    Attempt r = fail(rc, why);
+    if (primary(rc) == SQLITE_CANTOPEN && fileIsUnreadable(path)) {
+      r.outcome = Outcome::Corrupt;
+      r.reason = "unreadable";
+    }
+    return r;
+  }
+  sqlite3_extended_result_codes(a.db, 1);
+  sqlite3_busy_timeout(a.db, g_busyMs);
+
+  sqlite3_stmt* check = nullptr;
+  rc = sqlite3_prepare_v2(a.db, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(check, 0);
+      std::string first = t ? reinterpret_cast<const char*>(t) : "";
+      if (first != "ok") {
+        sqlite3_finalize(check);
+        return fail(SQLITE_CORRUPT, "integrity check: " + first);
+      }
+      rc = SQLITE_OK;
+    }
+  }
+  std::string checkMsg = sqlite3_errmsg(a.db);
+  sqlite3_finalize(check);
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    if (classify(rc) == Outcome::Shared) {
+      a.outcome = Outcome::Shared;
+      a.reason = checkMsg;
+      return a;
+    }
+    if (primary(rc) == SQLITE_CANTOPEN && fileIsUnreadable(path)) return fail(SQLITE_CORRUPT, "unreadable");
+    return fail(rc, checkMsg);
+  }
+
+  // The table is checked on a scratch Store so a failure leaves g_store alone.
+  Store probe;
+  probe.db = a.db;
+  rc = prepareSchema(probe);
+  finalizeStatements(probe);
+  if (rc != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(a.db);
+    if (classify(rc) == Outcome::Shared) {
+      a.outcome = Outcome::Shared;
+      a.reason = why;
+      return a;
+    }
+    // A prefs table we cannot read or write with our statements.
+    if (primary(rc) == SQLITE_ERROR) return fail(SQLITE_CORRUPT, "unusable table: " + why);
+    return fail(rc, why);
+  }
+
+  // WAL keeps readers and the writer of two running copies out of each
+  // other's way. NORMAL sync in WAL still survives a killed process; only
+  // an OS crash could drop the last commits, never corrupt the file.
+  std::string mode;
+  sqlite3_stmt* jm = nullptr;
+  if (sqlite3_prepare_v2(a.db, "PRAGMA journal_mode = WAL", -1, &jm, nullptr) == SQLITE_OK &&
+      sqlite3_step(jm) == SQLITE_ROW) {
+    const unsigned char* t = sqlite3_column_text(jm, 0);
+    mode = t ? reinterpret_cast<const char*>(t) : "";
+  }
+  sqlite3_finalize(jm);
+  sqlite3_exec(a.db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", nullptr,
+               nullptr, nullptr);
+  a.outcome = Outcome::Ok;
+  return a;
+}
+
+// rename() that never replaces an existing file.
+int renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return -1;
+  std::error_code ec;
+  if (fs::exists(to, ec)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
+}
+
+// Moves a bad file (and the journal files that belong to it) to
+// "<path>.corrupt-<unix time>", adding "-1", "-2", ... until the name is free.
+bool moveAside(const std::string& path, std::string& aside, std::string& err) {
+  const std::string stamp = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  for (int i = 0; i < 1000; ++i) {
+    std::string candidate = i == 0 ? stamp : stamp + "-" + std::to_string(i);
+    if (renameNoReplace(path, candidate) == 0) {
+      aside = candidate;
+      for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+        std::error_code ec;
+        if (!fs::exists(path + suffix, ec)) continue;
+        if (renameNoReplace(path + suffix, candidate + suffix) != 0)
+          Log::warning("prefs: could not move " + path + suffix + " aside: " + std::strerror(errno));
+      }
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = std::strerror(errno);
+      return false;
+    }
+  }
+  err = "no free name";
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Prefs
+
+bool Prefs::open(const std::string& path) {
+  closeStore();
+  if (path.empty()) {
+    Log::error("prefs: empty store path; keeping values in memory for this run");
+    openMemory();
+    return false;
+  }
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) Log::warning("prefs: cannot create folder " + parent.string() + ": " + ec.message());
+  }
+
+  Attempt a = tryOpen(path);
+  if (a.outcome == Outcome::Corrupt) {
+    std::string aside, err;
+    if (moveAside(path, aside, err)) {
+      Log::warning("prefs: " + path + " is unreadable or corrupt (" + a.reason + "); moved it to " + aside +
+                   " and started an empty store");
+      a = tryOpen(path);
+      if (a.outcome == Outcome::Corrupt) a.outcome = Outcome::Unusable;
+    } else {
+      a.outcome = Outcome::Unusable;
+      a.reason += "; could not move it aside: " + err;
+    }
+  }
+
+  if (a.outcome == Outcome::Ok || a.outcome == Outcome::Shared) {
+    g_store.db = a.db;
+    g_store.path = path;
+    if (a.outcome == Outcome::Ok) {
+      prepareSchema(g_store);
+    } else {
+      Log::warning("prefs: " + path + " is locked by another process (" + a.reason + "); sharing it");
+    }
+    return true;
+  }
+  Log::error("prefs: cannot use " + path + " (" + a.reason + "); keeping values in memory for this run");
+  openMemory();
+  return false;
+}
+
+void Prefs::openDefault() { open(defaultPath()); }
+
+void Prefs::close() { closeStore(); }
+
+std::string Prefs::path() { return g_store.path; }
+
+bool Prefs::inMemory() { return g_store.path.empty(); }
+
+std::string Prefs::defaultPath() {
+  // XDG says a relative XDG_DATA_HOME is to be ignored.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/quartet/prefs.db";
+  const char* home = std::getenv("HOME");
+  std::string base = home && home[0] ? home : "";
+  if (base.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) base = pw->pw_dir;
+  }
+  if (base.empty()) base = ".";
+  return base + "/.local/share/quartet/prefs.db";
+}
+
+void Prefs::setBusyTimeoutMs(int ms) {
+  g_busyMs = ms < 0 ? 0 : ms;
+  if (g_store.db) sqlite3_busy_timeout(g_store.db, g_busyMs);
+}
+
+bool Prefs::hasKey(const std::string& key) {
+  if (!ready()) return false;
+  sqlite3_stmt* st = g_store.has;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    Log::error("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return rc == SQLITE_ROW;
+}
+
+int32_t Prefs::getInt(const std::string& key, int32_t def) {
+  return readValue(key, def, [](sqlite3_stmt* st, int32_t d) {
+    Value v;
+    return decode(st, 0, v) && std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : d;
+  });
+}
+
+float Prefs::getFloat(const std::string& key, float def) {
+  return readValue(key, def, [](sqlite3_stmt* st, float d) {
+    Value v;
+    return decode(st, 0, v) && std::holds_alternative<float>(v) ? std::get<float>(v) : d;
+  });
+}
+
+std::string Prefs::getString(const std::string& key, const std::string& def) {
+  return readValue(key, def, [](sqlite3_stmt* st, const std::string& d) {
+    Value v;
+    return decode(st, 0, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : d;
+  });
+}
+
+bool Prefs::setInt(const std::string& key, int32_t val) {
+  return put(key, KIND_INT, [val](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, val); });
+}
+
+bool Prefs::setFloat(const std::string& key, float val) {
+  // SQLite turns NaN into NULL; refuse it rather than store a hole.
+  if (std::isnan(val)) {
+    Log::error("prefs: could not store \"" + key + "\": not a number");
+    return false;
+  }
+  return put(key, KIND_FLOAT, [val](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(val)); });
+}
+
+bool Prefs::setString(const std::string& key, const std::string& val) {
+  return put(key, KIND_STRING, [&val](sqlite3_stmt* st) {
+    sqlite3_bind_text(st, 3, val.data(), static_cast<int>(val.size()), SQLITE_TRANSIENT);
+  });
+}
+
+bool Prefs::deleteKey(const std::string& key) {
+  if (!ready()) {
+    Log::error("prefs: could not delete \"" + key + "\": no usable store");
+    return false;
+  }
+  sqlite3_bind_text(g_store.del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  return runWrite(g_store.del, "delete \"" + key + "\"");
+}
+
+bool Prefs::deleteAll() {
+  if (!ready()) {
+    Log::error("prefs: could not delete all keys: no usable store");
+    return false;
+  }
+  return runWrite(g_store.delAll, "delete all keys");
+}
+
+std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
+  std::vector<std::pair<std::string, Value>> out;
+  if (!ready()) return out;
+  sqlite3_stmt* st = g_store.list;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const unsigned char* k = sqlite3_column_text(st, 0);
+    int n = sqlite3_column_bytes(st, 0);
+    Value v;
+    if (k && decode(st, 1, v)) out.emplace_back(std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)), v);
+  }
+  if (rc != SQLITE_DONE) Log::error(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
+  sqlite3_reset(st);
+  return out;
+}

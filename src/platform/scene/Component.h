@@ -1,0 +1,87 @@
+#pragma once
+#include <any>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/Object.h"
+#include "platform/base/Ref.h"
+#include "platform/scene/Routine.h"
+
+class SceneObject;
+class Transform;
+class Collider;
+struct Collision;
+
+// Behaviour attached to one SceneObject. Lifecycle (see docs/architecture.md):
+// awake once when the object is first active; onEnable/onDisable whenever it
+// becomes live or not; start before its first update; onDestroy at the end.
+class Component : public Object {
+ public:
+  using MessageHandler = std::function<void(const std::any&)>;
+
+  Component() = default;
+  ~Component() override;
+
+  SceneObject* gameObject() const { return m_object; }
+  Transform& transform() const;
+  const std::string& name() const;
+  // The registered type name ("Unknown" for unregistered classes).
+  std::string typeName() const;
+
+  bool enabled() const { return m_enabled; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  bool started() const { return m_started; }
+
+  template <class T>
+  T* getComponent() const;
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+  virtual void onCollisionEnter(const Collision&) {}
+  virtual void onCollisionStay(const Collision&) {}
+  virtual void onCollisionExit(const Collision&) {}
+  virtual void onTriggerEnter(Collider*) {}
+  virtual void onTriggerStay(Collider*) {}
+  virtual void onTriggerExit(Collider*) {}
+  virtual void onParticleCollision(SceneObject*) {}
+
+  // Starts a routine hosted by this component; empty when the host is not
+  // live (a disabled host runs no routines).
+  RoutineHandle startRoutine(Routine r);
+  void stopRoutine(const RoutineHandle& h);
+  void stopAllRoutines();
+
+  // Receives messages of this name sent to the object.
+  void registerMessage(const std::string& name, MessageHandler fn);
+  bool receiveMessage(const std::string& name, const std::any& arg);
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+
+  SceneObject* m_object = nullptr;
+  bool m_enabled = true;
+  bool m_awoken = false;
+  bool m_started = false;
+  bool m_live = false;  // onEnable ran and onDisable has not
+  bool m_destroyed = false;
+  int m_slot = -1;
+  std::vector<std::pair<std::string, MessageHandler>> m_messages;
+};
+
+#include "platform/scene/SceneObject.h"
+
+template <class T>
+T* Component::getComponent() const {
+  return m_object ? m_object->template getComponent<T>() : nullptr;
+}

@@ -1,0 +1,76 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/Event.h"
+#include "platform/base/Ref.h"
+#include "platform/scene/Routine.h"
+
+class Component;
+class SceneObject;
+class EngineSystem;
+
+// The frame loop and the loaded scene. One per process, main thread only.
+class Engine {
+ public:
+  static Engine& instance();
+
+  // One frame of `realDt` seconds of real time, in the documented order.
+  void frame(float realDt);
+
+  // Replaces the scene now: the old objects are destroyed, then
+  // assets/scenes/<name>.json is loaded. False (and a log line) on failure;
+  // the scene is then empty.
+  bool loadScene(const std::string& name);
+  // Loads a scene at the end of the current frame (safe from game code).
+  void requestScene(const std::string& name);
+  const std::string& sceneName() const { return m_sceneName; }
+  std::string pendingScene() const { return m_pendingScene; }
+  // Destroys every object now and resets the frame state.
+  void clear();
+
+  std::vector<SceneObject*> roots() const;
+
+  void addSystem(EngineSystem* s);
+  void removeSystem(EngineSystem* s);
+
+  void requestQuit() { m_quit = true; }
+  bool quitRequested() const { return m_quit; }
+
+  Event<const std::string&> sceneLoaded;
+
+  // Object model plumbing.
+  void enlist(Component* c);
+  void unlist(Component* c);
+  SceneObject* adoptRoot(std::unique_ptr<SceneObject> o, int index = -1);
+  std::unique_ptr<SceneObject> releaseRoot(SceneObject* o);
+  int rootIndex(const SceneObject* o) const;
+  void queueDestroy(Object* o, float delay);
+  void destroyQueued(bool all);
+  RoutineHandle startRoutine(Component* host, Routine r);
+  void stopRoutines(Component* host);
+  size_t liveComponentCount() const;
+
+ private:
+  Engine() = default;
+  void runStarts();
+  void tickRoutines();
+  void compact();
+
+  std::vector<std::unique_ptr<SceneObject>> m_roots;
+  std::vector<Component*> m_slots;
+  bool m_slotsHoles = false;
+  std::vector<Ref<Component>> m_pendingStart;
+  struct Doomed {
+    std::shared_ptr<ObjectHandle> h;
+    double at;
+  };
+  std::vector<Doomed> m_doomed;
+  std::vector<RoutineHandle> m_routines;
+  std::vector<EngineSystem*> m_systems;
+  std::string m_sceneName;
+  std::string m_pendingScene;
+  bool m_quit = false;
+};

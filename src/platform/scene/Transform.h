@@ -1,0 +1,84 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+class SceneObject;
+
+// Rectangle data of UI objects, on top of the transform.
+struct RectData {
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 sizeDelta{100.0f, 100.0f};
+  glm::vec2 anchoredPosition{0.0f, 0.0f};
+};
+
+// Position, rotation and scale relative to the parent. World values are
+// cached and recomputed lazily after any change up the hierarchy.
+class Transform {
+ public:
+  explicit Transform(SceneObject* owner) : m_owner(owner) {}
+
+  SceneObject* gameObject() const { return m_owner; }
+  Transform* parent() const;
+
+  const glm::vec3& localPosition() const { return m_localPos; }
+  const glm::quat& localRotation() const { return m_localRot; }
+  const glm::vec3& localScale() const { return m_localScale; }
+  void setLocalPosition(const glm::vec3& p);
+  void setLocalRotation(const glm::quat& r);
+  void setLocalScale(const glm::vec3& s);
+  // Degrees, applied about z, then x, then y.
+  glm::vec3 localEulerAngles() const;
+  void setLocalEulerAngles(const glm::vec3& deg);
+
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  void setPosition(const glm::vec3& p);
+  void setRotation(const glm::quat& r);
+  glm::vec3 eulerAngles() const;
+  void setEulerAngles(const glm::vec3& deg);
+
+  glm::vec3 forward() const;  // +z
+  glm::vec3 up() const;       // +y
+  glm::vec3 right() const;    // +x
+  void lookAt(const glm::vec3& point, const glm::vec3& up = {0, 1, 0});
+  void translate(const glm::vec3& d, bool worldSpace = false);
+  void rotate(const glm::vec3& eulerDeg, bool worldSpace = false);
+
+  const glm::mat4& localToWorld() const;
+  glm::mat4 worldToLocal() const;
+  glm::vec3 transformPoint(const glm::vec3& p) const;
+  glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 transformDirection(const glm::vec3& d) const;
+  glm::vec3 inverseTransformDirection(const glm::vec3& d) const;
+
+  bool hasRect() const { return m_hasRect; }
+  RectData& rect() {
+    m_hasRect = true;
+    return m_rect;
+  }
+  const RectData& rect() const { return m_rect; }
+
+  // Bumped when this transform itself is set (not when a parent moves).
+  uint64_t version() const { return m_version; }
+  void markDirty();
+
+  static glm::quat eulerToQuat(const glm::vec3& deg);
+  static glm::vec3 quatToEuler(const glm::quat& q);
+
+ private:
+  void refresh() const;
+
+  SceneObject* m_owner;
+  glm::vec3 m_localPos{0.0f};
+  glm::quat m_localRot{1, 0, 0, 0};
+  glm::vec3 m_localScale{1.0f};
+  bool m_hasRect = false;
+  RectData m_rect;
+  mutable bool m_dirty = true;
+  mutable glm::mat4 m_world{1.0f};
+  mutable glm::quat m_worldRot{1, 0, 0, 0};
+  uint64_t m_version = 0;
+};

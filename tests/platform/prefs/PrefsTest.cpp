@@ -1,0 +1,427 @@
+#include "platform/prefs/Prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+
+#include "platform/base/Log.h"
+#include "platform/prefs/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store = dir.file("nested/folder/prefs.db"); }
+  void TearDown() override {
+    Prefs::close();
+    Prefs::setBusyTimeoutMs(2000);
+  }
+
+  // Files next to the store whose name marks them as moved aside.
+  std::vector<std::string> asideFiles() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(store).parent_path(), ec)) {
+      std::string name = e.path().filename().string();
+      if (name.find(".corrupt-") != std::string::npos && name.find("-wal") == std::string::npos &&
+          name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
+        out.push_back(e.path().string());
+    }
+    return out;
+  }
+
+  // A second connection, as another running copy of the game would hold.
+  static sqlite3* rawOpen(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    return db;
+  }
+  static void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+  }
+
+  TempDir dir;
+  std::string store;
+};
+
+TEST_F(PrefsTest, StartsAsAnEmptyInMemoryStore) {
+  Prefs::close();
+  EXPECT_TRUE(Prefs::inMemory());
+  EXPECT_EQ(Prefs::path(), "");
+  EXPECT_TRUE(Prefs::all().empty());
+  EXPECT_TRUE(Prefs::setInt("coins", 3));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 3);
+  // Closing forgets the in-memory values.
+  Prefs::close();
+  EXPECT_FALSE(Prefs::hasKey("coins"));
+}
+
+TEST_F(PrefsTest, ReopenKeepsTypedValues) {
+  const std::string withNul("a\0b", 3);
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::path(), store);
+  EXPECT_FALSE(Prefs::inMemory());
+  EXPECT_TRUE(Prefs::setInt("int_min", std::numeric_limits<int32_t>::min()));
+  EXPECT_TRUE(Prefs::setInt("int_max", std::numeric_limits<int32_t>::max()));
+  EXPECT_TRUE(Prefs::setInt("zero", 0));
+  EXPECT_TRUE(Prefs::setFloat("float", 0.1f));
+  EXPECT_TRUE(Prefs::setFloat("whole_float", 2.0f));
+  EXPECT_TRUE(Prefs::setFloat("inf", std::numeric_limits<float>::infinity()));
+  EXPECT_TRUE(Prefs::setString("digits", "12"));
+  EXPECT_TRUE(Prefs::setString("empty", ""));
+  EXPECT_TRUE(Prefs::setString("nul", withNul));
+  EXPECT_TRUE(Prefs::setString("utf8", "\xE4\xBD\xA0\xE5\xA5\xBD"));
+  EXPECT_TRUE(Prefs::setString("retyped", "text first"));
+  EXPECT_TRUE(Prefs::setInt("retyped", 5));
+  EXPECT_TRUE(Prefs::setInt("gone", 1));
+  EXPECT_TRUE(Prefs::deleteKey("gone"));
+  Prefs::close();
+
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("int_min", 1), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(Prefs::getInt("int_max", 1), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(Prefs::getInt("zero", 7), 0);
+  EXPECT_EQ(Prefs::getFloat("float", 0.0f), 0.1f);
+  EXPECT_EQ(Prefs::getFloat("whole_float", 0.0f), 2.0f);
+  EXPECT_TRUE(std::isinf(Prefs::getFloat("inf", 0.0f)));
+  EXPECT_EQ(Prefs::getString("digits", "-"), "12");
+  EXPECT_EQ(Prefs::getString("empty", "-"), "");
+  EXPECT_EQ(Prefs::getString("nul", "-"), withNul);
+  EXPECT_EQ(Prefs::getString("utf8", "-"), "\xE4\xBD\xA0\xE5\xA5\xBD");
+  EXPECT_EQ(Prefs::getInt("retyped", 0), 5);
+  EXPECT_FALSE(Prefs::hasKey("gone"));
+
+  // A value of another type reads as the default.
+  struct Case {
+    const char* key;
+    int32_t asInt;
+    float asFloat;
+    const char* asString;
+  };
+  const Case cases[] = {
+      {"digits", -1, -1.0f, "12"},
+      {"whole_float", -1, 2.0f, "-"},
+      {"zero", 0, -1.0f, "-"},
+      {"missing", -1, -1.0f, "-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Prefs::getInt(c.key, -1), c.asInt) << c.key;
+    EXPECT_EQ(Prefs::getFloat(c.key, -1.0f), c.asFloat) << c.key;
+    EXPECT_EQ(Prefs::getString(c.key, "-"), c.asString) << c.key;
+  }
+
+  auto all = Prefs::all();
+  ASSERT_EQ(all.size(), 11u);
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1].first, all[i].first);
+  EXPECT_EQ(all.front().first, "digits");
+  EXPECT_EQ(std::get<std::string>(all.front().second), "12");
+
+  EXPECT_TRUE(Prefs::deleteAll());
+  Prefs::close();
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_TRUE(Prefs::all().empty());
+}
+
+TEST_F(PrefsTest, NanIsRefusedAndLeavesTheOldValue) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setFloat("f", 1.5f);
+  LogCapture log;
+  EXPECT_FALSE(Prefs::setFloat("f", std::nanf("")));
+  EXPECT_EQ(log.count("could not store \"f\""), 1);
+  EXPECT_EQ(Prefs::getFloat("f", 0.0f), 1.5f);
+}
+
+TEST_F(PrefsTest, HandEditedRowsReadAsDefaults) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("good", 4);
+  Prefs::close();
+  sqlite3* db = rawOpen(store);
+  exec(db,
+       "INSERT INTO prefs VALUES ('text_as_int', 0, 'abc'), ('too_big', 0, 4294967296), "
+       "('odd_kind', 9, 1), ('null_string', 2, NULL)");
+  sqlite3_close(db);
+
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("text_as_int", -1), -1);
+  EXPECT_EQ(Prefs::getInt("too_big", -1), -1);
+  EXPECT_EQ(Prefs::getInt("odd_kind", -1), -1);
+  EXPECT_EQ(Prefs::getString("null_string", "-"), "-");
+  auto all = Prefs::all();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].first, "good");
+  EXPECT_TRUE(asideFiles().empty());
+}
+
+TEST_F(PrefsTest, EmptyFileIsUsedAsIs) {
+  fs::create_directories(fs::path(store).parent_path());
+  TempDir::write(store, "");
+  LogCapture log;
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_TRUE(Prefs::setInt("coins", 1));
+}
+
+// Every way a file can be unusable as a store; each is moved aside intact.
+struct BadFile {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+
+void writeGarbage(const std::string& path) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 37 + 11) % 256);
+  TempDir::write(path, bytes);
+}
+
+void writeWrongTable(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, n INTEGER); INSERT INTO prefs VALUES ('coins', 3);", nullptr,
+               nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void writeDamagedPages(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)", nullptr,
+               nullptr, nullptr);
+  sqlite3_exec(db,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+               "INSERT INTO prefs SELECT 'key' || i, 2, printf('%.200c', 'x') FROM n",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  // Scribble over the b-tree pages after the schema page.
+  std::string bytes = TempDir::read(path);
+  for (size_t i = 4096 + 8; i < bytes.size(); i += 3) bytes[i] = static_cast<char>(0xA5);
+  TempDir::write(path, bytes);
+}
+
+class PrefsBadFileTest : public PrefsTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(PrefsBadFileTest, IsMovedAsideAndPlayGoesOnEmpty) {
+  fs::create_directories(fs::path(store).parent_path());
+  GetParam().make(store);
+  const std::string original = TempDir::read(store);
+  ASSERT_FALSE(original.empty());
+
+  LogCapture log;
+  ASSERT_TRUE(Prefs::open(store));
+  auto aside = asideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].rfind(store + ".corrupt-", 0), 0u) << aside[0];
+  EXPECT_EQ(TempDir::read(aside[0]), original);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find(store + " "), std::string::npos) << log.lines()[0];
+  EXPECT_NE(log.lines()[0].find(aside[0]), std::string::npos) << log.lines()[0];
+
+  EXPECT_EQ(Prefs::path(), store);
+  EXPECT_TRUE(Prefs::all().empty());
+  EXPECT_TRUE(Prefs::setInt("coins", 9));
+  Prefs::close();
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 9);
+  EXPECT_EQ(asideFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFileTest,
+                         ::testing::Values(BadFile{"garbage", writeGarbage}, BadFile{"wrong_table", writeWrongTable},
+                                           BadFile{"damaged_pages", writeDamagedPages}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsTest, MovingAsideNeverOverwritesAnEarlierCopy) {
+  fs::create_directories(fs::path(store).parent_path());
+  // Earlier copies under every name this second (and the next few) could use.
+  long long now = static_cast<long long>(std::time(nullptr));
+  for (long long t = now; t < now + 3; ++t) TempDir::write(store + ".corrupt-" + std::to_string(t), "older");
+  writeGarbage(store);
+  const std::string garbage = TempDir::read(store);
+
+  ASSERT_TRUE(Prefs::open(store));
+  int older = 0, moved = 0;
+  for (const auto& f : asideFiles()) {
+    std::string bytes = TempDir::read(f);
+    if (bytes == "older") ++older;
+    if (bytes == garbage) ++moved;
+  }
+  EXPECT_EQ(older, 3);
+  EXPECT_EQ(moved, 1);
+
+  // A second bad file in a row gets a name of its own as well.
+  Prefs::close();
+  writeGarbage(store);
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(asideFiles().size(), 5u);
+}
+
+TEST_F(PrefsTest, UnreadableFileIsMovedAside) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 4);
+  Prefs::close();
+  ASSERT_EQ(chmod(store.c_str(), 0), 0);
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(asideFiles().size(), 1u);
+  EXPECT_FALSE(Prefs::hasKey("coins"));
+}
+
+TEST_F(PrefsTest, FileInUseByAnotherCopyIsShared) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 5);
+  Prefs::close();
+
+  // The other copy is in the middle of a write.
+  sqlite3* other = rawOpen(store);
+  exec(other, "BEGIN IMMEDIATE");
+  exec(other, "INSERT INTO prefs VALUES ('other', 0, 3)");
+
+  LogCapture log;
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_EQ(Prefs::getInt("coins", 0), 5);
+  EXPECT_FALSE(Prefs::hasKey("other"));
+  exec(other, "COMMIT");
+  EXPECT_EQ(Prefs::getInt("other", 0), 3);
+
+  // And it sees our writes at once.
+  EXPECT_TRUE(Prefs::setInt("coins", 6));
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'coins'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 6);
+  sqlite3_finalize(st);
+  sqlite3_close(other);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, FileLockedExclusivelyIsKeptAndUsedOnceFree) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 5);
+  Prefs::close();
+
+  // A copy that holds the file locked in rollback-journal mode, where even
+  // readers must wait.
+  sqlite3* other = rawOpen(store);
+  exec(other, "PRAGMA journal_mode = DELETE");
+  exec(other, "BEGIN EXCLUSIVE");
+  exec(other, "INSERT INTO prefs VALUES ('other', 0, 3)");
+
+  Prefs::setBusyTimeoutMs(50);
+  LogCapture log;
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_TRUE(log.contains("locked by another process")) << (log.lines().empty() ? "" : log.lines()[0]);
+  // A write that cannot get the lock fails out loud and claims nothing.
+  log.clear();
+  EXPECT_FALSE(Prefs::setInt("coins", 6));
+  EXPECT_EQ(log.lines().size(), 1u);
+
+  exec(other, "COMMIT");
+  sqlite3_close(other);
+  EXPECT_EQ(Prefs::getInt("coins", 0), 5);
+  EXPECT_EQ(Prefs::getInt("other", 0), 3);
+  EXPECT_TRUE(Prefs::setInt("coins", 7));
+  Prefs::close();
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 7);
+}
+
+TEST_F(PrefsTest, WriteThatCannotReachTheDiskIsNotClaimed) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 1);
+  Prefs::close();
+
+  // In a child process, cap the file size as a full disk would.
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        if (!Prefs::open(store)) _exit(10);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        LogCapture log;
+        bool stored = Prefs::setString("big", std::string(1 << 20, 'x'));
+        if (stored) _exit(11);
+        if (log.count("could not store \"big\"") != 1) _exit(12);
+        if (Prefs::hasKey("big")) _exit(13);
+        if (Prefs::getInt("coins", 0) != 1) _exit(14);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_FALSE(Prefs::hasKey("big"));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 1);
+}
+
+TEST_F(PrefsTest, FallsBackToMemoryWhenNoFileCanBeMade) {
+  TempDir::write(dir.file("plainfile"), "x");
+  LogCapture log;
+  EXPECT_FALSE(Prefs::open(dir.file("plainfile/prefs.db")));
+  EXPECT_TRUE(log.contains("keeping values in memory"));
+  EXPECT_TRUE(Prefs::inMemory());
+  EXPECT_TRUE(Prefs::setInt("coins", 2));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 2);
+  EXPECT_EQ(TempDir::read(dir.file("plainfile")), "x");
+}
+
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvVar() {
+    if (m_old)
+      setenv(m_name, m_old->c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST_F(PrefsTest, DefaultPathFollowsXdgThenHome) {
+  struct Case {
+    std::optional<std::string> xdg;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dir.file("xdg"), dir.file("xdg/quartet/prefs.db")},
+      {std::nullopt, dir.file("home/.local/share/quartet/prefs.db")},
+      {std::string(""), dir.file("home/.local/share/quartet/prefs.db")},
+      {std::string("relative/xdg"), dir.file("home/.local/share/quartet/prefs.db")},
+  };
+  EnvVar home("HOME", dir.file("home"));
+  for (const Case& c : cases) {
+    EnvVar xdg("XDG_DATA_HOME", c.xdg);
+    EXPECT_EQ(Prefs::defaultPath(), c.expected) << c.xdg.value_or("(unset)");
+  }
+
+  EnvVar xdg("XDG_DATA_HOME", dir.file("xdg"));
+  Prefs::openDefault();
+  EXPECT_EQ(Prefs::path(), dir.file("xdg/quartet/prefs.db"));
+  EXPECT_TRUE(fs::exists(Prefs::path()));
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds tools/gen_sprites.cpp into /tmp and draws every sprite into assets/sprites/.
+# Usage: tools/gen_sprites.sh [SHEET.png]   (the optional contact sheet is for checking by eye)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+OUT="$ROOT/assets/sprites"
+BIN=$(mktemp /tmp/gen_sprites.XXXXXX)
+trap 'rm -f "$BIN"' EXIT
+
+g++ -std=c++17 -O2 -Wall -Wextra -Werror -o "$BIN" "$ROOT/tools/gen_sprites.cpp" -lstb
+mkdir -p "$OUT"
+"$BIN" "$OUT" "$@"
