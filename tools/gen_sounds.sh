@@ -39,8 +39,14 @@ mixraw() { local o=$1; shift; local a=(); for f in "$@"; do a+=(-v 1 "$T/$f"); d
 cat_() { local o=$1; shift; local a=(); for f in "$@"; do a+=("$T/$f"); done; sox -R -V1 "${a[@]}" -b 32 "$T/$o"; }
 # cut SRC OFFSET LEN OUT effects...  (a slice of a long noise bed, so variants differ)
 cut() { local s=$1 off=$2 len=$3 o=$4; shift 4; sox -R -V1 "$T/$s" -b 32 "$T/$o" trim "$off" "$len" "$@"; }
-# fin IN NAME                        (16-bit mono 44.1 kHz, peak normalised to -3 dBFS)
-fin() { sox -R -V1 "$T/$1" -r "$RATE" -c 1 -b 16 -e signed-integer "$OUT/$2.wav" gain -n -3; }
+# fin IN NAME [loop]                 (16-bit mono 44.1 kHz, peak normalised to -3 dBFS)
+# One-shots get 1 ms / 10 ms edge fades so they never start or stop on a click;
+# the loop keeps its edges, which already meet.
+fin() {
+  local edges=(fade t 0.001 -0 0.01)
+  [ "${3:-}" = loop ] && edges=()
+  sox -R -V1 "$T/$1" -r "$RATE" -c 1 -b 16 -e signed-integer "$OUT/$2.wav" "${edges[@]}" gain -n -3
+}
 
 # Percussive decay: three stacked linear fades give a cubic, close to exponential.
 decay() { local d=$1; echo fade t 0 "$d" "$d" fade t 0 "$d" "$d" fade t 0 "$d" "$d"; }
@@ -184,7 +190,7 @@ for at in "${pops[@]}"; do
 done
 mix fl.wav "${args[@]}"
 fx fl.wav flt.wav trim 0 1.0
-fin flt.wav fire_loop
+fin flt.wav fire_loop loop
 
 # ---- fail: a descending trombone-ish 'wah-wah' -----------------------------
 horn() { # OUT FREQ LEN
