@@ -7,6 +7,11 @@
 
 #include "platform/base/Color.h"
 #include "platform/base/Random.h"
+#include "platform/scene/Routine.h"
+
+#include <functional>
+
+class Component;
 
 // The game's static helpers. Grouped by theme; each group is independent.
 class Utils {
@@ -63,6 +68,23 @@ class Utils {
   static void callMainActivityJavaFunction(const std::string& name, const std::vector<std::string>& args);
   // "Stack Info:" and the current call stack, one frame a line, to the log.
   static void printStackLog();
+
+  // ---- Delayed calls -----------------------------------------------------
+  // Calls `action` once after `delay` seconds (game or real time) in a later
+  // frame, on a routine hosted by `mono`; dropped if the host goes away first.
+  static void runDelay(Component* mono, std::function<void()> action, float delay, bool realtime);
+  static Routine DelayFuc(std::function<void()> action, float delaySeconds, bool realtime);
+
+  // A repeating timer its owner advances once per frame.
+  class WaitObject {
+   public:
+    WaitObject() = default;
+    WaitObject(float period, std::function<void()> cb) : waitTime(period), callback(std::move(cb)) {}
+    float waitTime = 0;
+    std::function<void()> callback;
+    float _time = 0;
+    void update();
+  };
 
  private:
   // One pass: for each i, swap with a position drawn from [0, n).

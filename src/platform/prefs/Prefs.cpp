@@ -115,15 +115,27 @@ void openMemory() {
 
 // True when the store can run statements. A shared file whose lock was held
 // at open time gets its table checked again here.
-bool ready() {
+// `why` receives the reason when it is not.
+bool ready(std::string* why = nullptr) {
   if (!g_store.db) openMemory();
-  if (!g_store.db) return false;
+  if (!g_store.db) {
+    if (why) *why = "no usable store";
+    return false;
+  }
   if (g_store.schemaReady) return true;
-  int rc = prepareSchema(g_store);
-  if (rc == SQLITE_OK) return true;
+  if (prepareSchema(g_store) == SQLITE_OK) return true;
+  if (why) *why = sqlite3_errmsg(g_store.db);
+  return false;
+}
+
+// Reads of a store that is not ready give defaults; say so once per open.
+bool readyToRead() {
+  std::string why;
+  if (ready(&why)) return true;
   if (!g_store.warnedNotReady) {
     g_store.warnedNotReady = true;
-    Log::error("prefs: store " + g_store.path + " is not usable yet: " + sqlite3_errmsg(g_store.db));
+    Log::error("prefs: cannot read " + (g_store.path.empty() ? std::string("the store") : g_store.path) + ": " +
+               why);
   }
   return false;
 }
@@ -150,8 +162,9 @@ bool runWrite(sqlite3_stmt* st, const std::string& what) {
 
 template <typename Bind>
 bool put(const std::string& key, int kind, Bind bindValue) {
-  if (!ready()) {
-    Log::error("prefs: could not store \"" + key + "\": no usable store");
+  std::string why;
+  if (!ready(&why)) {
+    Log::error("prefs: could not store \"" + key + "\": " + why);
     return false;
   }
   sqlite3_stmt* st = g_store.put;
@@ -164,7 +177,7 @@ bool put(const std::string& key, int kind, Bind bindValue) {
 // Looks a key up; calls `onRow` with the statement positioned on its row.
 template <typename T, typename F>
 T readValue(const std::string& key, T def, F onRow) {
-  if (!ready()) return def;
+  if (!readyToRead()) return def;
   sqlite3_stmt* st = g_store.get;
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
@@ -454,7 +467,7 @@ void Prefs::setBusyTimeoutMs(int ms) {
 }
 
 bool Prefs::hasKey(const std::string& key) {
-  if (!ready()) return false;
+  if (!readyToRead()) return false;
   sqlite3_stmt* st = g_store.has;
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
@@ -506,8 +519,9 @@ bool Prefs::setString(const std::string& key, const std::string& val) {
 }
 
 bool Prefs::deleteKey(const std::string& key) {
-  if (!ready()) {
-    Log::error("prefs: could not delete \"" + key + "\": no usable store");
+  std::string why;
+  if (!ready(&why)) {
+    Log::error("prefs: could not delete \"" + key + "\": " + why);
     return false;
   }
   sqlite3_bind_text(g_store.del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -515,8 +529,9 @@ bool Prefs::deleteKey(const std::string& key) {
 }
 
 bool Prefs::deleteAll() {
-  if (!ready()) {
-    Log::error("prefs: could not delete all keys: no usable store");
+  std::string why;
+  if (!ready(&why)) {
+    Log::error("prefs: could not delete all keys: " + why);
     return false;
   }
   return runWrite(g_store.delAll, "delete all keys");
@@ -524,7 +539,7 @@ bool Prefs::deleteAll() {
 
 std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
   std::vector<std::pair<std::string, Value>> out;
-  if (!ready()) return out;
+  if (!readyToRead()) return out;
   sqlite3_stmt* st = g_store.list;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

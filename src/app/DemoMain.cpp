@@ -1,0 +1,32 @@
+#include "app/DemoMain.h"
+
+#include "core/AutoCreateInstance.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+
+REGISTER_COMPONENT(DemoMain) { t.base<MainController>(); }
+
+void DemoMain::start() {
+  // Expand every creator of the scene once it is built.
+  for (SceneObject* r : Engine::instance().roots())
+    for (AutoCreateInstance* c : r->getComponentsInChildren<AutoCreateInstance>()) {
+      Ref<AutoCreateInstance> rc(c);
+      if (rc) rc->createObjectAndDeleteSelf();
+    }
+}
+
+void DemoMain::update() {
+  glm::vec2 p(Input::mousePosition());
+  if (Input::getMouseButtonDown(0)) ++presses;
+  if (Input::getMouseButtonUp(0)) ++releases;
+  if (Input::getMouseButton(0)) pathLength += glm::distance(p, lastPoint);
+  lastPoint = p;
+}
+
+void DemoMain::report(Json& out) const {
+  out["presses"] = presses;
+  out["releases"] = releases;
+  out["path_length"] = pathLength;
+  out["last_point"] = {lastPoint.x, lastPoint.y};
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string tempDir() {
+  static std::string d = [] {
+    char tmpl[] = "/tmp/quartet_cli_XXXXXX";
+    return std::string(mkdtemp(tmpl));
+  }();
+  return d;
+}
+
+// Runs the game binary headless with the given arguments.
+RunResult run(const std::string& args) {
+  std::string errFile = tempDir() + "/stderr.txt";
+  std::string cmd = std::string(QUARTET_BINARY) + " " + args + " 2>" + errFile;
+  RunResult r{};
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  return r;
+}
+
+std::string writeFile(const std::string& name, const std::string& text) {
+  std::string f = tempDir() + "/" + name;
+  std::ofstream(f) << text;
+  return f;
+}
+
+std::string prefsArg() { return " --prefs " + tempDir() + "/prefs.db"; }
+
+TEST(CommandLineTest, ReportIsOneJsonLineWithControllerAndPrefs) {
+  RunResult r = run("--headless --scene demo --frames 30 --report" + prefsArg());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["scene"], "demo");
+  EXPECT_EQ(j["frames"], 30);
+  EXPECT_NEAR(j["game_time"].get<double>(), 0.5, 1e-4);
+  EXPECT_EQ(j["controller"]["type"], "DemoMain");
+  EXPECT_TRUE(j["prefs"].is_object());
+}
+
+TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
+  std::string badScript = writeFile("bad.txt", "10 down 5 5\n12 jump 4 4\n");
+  struct Case {
+    std::string args, fragment;
+  } cases[] = {
+      {"--frames 0", "--frames"},
+      {"--frames ten", "--frames"},
+      {"--dt -1", "--dt"},
+      {"--seed 99999999999", "--seed"},
+      {"--window 12x", "--window"},
+      {"--scene ../etc", "not a scene name"},
+      {"--scene nosuch", "no scene \"nosuch\""},
+      {"--bogus", "unknown argument \"--bogus\""},
+      {"--input " + badScript, "line 2: unknown event \"jump\""},
+      {"--input /nonexistent/script", "cannot read input script"},
+      {"--screenshot-frame 3", "--screenshot"},
+  };
+  for (auto& c : cases) {
+    RunResult r = run("--headless " + c.args + prefsArg());
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << " -> " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST(CommandLineTest, RecordedRunReplaysExactly) {
+  std::string script = writeFile("play.txt",
+                                 "# a drag and two taps\n"
+                                 "5 dt 0.02\n"
+                                 "10 down 100 200\n"
+                                 "11 move 150 260\n"
+                                 "12 move 170 300\n"
+                                 "14 up 170 300\n"
+                                 "20 tap 300 400\n"
+                                 "21 tap 310 410\n"
+                                 "30 dt 0.01\n");
+  std::string rec = tempDir() + "/rec.txt";
+  RunResult a = run("--headless --scene demo --frames 40 --report --input " + script + " --record " + rec +
+                    prefsArg());
+  ASSERT_EQ(a.status, 0) << a.err;
+  auto ja = nlohmann::json::parse(a.out);
+  EXPECT_EQ(ja["controller"]["presses"], 3);
+  EXPECT_EQ(ja["controller"]["releases"], 3);
+  // 4 frames of 1/60, 25 of 0.02, 11 of 0.01.
+  EXPECT_NEAR(ja["game_time"].get<double>(), 4 / 60.0 + 25 * 0.02 + 11 * 0.01, 1e-4);
+  RunResult b = run("--headless --scene demo --frames 40 --report --input " + rec + prefsArg());
+  ASSERT_EQ(b.status, 0) << b.err;
+  auto jb = nlohmann::json::parse(b.out);
+  EXPECT_EQ(ja["controller"], jb["controller"]);
+  EXPECT_EQ(ja["game_time"], jb["game_time"]);
+}
+
+}  // namespace

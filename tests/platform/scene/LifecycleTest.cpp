@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "SceneFixture.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/TestComponents.h"
+
+namespace {
+
+using J = std::vector<std::string>;
+
+class LifecycleTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    Recorder::journal().clear();
+  }
+  static J take() {
+    J j = Recorder::journal();
+    Recorder::journal().clear();
+    return j;
+  }
+};
+
+TEST_F(LifecycleTest, TemplateTreeWakesAfterBuildAndFollowsTheFrameOrder) {
+  SceneObject* root = SceneObject::instantiate("prefabs/test/recorded");
+  ASSERT_NE(root, nullptr);
+  // Awake/onEnable right away for active objects, parents first; "off" sleeps.
+  EXPECT_EQ(take(), (J{"root.awake", "root.onEnable", "child.awake", "child.onEnable"}));
+  // 0.02 s frame: one fixed step, before start and update.
+  Engine::instance().frame(0.02f);
+  EXPECT_EQ(take(), (J{"root.start", "child.start", "root.update", "child.update", "root.lateUpdate",
+                       "child.lateUpdate"}));
+  Engine::instance().frame(0.02f);
+  EXPECT_EQ(take(), (J{"root.fixedUpdate", "child.fixedUpdate", "root.update", "child.update",
+                       "root.lateUpdate", "child.lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, ActivationCallsEnableAndDisableOnlyWhenHierarchyStateChanges) {
+  SceneObject* root = SceneObject::instantiate("prefabs/test/recorded");
+  SceneObject* off = root->findChild("off");
+  take();
+  off->setActive(true);
+  EXPECT_EQ(take(), (J{"off.awake", "off.onEnable"}));
+  root->setActive(false);
+  EXPECT_EQ(take(), (J{"root.onDisable", "child.onDisable", "off.onDisable"}));
+  off->setActive(false);  // already inactive in hierarchy: no calls
+  EXPECT_TRUE(take().empty());
+  root->setActive(true);
+  EXPECT_EQ(take(), (J{"root.onEnable", "child.onEnable"}));
+  EXPECT_FALSE(off->activeInHierarchy());
+  // A disabled component gets no update but keeps its object.
+  root->getComponent<Recorder>()->setEnabled(false);
+  EXPECT_EQ(take(), (J{"root.onDisable"}));
+  frames(1);
+  for (auto& s : take()) EXPECT_EQ(s.rfind("root.", 0), std::string::npos) << s;
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+  struct Adder : Component {
+    void update() override {
+      if (!done) gameObject()->addComponent<Recorder>();
+      done = true;
+    }
+    bool done = false;
+  };
+  SceneObject* o = SceneObject::create("o");
+  o->addComponent<Adder>();
+  frames(1);
+  EXPECT_EQ(take(), (J{"o.awake", "o.onEnable"}));
+  frames(1);
+  EXPECT_EQ(take(), (J{"o.start", "o.update", "o.lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, DestroyIsDeferredToFrameEndAndRefsEmptyAfterwards) {
+  SceneObject* o = SceneObject::create("o");
+  SceneObject* c = SceneObject::create("c", o);
+  c->addComponent<Recorder>();
+  Ref<SceneObject> ro(o), rc(c);
+  Ref<Recorder> rr(c->getComponent<Recorder>());
+  frames(1);
+  take();
+  SceneObject::destroy(o);
+  EXPECT_TRUE(ro) << "still there until the frame ends";
+  EXPECT_TRUE(rr);
+  frames(1);
+  EXPECT_FALSE(ro);
+  EXPECT_FALSE(rc);
+  EXPECT_FALSE(rr);
+  EXPECT_TRUE(rr.wasDestroyed());
+  J j = take();
+  ASSERT_GE(j.size(), 2u);
+  EXPECT_EQ(j[j.size() - 2], "c.onDisable");
+  EXPECT_EQ(j.back(), "c.onDestroy");
+  EXPECT_TRUE(Engine::instance().roots().empty());
+}
+
+TEST_F(LifecycleTest, DelayedDestroyAndImmediateDestroy) {
+  SceneObject* a = SceneObject::create("a");
+  SceneObject* b = SceneObject::create("b");
+  Ref<SceneObject> ra(a), rb(b);
+  SceneObject::destroy(a, 0.5f);
+  SceneObject::destroyImmediate(b);
+  EXPECT_FALSE(rb);
+  frames(20);  // 0.33 s
+  EXPECT_TRUE(ra);
+  frames(12);
+  EXPECT_FALSE(ra);
+}
+
+TEST_F(LifecycleTest, DestroyingInsideCallbacksIsSafe) {
+  struct SelfDestroyer : Component {
+    void update() override { SceneObject::destroyImmediate(gameObject()); }
+  };
+  struct OtherDestroyer : Component {
+    Ref<SceneObject> victim;
+    void onDestroy() override {
+      if (victim) SceneObject::destroyImmediate(victim.get());
+    }
+  };
+  SceneObject* a = SceneObject::create("a");
+  a->addComponent<SelfDestroyer>();
+  SceneObject* b = SceneObject::create("b");
+  SceneObject* c = SceneObject::create("c");
+  b->addComponent<OtherDestroyer>()->victim = c;
+  Ref<SceneObject> ra(a), rc(c);
+  frames(2);
+  EXPECT_FALSE(ra);
+  SceneObject::destroy(b);
+  frames(1);
+  EXPECT_FALSE(rc);
+  EXPECT_TRUE(Engine::instance().roots().empty());
+}
+
+TEST_F(LifecycleTest, FindByNamePathAndTagSkipsInactive) {
+  SceneObject* canvas = SceneObject::create("Canvas");
+  SceneObject* normal = SceneObject::create("normal", canvas);
+  SceneObject* btn = SceneObject::create("btn_play", normal);
+  btn->tag = "Finish";
+  EXPECT_EQ(SceneObject::find("Canvas/normal/btn_play"), btn);
+  EXPECT_EQ(SceneObject::find("btn_play"), btn);
+  EXPECT_EQ(SceneObject::findWithTag("Finish"), btn);
+  EXPECT_EQ(canvas->findChild("normal/btn_play"), btn);
+  normal->setActive(false);
+  EXPECT_EQ(SceneObject::find("Canvas/normal/btn_play"), nullptr);
+  EXPECT_EQ(SceneObject::find("btn_play"), nullptr);
+  EXPECT_EQ(SceneObject::findWithTag("Finish"), nullptr);
+  EXPECT_EQ(canvas->findChild("normal/btn_play"), btn) << "child paths include inactive ones";
+  EXPECT_EQ(canvas->findChild("#0/#0"), btn);
+  EXPECT_EQ(canvas->findChild("normal/nothing"), nullptr);
+}
+
+TEST_F(LifecycleTest, GetComponentsInChildrenAndParents) {
+  SceneObject* root = SceneObject::create("root");
+  SceneObject* a = SceneObject::create("a", root);
+  SceneObject* b = SceneObject::create("b", a);
+  auto* sb = b->addComponent<Settings>();
+  auto* sr = root->addComponent<Settings>();
+  EXPECT_EQ(root->getComponentInChildren<Settings>(), sr);
+  EXPECT_EQ(a->getComponentInChildren<Settings>(), sb);
+  EXPECT_EQ(b->getComponentInParent<Settings>(), sb);
+  EXPECT_EQ(a->getComponentInParent<Settings>(), sr);
+  a->setActive(false);
+  EXPECT_EQ(root->getComponentsInChildren<Settings>().size(), 1u);
+  EXPECT_EQ(root->getComponentsInChildren<Settings>(true).size(), 2u);
+  EXPECT_EQ(root->getComponent<Recorder>(), nullptr);
+}
+
+TEST_F(LifecycleTest, TransformHierarchyEulerOrderAndReparenting) {
+  SceneObject* p = SceneObject::create("p");
+  SceneObject* c = SceneObject::create("c", p);
+  p->transform().setLocalPosition({10, 0, 0});
+  p->transform().setLocalEulerAngles({0, 90, 0});
+  c->transform().setLocalPosition({0, 0, 1});
+  glm::vec3 w = c->transform().position();
+  EXPECT_NEAR(w.x, 11, 1e-4);
+  EXPECT_NEAR(w.z, 0, 1e-4);
+  // z, then x, then y: (90, 90, 0) points forward along +x... check against quats.
+  glm::quat q = Transform::eulerToQuat({30, 45, 60});
+  glm::quat expect = glm::angleAxis(glm::radians(45.f), glm::vec3(0, 1, 0)) *
+                     glm::angleAxis(glm::radians(30.f), glm::vec3(1, 0, 0)) *
+                     glm::angleAxis(glm::radians(60.f), glm::vec3(0, 0, 1));
+  EXPECT_NEAR(std::abs(glm::dot(q, expect)), 1.0f, 1e-5);
+  glm::vec3 e = Transform::quatToEuler(q);
+  EXPECT_NEAR(e.x, 30, 1e-3);
+  EXPECT_NEAR(e.y, 45, 1e-3);
+  EXPECT_NEAR(e.z, 60, 1e-3);
+  c->setParent(nullptr, true);
+  EXPECT_NEAR(glm::distance(c->transform().position(), w), 0, 1e-4);
+  p->transform().setLocalPosition({0, 0, 0});
+  EXPECT_NEAR(glm::distance(c->transform().position(), w), 0, 1e-4);
+  c->transform().lookAt(c->transform().position() + glm::vec3(0, 0, -5));
+  EXPECT_NEAR(c->transform().forward().z, -1, 1e-4);
+}
+
+TEST_F(LifecycleTest, MessagesReachEveryRegisteredHandler) {
+  struct Listener : Component {
+    int got = 0;
+    void awake() override {
+      registerMessage("hit", [this](const std::any& a) { got += std::any_cast<int>(a); });
+    }
+  };
+  SceneObject* o = SceneObject::create("o");
+  auto* l1 = o->addComponent<Listener>();
+  auto* l2 = o->addComponent<Listener>();
+  EXPECT_EQ(o->sendMessage("hit", 3), 2);
+  EXPECT_EQ(o->sendMessage("miss", 1), 0);
+  EXPECT_EQ(l1->got + l2->got, 6);
+}
+
+TEST_F(LifecycleTest, EventListenersAddedDuringInvokeWaitForNextInvoke) {
+  Event<int> ev;
+  int sum = 0;
+  int id = ev.add([&](int v) {
+    sum += v;
+    ev.add([&](int w) { sum += 100 * w; });
+  });
+  ev.invoke(1);
+  EXPECT_EQ(sum, 1);
+  ev.remove(id);
+  ev.invoke(1);
+  EXPECT_EQ(sum, 101);
+}
+
+}  // namespace
