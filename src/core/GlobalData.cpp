@@ -14,9 +14,15 @@ std::map<std::string, GlobalData::RandomIndexData> GlobalData::s_data;
 
 void GlobalData::setInt(const std::string& key, int32_t val) { Prefs::setInt(key, val); }
 void GlobalData::setFloat(const std::string& key, float val) { Prefs::setFloat(key, val); }
-void GlobalData::setString(const std::string& key, const std::string& val) { Prefs::setString(key, val); }
-int32_t GlobalData::intByKey(const std::string& key, int32_t def) { return Prefs::getInt(key, def); }
-float GlobalData::floatByKey(const std::string& key, float def) { return Prefs::getFloat(key, def); }
+void GlobalData::setString(const std::string& key, const std::string& val) {
+  Prefs::setString(key, val);
+}
+int32_t GlobalData::intByKey(const std::string& key, int32_t def) {
+  return Prefs::getInt(key, def);
+}
+float GlobalData::floatByKey(const std::string& key, float def) {
+  return Prefs::getFloat(key, def);
+}
 std::string GlobalData::stringByKey(const std::string& key, const std::string& def) {
   return Prefs::getString(key, def);
 }
@@ -62,7 +68,8 @@ int32_t GlobalData::toggleSwitch(const std::string& key) {
 
 void GlobalData::registerRandomKey(const std::string& key, int32_t count) {
   if (s_data.count(key)) {
-    Log::error("GlobalData.registerRandomKey(" + key + ") called twice; keeping the first registration");
+    Log::error("GlobalData.registerRandomKey(" + key +
+               ") called twice; keeping the first registration");
     return;
   }
   if (count < 1) Log::error("GlobalData.registerRandomKey(" + key + "): count must be at least 1");
@@ -103,8 +110,8 @@ void GlobalData::resetRandomKeysForTest() { s_data.clear(); }
 
 int32_t GlobalData::getIslandIdByLevel(int32_t islandCount, int32_t level) {
   if (islandCount < 1 || level < 0) {
-    Log::error("GlobalData.getIslandIdByLevel(" + std::to_string(islandCount) + ", " + std::to_string(level) +
-               "): needs islandCount >= 1 and level >= 0");
+    Log::error("GlobalData.getIslandIdByLevel(" + std::to_string(islandCount) + ", " +
+               std::to_string(level) + "): needs islandCount >= 1 and level >= 0");
     return 0;
   }
   // Drawn off the record: the game's own random sequence is left as it was.
@@ -123,5 +130,6 @@ void GlobalData::resetData() {
   deleteAll();
   setInt(KEY_GAME_LEVEL, 29);
   setInt(KEY_MISSILE_LEVEL, 0);
-  for (int32_t slot = 0; slot < MISSILE_MAX; ++slot) setInt(KEY_ROCKET_UNLOCK_PREFIX + std::to_string(slot), 1);
+  for (int32_t slot = 0; slot < MISSILE_MAX; ++slot)
+    setInt(KEY_ROCKET_UNLOCK_PREFIX + std::to_string(slot), 1);
 }

@@ -17,16 +17,18 @@ class GlobalData {
   // default 0.
   static constexpr const char* KEY_CURRENT_LEVEL = "current_level";  // zero-based level to play
   static constexpr const char* KEY_COINS = "coins";                  // coin balance
-  static constexpr const char* KEY_SPEED_LEVEL = "speed_level";      // upgrade "speed"
-  static constexpr const char* KEY_SIZE_LEVEL = "size_level";        // upgrade "size" (balloon gun)
-  static constexpr const char* KEY_AMOUNT_LEVEL = "amount_level";    // upgrade "amount" (truck workers)
-  static constexpr const char* KEY_CAPACITY_LEVEL = "capacity_level";  // upgrade "capacity" (truck)
-  static constexpr const char* KEY_PLAY_SOUND = "play_sound";        // switch: 0 = sound on, 1 = off
-  static constexpr const char* KEY_PHONE_VIBRATE = "phone_vibrate";  // switch: 0 = on, 1 = off
-  // Written only by resetData.
+  // Upgrade levels: speed; balloon size (gun); workers and capacity (truck).
+  static constexpr const char* KEY_SPEED_LEVEL = "speed_level";
+  static constexpr const char* KEY_SIZE_LEVEL = "size_level";
+  static constexpr const char* KEY_AMOUNT_LEVEL = "amount_level";
+  static constexpr const char* KEY_CAPACITY_LEVEL = "capacity_level";
+  // Settings switches: 0 = on, 1 = off.
+  static constexpr const char* KEY_PLAY_SOUND = "play_sound";
+  static constexpr const char* KEY_PHONE_VIBRATE = "phone_vibrate";
+  // Written only by resetData; the prefix is followed by slot 0 … MISSILE_MAX-1.
   static constexpr const char* KEY_GAME_LEVEL = "game_level";
   static constexpr const char* KEY_MISSILE_LEVEL = "missile_level";
-  static constexpr const char* KEY_ROCKET_UNLOCK_PREFIX = "rocket_unlock_";  // + slot 0 … MISSILE_MAX-1
+  static constexpr const char* KEY_ROCKET_UNLOCK_PREFIX = "rocket_unlock_";
 
   class RandomIndexData {
    public:

@@ -66,12 +66,18 @@ glm::vec3 hsvToRgb(float h, float s, float v) {
   float q = v * (1.0f - s * f);
   float t = v * (1.0f - s * (1.0f - f));
   switch (sector) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+    case 0:
+      return {v, t, p};
+    case 1:
+      return {q, v, p};
+    case 2:
+      return {p, v, t};
+    case 3:
+      return {p, q, v};
+    case 4:
+      return {t, p, v};
+    default:
+      return {v, p, q};
   }
 }
 
@@ -91,7 +97,8 @@ Color Utils::HexToColor(const std::string& hex) {
     Log::warning("HexToColor: \"" + hex + "\" is not a hexadecimal colour");
     return kBlack;
   }
-  return Color(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f,
+  return Color(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+               static_cast<float>(b) / 255.0f,
                s.size() >= 8 ? static_cast<float>(a) / 255.0f : 1.0f);
 }
 
@@ -103,7 +110,8 @@ std::string Utils::ColorToHex(const Color& color) {
     return v > 255.0f ? 255 : static_cast<int>(v);
   };
   char buf[9];
-  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", byte(color.r), byte(color.g), byte(color.b), byte(color.a));
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X%02X", byte(color.r), byte(color.g), byte(color.b),
+                byte(color.a));
   return buf;
 }
 
@@ -116,7 +124,9 @@ Color Utils::lerpColorHSV(const Color& a, const Color& b, float t) {
   return Color(rgb, a.a + (b.a - a.a) * t);
 }
 
-Color Utils::getGradulColor(float t) { return lerpColorHSV(HexToColor("fff600"), HexToColor("ff00f6"), t); }
+Color Utils::getGradulColor(float t) {
+  return lerpColorHSV(HexToColor("fff600"), HexToColor("ff00f6"), t);
+}
 
 // ===========================================================================
 // Growth by level
@@ -194,7 +204,8 @@ int64_t Utils::getFileSize(const std::string& filename) {
 // ===========================================================================
 // Platform and diagnostics
 
-void Utils::callMainActivityJavaFunction(const std::string& name, const std::vector<std::string>& args) {
+void Utils::callMainActivityJavaFunction(const std::string& name,
+                                         const std::vector<std::string>& args) {
   if (!s_class) s_class = HostCall::findPlayerClass();
   HostCall::callActivity(name, args);
 }
@@ -207,8 +218,8 @@ std::string describeFrame(const char* raw) {
   size_t open = s.find('(');
   size_t plus = open == std::string::npos ? std::string::npos : s.find('+', open);
   size_t close = open == std::string::npos ? std::string::npos : s.find(')', open);
-  if (open == std::string::npos || plus == std::string::npos || close == std::string::npos || plus > close ||
-      plus == open + 1)
+  if (open == std::string::npos || plus == std::string::npos || close == std::string::npos ||
+      plus > close || plus == open + 1)
     return s;
   std::string mangled = s.substr(open + 1, plus - open - 1);
   std::string offset = s.substr(plus, close - plus);

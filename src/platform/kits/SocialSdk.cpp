@@ -9,7 +9,8 @@ bool g_started = false;
 void SocialSdk::start(const std::string& appId) {
   if (g_started) return;
   g_started = true;
-  Log::info("social SDK started" + (appId.empty() ? std::string() : " for app " + appId) + " (no network)");
+  Log::info("social SDK started" + (appId.empty() ? std::string() : " for app " + appId) +
+            " (no network)");
 }
 
 bool SocialSdk::started() { return g_started; }

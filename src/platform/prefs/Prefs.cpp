@@ -66,7 +66,8 @@ int primary(int rc) { return rc & 0xff; }
 int prepareSchema(Store& s) {
   finalizeStatements(s);
   sqlite3_stmt* probe = nullptr;
-  int rc = sqlite3_prepare_v2(s.db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+  int rc = sqlite3_prepare_v2(s.db,
+                              "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
                               -1, &probe, nullptr);
   if (rc != SQLITE_OK) return rc;
   rc = sqlite3_step(probe);
@@ -105,7 +106,8 @@ int prepareSchema(Store& s) {
 void openMemory() {
   closeStore();
   if (sqlite3_open(":memory:", &g_store.db) != SQLITE_OK) {
-    Log::error(std::string("prefs: cannot create an in-memory store: ") + sqlite3_errmsg(g_store.db));
+    Log::error(std::string("prefs: cannot create an in-memory store: ") +
+               sqlite3_errmsg(g_store.db));
     sqlite3_close_v2(g_store.db);
     g_store.db = nullptr;
     return;
@@ -134,8 +136,8 @@ bool readyToRead() {
   if (ready(&why)) return true;
   if (!g_store.warnedNotReady) {
     g_store.warnedNotReady = true;
-    Log::error("prefs: cannot read " + (g_store.path.empty() ? std::string("the store") : g_store.path) + ": " +
-               why);
+    Log::error("prefs: cannot read " +
+               (g_store.path.empty() ? std::string("the store") : g_store.path) + ": " + why);
   }
   return false;
 }
@@ -202,7 +204,8 @@ bool decode(sqlite3_stmt* st, int kindCol, Prefs::Value& out) {
     case KIND_INT: {
       if (type != SQLITE_INTEGER) return false;
       sqlite3_int64 v = sqlite3_column_int64(st, valCol);
-      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return false;
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
       out = static_cast<int32_t>(v);
       return true;
     }
@@ -214,7 +217,8 @@ bool decode(sqlite3_stmt* st, int kindCol, Prefs::Value& out) {
       if (type != SQLITE_TEXT) return false;
       const unsigned char* text = sqlite3_column_text(st, valCol);
       int n = sqlite3_column_bytes(st, valCol);
-      out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n)) : std::string();
+      out = text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n))
+                 : std::string();
       return true;
     }
     default:
@@ -275,7 +279,8 @@ Attempt tryOpen(const std::string& path) {
     return a;
   };
 
-  int rc = sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = a.db ? sqlite3_errmsg(a.db) : "out of memory";
     Attempt r = fail(rc, why);
@@ -310,7 +315,8 @@ Attempt tryOpen(const std::string& path) {
       a.reason = checkMsg;
       return a;
     }
-    if (primary(rc) == SQLITE_CANTOPEN && fileIsUnreadable(path)) return fail(SQLITE_CORRUPT, "unreadable");
+    if (primary(rc) == SQLITE_CANTOPEN && fileIsUnreadable(path))
+      return fail(SQLITE_CORRUPT, "unreadable");
     return fail(rc, checkMsg);
   }
 
@@ -342,8 +348,8 @@ Attempt tryOpen(const std::string& path) {
     mode = t ? reinterpret_cast<const char*>(t) : "";
   }
   sqlite3_finalize(jm);
-  sqlite3_exec(a.db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(a.db, mode == "wal" ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL",
+               nullptr, nullptr, nullptr);
   a.outcome = Outcome::Ok;
   return a;
 }
@@ -370,7 +376,8 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 // Moves a bad file (and the journal files that belong to it) to
 // "<path>.corrupt-<unix time>", adding "-1", "-2", ... until the name is free.
 bool moveAside(const std::string& path, std::string& aside, std::string& err) {
-  const std::string stamp = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  const std::string stamp =
+      path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
   for (int i = 0; i < 1000; ++i) {
     std::string candidate = i == 0 ? stamp : stamp + "-" + std::to_string(i);
     if (renameNoReplace(path, candidate) == 0) {
@@ -379,7 +386,8 @@ bool moveAside(const std::string& path, std::string& aside, std::string& err) {
         std::error_code ec;
         if (!fs::exists(path + suffix, ec)) continue;
         if (renameNoReplace(path + suffix, candidate + suffix) != 0)
-          Log::warning("prefs: could not move " + path + suffix + " aside: " + std::strerror(errno));
+          Log::warning("prefs: could not move " + path + suffix +
+                       " aside: " + std::strerror(errno));
       }
       return true;
     }
@@ -415,8 +423,8 @@ bool Prefs::open(const std::string& path) {
   if (a.outcome == Outcome::Corrupt) {
     std::string aside, err;
     if (moveAside(path, aside, err)) {
-      Log::warning("prefs: " + path + " is unreadable or corrupt (" + a.reason + "); moved it to " + aside +
-                   " and started an empty store");
+      Log::warning("prefs: " + path + " is unreadable or corrupt (" + a.reason + "); moved it to " +
+                   aside + " and started an empty store");
       a = tryOpen(path);
       if (a.outcome == Outcome::Corrupt) a.outcome = Outcome::Unusable;
     } else {
@@ -431,11 +439,13 @@ bool Prefs::open(const std::string& path) {
     if (a.outcome == Outcome::Ok) {
       prepareSchema(g_store);
     } else {
-      Log::warning("prefs: " + path + " is locked by another process (" + a.reason + "); sharing it");
+      Log::warning("prefs: " + path + " is locked by another process (" + a.reason +
+                   "); sharing it");
     }
     return true;
   }
-  Log::error("prefs: cannot use " + path + " (" + a.reason + "); keeping values in memory for this run");
+  Log::error("prefs: cannot use " + path + " (" + a.reason +
+             "); keeping values in memory for this run");
   openMemory();
   return false;
 }
@@ -495,7 +505,8 @@ float Prefs::getFloat(const std::string& key, float def) {
 std::string Prefs::getString(const std::string& key, const std::string& def) {
   return readValue(key, def, [](sqlite3_stmt* st, const std::string& d) {
     Value v;
-    return decode(st, 0, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : d;
+    return decode(st, 0, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+                                                                      : d;
   });
 }
 
@@ -509,7 +520,8 @@ bool Prefs::setFloat(const std::string& key, float val) {
     Log::error("prefs: could not store \"" + key + "\": not a number");
     return false;
   }
-  return put(key, KIND_FLOAT, [val](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(val)); });
+  return put(key, KIND_FLOAT,
+             [val](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(val)); });
 }
 
 bool Prefs::setString(const std::string& key, const std::string& val) {
@@ -546,9 +558,11 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
     const unsigned char* k = sqlite3_column_text(st, 0);
     int n = sqlite3_column_bytes(st, 0);
     Value v;
-    if (k && decode(st, 1, v)) out.emplace_back(std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)), v);
+    if (k && decode(st, 1, v))
+      out.emplace_back(std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)), v);
   }
-  if (rc != SQLITE_DONE) Log::error(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
+  if (rc != SQLITE_DONE)
+    Log::error(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
   sqlite3_reset(st);
   return out;
 }

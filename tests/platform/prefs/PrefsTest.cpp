@@ -1,5 +1,3 @@
-#include "platform/prefs/Prefs.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -15,6 +13,7 @@
 #include <optional>
 
 #include "platform/base/Log.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/prefs/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +49,8 @@ class PrefsTest : public ::testing::Test {
   }
   static void exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK)
+        << sql << ": " << (err ? err : "");
     sqlite3_free(err);
   }
 
@@ -182,6 +182,8 @@ struct BadFile {
   void (*make)(const std::string& path);
 };
 
+void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
+
 void writeGarbage(const std::string& path) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 37 + 11) % 256);
@@ -191,16 +193,18 @@ void writeGarbage(const std::string& path) {
 void writeWrongTable(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, n INTEGER); INSERT INTO prefs VALUES ('coins', 3);", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs (name TEXT, n INTEGER); INSERT INTO prefs VALUES ('coins', 3);",
+               nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
 void writeDamagedPages(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
+               nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
                "INSERT INTO prefs SELECT 'key' || i, 2, printf('%.200c', 'x') FROM n",
@@ -240,7 +244,8 @@ TEST_P(PrefsBadFileTest, IsMovedAsideAndPlayGoesOnEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFileTest,
-                         ::testing::Values(BadFile{"garbage", writeGarbage}, BadFile{"wrong_table", writeWrongTable},
+                         ::testing::Values(BadFile{"garbage", writeGarbage},
+                                           BadFile{"wrong_table", writeWrongTable},
                                            BadFile{"damaged_pages", writeDamagedPages}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -248,7 +253,8 @@ TEST_F(PrefsTest, MovingAsideNeverOverwritesAnEarlierCopy) {
   fs::create_directories(fs::path(store).parent_path());
   // Earlier copies under every name this second (and the next few) could use.
   long long now = static_cast<long long>(std::time(nullptr));
-  for (long long t = now; t < now + 3; ++t) TempDir::write(store + ".corrupt-" + std::to_string(t), "older");
+  for (long long t = now; t < now + 3; ++t)
+    TempDir::write(store + ".corrupt-" + std::to_string(t), "older");
   writeGarbage(store);
   const std::string garbage = TempDir::read(store);
 
@@ -325,7 +331,8 @@ TEST_F(PrefsTest, FileLockedExclusivelyIsKeptAndUsedOnceFree) {
   LogCapture log;
   ASSERT_TRUE(Prefs::open(store));
   EXPECT_TRUE(asideFiles().empty());
-  EXPECT_TRUE(log.contains("locked by another process")) << (log.lines().empty() ? "" : log.lines()[0]);
+  EXPECT_TRUE(log.contains("locked by another process"))
+      << (log.lines().empty() ? "" : log.lines()[0]);
   // A write that cannot get the lock fails out loud and claims nothing.
   log.clear();
   EXPECT_FALSE(Prefs::setInt("coins", 6));
