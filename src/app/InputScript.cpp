@@ -6,6 +6,8 @@
 
 #include "platform/base/Log.h"
 #include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/SceneObject.h"
 
 namespace {
 bool num(const std::string& s, double& out) {
@@ -13,6 +15,15 @@ bool num(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return *end == 0 && std::isfinite(out);
+}
+// A world object's position projected by the main camera, when in front of it.
+std::optional<glm::vec2> worldTarget(const std::string& path) {
+  SceneObject* o = SceneObject::find(path);
+  Camera* cam = Camera::main();
+  if (!o || !cam) return std::nullopt;
+  glm::vec3 p = cam->worldToScreenPoint(o->transform().position());
+  if (p.z <= 0) return std::nullopt;
+  return glm::vec2(p.x, p.y);
 }
 }  // namespace
 
@@ -108,6 +119,7 @@ void InputScript::feed(int frame) const {
     glm::vec2 p = s.point;
     if (!s.target.empty()) {
       auto r = Input::resolveTarget(s.target);
+      if (!r) r = worldTarget(s.target);
       if (!r) {
         Log::warning("input script line " + std::to_string(s.line) + ": \"" + s.target +
                      "\" is not on screen at frame " + std::to_string(frame) + "; event skipped");

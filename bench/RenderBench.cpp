@@ -1,0 +1,126 @@
+// Renderer figures: lit meshes drawn offscreen (Mesa's software GL when
+// there is no GPU) and particle simulation / drawing.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+
+#include "app/FrontEnd.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+// One offscreen GL context for the whole run.
+FrontEnd* gl() {
+  static std::unique_ptr<FrontEnd> f = [] {
+    auto fe = FrontEnd::create();
+    if (fe && !fe->open(1280, 720, false)) fe.reset();
+    return fe;
+  }();
+  return f.get();
+}
+
+void scene(int meshes, bool cubesOnly = false) {
+  Engine::instance().clear();
+  Time::reset();
+  SceneObject* cam = SceneObject::create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->transform().setPosition({0, 9, -16});
+  cam->transform().setEulerAngles({28, 0, 0});
+  cam->addComponent<Camera>()->fieldOfView = 55;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({50, -35, 0});
+  sun->addComponent<Light>();
+  SceneObject* ground = MeshRenderer::createPrimitive("plane");
+  ground->transform().setLocalScale({4, 1, 4});
+  ground->getComponent<MeshRenderer>()->sharedMaterial = Resources::load<Material>("materials/grass");
+  const char* shapes[] = {"cube", "sphere", "capsule", "cylinder"};
+  for (int i = 0; i < meshes; ++i) {
+    SceneObject* o = MeshRenderer::createPrimitive(cubesOnly ? "cube" : shapes[i % 4]);
+    o->transform().setPosition({static_cast<float>(i % 20) - 9.5f, 0.6f, static_cast<float>(i / 20) * 1.2f - 4.0f});
+    o->transform().setLocalScale(glm::vec3(0.6f));
+    o->getComponent<MeshRenderer>()->sharedMaterial =
+        Resources::load<Material>("materials/balloon_colors/" + std::to_string(i % 10));
+  }
+}
+
+void BM_DrawLitMeshes(benchmark::State& state) {
+  if (!gl()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Screen::setSize(1280, 720);
+  RenderSystem& rs = RenderSystem::instance();
+  rs.setMsaaSamples(static_cast<int>(state.range(1)));
+  scene(static_cast<int>(state.range(0)), state.range(2) != 0);
+  rs.drawFrame();
+  glFinish();
+  for (auto _ : state) {
+    rs.drawFrame();
+    glFinish();  // software GL works behind the call; count the finished frame
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draws"] = rs.lastFrame().drawCalls;
+  rs.setMsaaSamples(4);
+  Engine::instance().clear();
+}
+BENCHMARK(BM_DrawLitMeshes)->Args({0, 0, 0})->Args({200, 0, 0})->Args({200, 4, 0})->Args({200, 4, 1})->Args({50, 4, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ParticleSystem* particles(int n) {
+  Engine::instance().clear();
+  Time::reset();
+  auto* ps = SceneObject::create("fx")->addComponent<ParticleSystem>();
+  ps->stop(true);
+  ps->maxParticles = n;
+  ps->startLifetime = {1e6f, 1e6f};
+  ps->startSpeed = {1, 3};
+  ps->gravityModifier = 0.2f;
+  ps->drag = 0.1f;
+  ps->shape = ParticleSystem::Sphere;
+  ps->colorOverLifetime = ColorGradient(Color(1), Color(1, 1, 1, 0));
+  ps->sizeOverLifetime.keys = {{0, 0.5f}, {1, 2}};
+  ps->emit(n);
+  return ps;
+}
+
+void BM_ParticleUpdate(benchmark::State& state) {
+  ParticleSystem* ps = particles(static_cast<int>(state.range(0)));
+  for (auto _ : state) ps->simulate(1.0f / 60.0f);
+  state.SetItemsProcessed(state.iterations() * ps->particleCount());
+  Engine::instance().clear();
+}
+BENCHMARK(BM_ParticleUpdate)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleDraw(benchmark::State& state) {
+  if (!gl()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Screen::setSize(1280, 720);
+  ParticleSystem* ps = particles(static_cast<int>(state.range(0)));
+  ps->startSize = {0.05f, 0.1f};
+  SceneObject* cam = SceneObject::create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->transform().setPosition({0, 0, -30});
+  cam->addComponent<Camera>();
+  RenderSystem& rs = RenderSystem::instance();
+  for (auto _ : state) {
+    ps->simulate(1.0f / 60.0f);
+    rs.drawFrame();
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  Engine::instance().clear();
+}
+BENCHMARK(BM_ParticleDraw)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

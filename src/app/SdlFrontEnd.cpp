@@ -1,0 +1,224 @@
+#include "app/SdlFrontEnd.h"
+
+#include <SDL2/SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/RenderSystem.h"
+
+namespace {
+
+const bool g_registered = [] {
+  FrontEnd::setFactory([]() -> std::unique_ptr<FrontEnd> { return std::make_unique<SdlFrontEnd>(); });
+  return true;
+}();
+
+}  // namespace
+
+bool SdlFrontEnd::s_videoUp = false;
+
+SdlFrontEnd::~SdlFrontEnd() { close(); }
+
+void SdlFrontEnd::toScreen(int winX, int winY, int winW, int winH, int drawW, int drawH, float& x, float& y) {
+  float sx = winW > 0 ? static_cast<float>(drawW) / static_cast<float>(winW) : 1.0f;
+  float sy = winH > 0 ? static_cast<float>(drawH) / static_cast<float>(winH) : 1.0f;
+  x = static_cast<float>(winX) * sx;
+  y = static_cast<float>(drawH) - static_cast<float>(winY) * sy;
+}
+
+bool SdlFrontEnd::open(int width, int height, bool visible) {
+  close();
+  std::string err;
+  // A hidden window needs no display: SDL's offscreen driver reaches GL
+  // through EGL. An explicit SDL_VIDEODRIVER is respected.
+  const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!visible && !driverChosen && !s_videoUp) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (tryOpen(width, height, visible, err)) return true;
+    close();
+    quitVideo();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+  }
+  if (tryOpen(width, height, visible, err)) return true;
+  Log::warning("no window: " + err);
+  close();
+  quitVideo();
+  return false;
+}
+
+void SdlFrontEnd::quitVideo() {
+  if (s_videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  s_videoUp = false;
+}
+
+bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (!s_videoUp) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      err = std::string("SDL video does not start: ") + SDL_GetError();
+      return false;
+    }
+    s_videoUp = true;
+    // The video system and the GL driver stay loaded for the rest of the
+    // run: reopening is quicker, and unloading the driver loses memory it
+    // still holds (which the leak checker then reports).
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+      err = std::string("no OpenGL library: ") + SDL_GetError();
+      return false;
+    }
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything draws offscreen first
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  m_window = SDL_CreateWindow("Quartet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+  if (!m_window) {
+    err = std::string("the window does not open: ") + SDL_GetError();
+    return false;
+  }
+  m_context = SDL_GL_CreateContext(m_window);
+  if (!m_context) {
+    err = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+  SDL_GL_SetSwapInterval(visible ? 1 : 0);
+  // Hidden windows keep the size asked for (some drivers report 0 until shown).
+  syncSize();
+  if (m_drawW <= 0 || m_drawH <= 0) {
+    m_drawW = width;
+    m_drawH = height;
+  }
+  Screen::setSize(m_drawW, m_drawH);
+  if (!RenderSystem::instance().attachContext(err)) return false;
+  Log::info(std::string("window ") + std::to_string(m_drawW) + "x" + std::to_string(m_drawH) + " on " +
+            SDL_GetCurrentVideoDriver());
+  return true;
+}
+
+void SdlFrontEnd::close() {
+  if (m_context) {
+    RenderSystem::instance().detachContext();
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    m_context = nullptr;
+  }
+  if (m_window) SDL_DestroyWindow(m_window);
+  m_window = nullptr;
+  m_held = false;
+  m_finger = -1;
+}
+
+void SdlFrontEnd::syncSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(m_window, &w, &h);
+  if (w > 0 && h > 0) {
+    m_drawW = w;
+    m_drawH = h;
+  }
+}
+
+bool SdlFrontEnd::pollEvents() {
+  if (!m_window) return false;
+  int winW = 0, winH = 0;
+  SDL_GetWindowSize(m_window, &winW, &winH);
+  syncSize();
+  // One move per frame is plenty; the last position wins.
+  bool moved = false;
+  glm::vec2 movePos(0.0f);
+  auto point = [&](int x, int y) {
+    glm::vec2 p;
+    toScreen(x, y, winW, winH, m_drawW, m_drawH, p.x, p.y);
+    return p;
+  };
+  auto fingerPoint = [&](float nx, float ny) {
+    return glm::vec2(nx * static_cast<float>(m_drawW), (1.0f - ny) * static_cast<float>(m_drawH));
+  };
+  auto flushMove = [&] {
+    if (moved) Input::queueMove(movePos);
+    moved = false;
+  };
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+          SDL_GetWindowSize(m_window, &winW, &winH);
+          syncSize();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_finger >= 0) break;
+        flushMove();
+        m_held = true;
+        Input::queueDown(point(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_held || m_finger >= 0) break;
+        flushMove();
+        m_held = false;
+        Input::queueUp(point(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !m_held || m_finger >= 0) break;
+        moved = true;
+        movePos = point(e.motion.x, e.motion.y);
+        break;
+      case SDL_FINGERDOWN:
+        if (m_finger >= 0 || m_held) break;
+        flushMove();
+        m_finger = static_cast<long long>(e.tfinger.fingerId);
+        Input::queueDown(fingerPoint(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERMOTION:
+        if (static_cast<long long>(e.tfinger.fingerId) != m_finger) break;
+        moved = true;
+        movePos = fingerPoint(e.tfinger.x, e.tfinger.y);
+        break;
+      case SDL_FINGERUP:
+        if (static_cast<long long>(e.tfinger.fingerId) != m_finger) break;
+        flushMove();
+        m_finger = -1;
+        Input::queueUp(fingerPoint(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) Input::queueBack();
+        break;
+      default: break;
+    }
+  }
+  flushMove();
+  if (m_drawW > 0 && m_drawH > 0 && (Screen::width() != m_drawW || Screen::height() != m_drawH))
+    Screen::setSize(m_drawW, m_drawH);
+  return open;
+}
+
+void SdlFrontEnd::present() {
+  if (!m_window) return;
+  RenderSystem::instance().presentTo(m_drawW, m_drawH);
+  SDL_GL_SwapWindow(m_window);
+}
+
+bool SdlFrontEnd::screenshot(const std::string& path) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!RenderSystem::instance().readPixels(rgba, w, h)) {
+    Log::error("screenshot: no frame has been drawn yet");
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
+    Log::error("screenshot: could not write " + path);
+    return false;
+  }
+  return true;
+}

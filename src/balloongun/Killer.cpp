@@ -1,0 +1,104 @@
+#include "balloongun/Killer.h"
+
+#include "balloongun/BallBullet.h"
+#include "balloongun/Balloon.h"
+#include "platform/base/Time.h"
+#include "platform/kits/ActiveRagdoll.h"
+#include "platform/kits/RagdollAnimator.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/SceneObject.h"
+
+REGISTER_COMPONENT(Killer) {
+  t.field("moveTarget", &Killer::moveTarget);
+  t.field("head", &Killer::head);
+  t.field("feet", &Killer::feet);
+  t.field("_pinWeight", &Killer::_pinWeight);
+}
+
+namespace {
+bool rayHits(const glm::vec3& from, const glm::vec3& dir, float len, uint32_t mask) {
+  return Physics::raycast(from, dir, len, mask);
+}
+}  // namespace
+
+RagdollAnimator* Killer::targetAnimator() const {
+  ActiveRagdoll* r = _ragdollController.get();
+  return r ? r->targetAnimator.get() : nullptr;
+}
+
+void Killer::setState(int state) const {
+  if (RagdollAnimator* a = targetAnimator()) a->setInteger("state", state);
+}
+
+void Killer::setPin(float w) const {
+  if (ActiveRagdoll* r = _ragdollController.get()) r->pinWeight = w;
+}
+
+void Killer::start() {
+  if (SceneObject* h = head.get()) _originPosition = h->transform().position();
+  _ragdollController = Ref<ActiveRagdoll>(gameObject()->getComponentInChildren<ActiveRagdoll>(true));
+  setState(STATE_IDLE);
+}
+
+void Killer::onHitByBullet(BallBullet* b) {
+  setPin(HIT_PIN_WEIGHT);
+  Balloon* balloon = b ? b->getBalloon() : nullptr;
+  float mult = balloon ? balloon->speedMutilplier : 1.0f;
+  if (mult > 0) _pinWeight *= 1.0f / mult;
+  _mode = MODE_HIT;
+  _waitTime = RECOVER_TIME;
+}
+
+bool Killer::isStanding() const {
+  uint32_t ground = Layers::getMask({"ground"});
+  for (const Ref<SceneObject>& f : feet) {
+    SceneObject* o = f.get();
+    if (!o) continue;
+    if (rayHits(o->transform().position(), -o->transform().forward(), 0.1f, ground)) return false;
+  }
+  return true;
+}
+
+void Killer::update() {
+  SceneObject* h = head.get();
+  if (h && !_flyAway && h->transform().position().y - _originPosition.y > FLY_AWAY_HEIGHT) {
+    _flyAway = true;
+    if (RagdollAnimator* a = targetAnimator())
+      if (Rigidbody* rb = a->gameObject()->getComponent<Rigidbody>()) rb->setIsKinematic(true);
+    _mode = MODE_FLOWN;
+  }
+  if (_waitTime > 0) {
+    _waitTime -= Time::deltaTime();
+    if (_waitTime < 0) _waitTime = 0;
+    return;
+  }
+  if (_mode == MODE_HIT) {
+    setState(STATE_GET_UP);
+    setPin(_pinWeight);
+    _waitTime = RECOVER_TIME;
+    _mode = MODE_WALK;
+    RagdollAnimator* a = targetAnimator();
+    SceneObject* foot = feet.empty() ? nullptr : feet.front().get();
+    if (a && foot) a->transform().setPosition(foot->transform().position());
+  } else if (_mode == MODE_WALK) {
+    SceneObject* target = moveTarget.get();
+    if (!target || !h) return;  // nowhere to go: stand
+    glm::vec3 goal = target->transform().position();
+    if (!isStanding()) return;
+    glm::vec3 from = h->transform().position();
+    glm::vec3 d = goal - from;
+    float len = glm::length(d);
+    if (len > 0 && rayHits(from, d / len, len, Layers::getMask({"debris"}))) return;
+    setPin(_pinWeight);
+    setState(STATE_WALK);
+    glm::vec3 own = transform().position();
+    glm::vec3 w = goal - own;
+    glm::vec3 v = glm::length(w) > 0 ? glm::normalize(w) * WALK_SPEED : glm::vec3(0.0f);
+    if (RagdollAnimator* a = targetAnimator())
+      if (Rigidbody* rb = a->gameObject()->getComponent<Rigidbody>()) rb->setVelocity(v);
+    transform().lookAt(goal);
+  }
+}

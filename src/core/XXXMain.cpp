@@ -1,0 +1,105 @@
+#include "core/XXXMain.h"
+
+#include <string>
+
+#include "camera/FollowCamera.h"
+#include "core/GlobalData.h"
+#include "platform/base/Time.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Text.h"
+
+REGISTER_COMPONENT(XXXMain) {
+  t.base<MainController>();
+  t.field("world", &XXXMain::world);
+  t.field("levelLabel", &XXXMain::levelLabel);
+  t.field("followCamera", &XXXMain::followCamera);
+}
+
+void XXXMain::awake() {
+  // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
+  registerMessage("onBtnClicked", [this](const std::any& a) {
+    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
+  });
+}
+
+void XXXMain::start() {
+  // Every start of the scene begins at level 0 on the start screen.
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);
+  initLevel();
+  updateUI();
+  // The first level start after the start screen need not read the level again.
+  _ignoreInitLevelCount = 1;
+  setCameraState(0);
+}
+
+void XXXMain::initLevel() {
+  --_ignoreInitLevelCount;
+  if (_ignoreInitLevelCount >= 0) return;
+  _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  updateUI();
+}
+
+void XXXMain::updateUI() {
+  if (SceneObject* c = gameObject()->findChild("coins/title"))
+    if (Text* t = c->getComponent<Text>()) t->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
+  if (Text* l = levelLabel.get()) l->text = "Level " + std::to_string(_level + 1);
+  const struct {
+    const char* name;
+    int32_t mode;
+  } panels[] = {{"normal", MODE_START}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
+  for (auto& p : panels)
+    if (SceneObject* o = gameObject()->findChild(p.name)) o->setActive(_mode == p.mode);
+}
+
+void XXXMain::setCameraState(int32_t state) {
+  FollowCamera* cam = followCamera.get();
+  if (!cam) return;
+  if (state == 0) {
+    cam->targetOffset = {0, 0, 0};
+    cam->distanceUp = 4;
+    cam->distanceAway = 9;
+  } else if (state == 1) {
+    cam->targetOffset = {0, 6, 0};
+    cam->distanceUp = 5;
+    cam->distanceAway = 5;
+  }
+}
+
+void XXXMain::onBtnClicked(SceneObject* btn) {
+  if (!btn) return;
+  if (btn->name == "btn_play" || btn->name == "btn_restart" || btn->name == "btn_next") _mode = MODE_LEVEL_START;
+}
+
+void XXXMain::update() {
+  if (_waitTime > 0) {
+    _waitTime -= Time::deltaTime();
+    if (_waitTime <= 0) _waitTime = 0;
+    return;
+  }
+  switch (_mode) {
+    case MODE_LOST:
+      _mode = MODE_FAILED_SCREEN;
+      updateUI();
+      break;
+    case MODE_WON:
+      _mode = MODE_SUCCESS_SCREEN;
+      updateUI();
+      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+      break;
+    case MODE_LEVEL_START:
+      initLevel();
+      _mode = MODE_PLAYING;
+      updateUI();
+      break;
+    default:
+      break;
+  }
+}
+
+void XXXMain::report(Json& out) const {
+  out["_mode"] = _mode;
+  out["_level"] = _level;
+  out["_waitTime"] = _waitTime;
+  out["_ignoreInitLevelCount"] = _ignoreInitLevelCount;
+}

@@ -1,0 +1,113 @@
+#include "nogravityrace/AstronautMan.h"
+
+#include <algorithm>
+
+#include "nogravityrace/FireElement.h"
+#include "nogravityrace/SmokeTrigger.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+
+REGISTER_COMPONENT(AstronautMan) {
+  t.field("extinguisher", &AstronautMan::extinguisher);
+  t.field("rootBody", &AstronautMan::rootBody);
+  t.field("life", &AstronautMan::life);
+  t.field("burnRate", &AstronautMan::burnRate);
+}
+
+void AstronautMan::awake() {
+  _particleTrigger = gameObject()->getComponentInChildren<SmokeTrigger>(true);
+  _lastLife = life;
+  setExtinguisherOpen(false);
+}
+
+void AstronautMan::setManEnabled(bool enabled) {
+  _enabled = enabled;
+  if (!enabled) setExtinguisherOpen(false);
+}
+
+void AstronautMan::setExtinguisherOpen(bool open) {
+  SceneObject* ext = extinguisher.get();
+  SceneObject* smoke = ext ? ext->findChild("smoke") : nullptr;
+  SceneObject* audio = ext ? ext->findChild("audio") : nullptr;
+  ParticleSystem* ps = smoke ? smoke->getComponent<ParticleSystem>() : nullptr;
+  AudioSource* src = audio ? audio->getComponent<AudioSource>() : nullptr;
+  if (!ps && !m_warnedSmoke) {
+    m_warnedSmoke = true;
+    Log::error("AstronautMan on \"" + gameObject()->name +
+               "\": the extinguisher has no child \"smoke\" with a ParticleSystem");
+  }
+  if (!src && !m_warnedAudio) {
+    m_warnedAudio = true;
+    Log::error("AstronautMan on \"" + gameObject()->name +
+               "\": the extinguisher has no child \"audio\" with an AudioSource");
+  }
+  if (open) {
+    if (ps) ps->play();
+    if (src) src->play();
+  } else {
+    if (ps) ps->stop();
+    if (src) src->stop();
+  }
+}
+
+void AstronautMan::update() {
+  if (life != _lastLife) {
+    _lastLife = life;
+    _restoreTime = HURT_TIME;
+  }
+  _restoreTime = std::max(_restoreTime - Time::deltaTime(), 0.0f);
+
+  Rigidbody* root = rootBody.get();
+  if (Input::getMouseButtonDown(0)) {
+    if (!_enabled) return;
+    if (root) root->setAngularVelocity(glm::vec3(0));
+    setExtinguisherOpen(true);
+    Time::setTimeScale(SPRAY_TIME_SCALE);
+  }
+  if (Input::getMouseButtonUp(0)) {
+    if (!_enabled) return;
+    setExtinguisherOpen(false);
+    _waitVelocityTime = 0;
+    _direction = root && root->angularVelocity().z < 0 ? -1.0f : 1.0f;
+    Time::setTimeScale(DRIFT_TIME_SCALE);
+    setChildRigidBodyVelocity();
+  }
+  if (Input::getMouseButton(0)) {
+    if (_enabled && root) root->addForce(root->rotation() * glm::vec3(0, 1, 0) * -PUSH_FORCE, ForceMode::Force);
+  } else if (_enabled) {
+    updateAnularVelocity();
+  }
+}
+
+void AstronautMan::updateAnularVelocity() {
+  if (_waitVelocityTime > 0) {
+    _waitVelocityTime -= 1;
+    if (_waitVelocityTime <= 0) _waitVelocityTime = 0;
+    return;
+  }
+  if (Rigidbody* root = rootBody.get())
+    root->setAngularVelocity(root->rotation() * glm::vec3(0, 0, 1) * _direction * TURN_SPEED);
+  _waitVelocityTime = 0.2f;
+}
+
+void AstronautMan::setChildRigidBodyVelocity() {
+  for (Rigidbody* rb : gameObject()->getComponentsInChildren<Rigidbody>(true)) {
+    glm::vec3 v = rb->velocity();
+    float speed = glm::length(v);
+    if (speed > SPEED_CAP) rb->setVelocity(v / speed * SPEED_CAP);
+  }
+}
+
+void AstronautMan::touchFire(const FireElement* fire) {
+  if (!fire || !fire->isBurning()) return;
+  double step = Time::fixedTime();
+  if (step == _lastBurnStep) return;
+  _lastBurnStep = step;
+  life = std::max(0.0f, life - burnRate * Time::fixedDeltaTime());
+}

@@ -1,0 +1,42 @@
+#include "nogravityrace/FireElement.h"
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+
+REGISTER_COMPONENT(FireElement) {
+  t.field("isKinematic", &FireElement::isKinematic);
+  t.field("life", &FireElement::life);
+}
+
+void FireElement::awake() {
+  SceneObject* self = gameObject();
+  ParticleSystem* ps = self->getComponentInChildren<ParticleSystem>(true);
+  _particleSystem = ps;
+  if (ps) _maxParticles = static_cast<float>(ps->maxParticles);
+  else Log::warning("FireElement \"" + self->name + "\": no particle system for its flames");
+  if (isKinematic) return;
+
+  // A free fire moves as one body: the parts' own bodies go first, so their
+  // colliders join the root's compound.
+  for (Rigidbody* rb : self->getComponentsInChildren<Rigidbody>(true)) SceneObject::destroyImmediate(rb);
+  auto* body = self->addComponent<Rigidbody>();
+  body->setIsKinematic(false);
+  body->setUseGravity(false);
+}
+
+void FireElement::onCollisionWithSmoke() {
+  life -= 1;
+  ParticleSystem* ps = _particleSystem.get();
+  if (ps) {
+    // Hits on a fire already out would give a negative limit; none is none.
+    ps->maxParticles = std::max(0, static_cast<int>(life / 100.0f * _maxParticles));
+  }
+  if (life > 0) return;
+  if (isKinematic) gameObject()->setActive(false);
+  else if (ps) ps->gameObject()->setActive(false);
+}

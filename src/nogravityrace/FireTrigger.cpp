@@ -1,0 +1,7 @@
+#include "nogravityrace/FireTrigger.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+REGISTER_COMPONENT(FireTrigger) {}
+
+void FireTrigger::onTriggerStay(Collider*) {}

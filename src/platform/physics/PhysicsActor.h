@@ -1,0 +1,69 @@
+#pragma once
+// Internal to the physics folder: one Bullet collision object and the
+// colliders it stands for.
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+class Collider;
+class Rigidbody;
+
+class PhysicsActor {
+ public:
+  enum class Kind { Body, Static, Trigger };
+
+  // Kinematic bodies report their target here, so Bullet derives their
+  // velocity from the move; dynamic poses are read from the body directly.
+  class Motion : public btMotionState {
+   public:
+    btTransform target = btTransform::getIdentity();
+    void getWorldTransform(btTransform& t) const override { t = target; }
+    void setWorldTransform(const btTransform&) override {}
+  };
+
+  PhysicsActor(Kind k, int seq) : kind(k), order(seq) {}
+  ~PhysicsActor();
+
+  btRigidBody* body() const { return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+  bool isDynamic() const { return kind == Kind::Body && !kinematic; }
+
+  Kind kind;
+  int order;  // creation sequence; fixes every iteration order
+  // Body: its rigid body. Trigger: the body it rides on, if any.
+  Rigidbody* rb = nullptr;
+  // Body: solid colliders in compound order. Static, Trigger: exactly one.
+  std::vector<Collider*> colliders;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<Motion> motion;
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  bool shapeDirty = true;
+  bool kinematic = false;
+  // Bumps each time the body is re-added to the Bullet world (joints rebuild).
+  uint32_t generation = 0;
+  // The owner's world pose as last seen, so moves by code are noticed.
+  bool poseKnown = false;
+  uint64_t seenVersion = ~0ull;  // the owner transform's version() when last looked at
+  glm::vec3 lastPos{0.0f};
+  glm::quat lastRot{1, 0, 0, 0};
+  // The body pose last written to the transform.
+  btTransform lastWritten = btTransform::getIdentity();
+  // movePosition / moveRotation waiting for the next step.
+  bool hasMovePos = false, hasMoveRot = false, moved = false;
+  glm::vec3 movePos{0.0f};
+  glm::quat moveRot{1, 0, 0, 0};
+  // Union of the colliders' layer bits and of the layers they collide with.
+  uint32_t layerBits = 0;
+  uint32_t collideMask = 0;
+  btVector3 preStepVelocity{0, 0, 0};
+  // Settings of the Rigidbody as applied to Bullet.
+  struct Applied {
+    float mass = -1, drag = -1, angularDrag = -1;
+    bool useGravity = false, isKinematic = false;
+    int constraints = -1, cdm = -1;
+    bool operator==(const Applied&) const = default;
+  } applied;
+};

@@ -1,0 +1,173 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/base/Ref.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/EngineSystem.h"
+
+class Collider;
+class ConfigurableJoint;
+class PhysicsActor;
+class Rigidbody;
+class SceneObject;
+class btCollisionObject;
+class btCollisionShape;
+class btConvexShape;
+class btRigidBody;
+class btTransform;
+
+// The Bullet world behind the physics components (internal to physics: game
+// code uses Rigidbody, the colliders, ConfigurableJoint and Physics).
+//
+// Frame: each fixedStep brings Bullet up to date with the components and
+// transforms, steps it once by the fixed step, writes dynamic poses back to
+// the transforms and sends contact and trigger reports. lateFrame ends the
+// pairs of colliders that left the world during the frame.
+//
+// Contact pairs: two colliders touch when a point of their manifold is
+// within 1 cm (or took an impulse); a trigger pair when the shapes overlap.
+// Begin and end come from comparing each step's pairs with the last step's.
+// A collider leaves the world when it is disabled or destroyed, its object
+// is deactivated, or its object (or a parent) is destroyed; its pairs then
+// end with an exit at the next report point (after the next step, or at the
+// end of the frame, before end-of-frame destruction), sent to both sides
+// while they still exist. A side destroyed immediately receives nothing,
+// and a survivor is not told about a partner that no longer exists.
+class PhysicsWorld : public EngineSystem {
+ public:
+  static PhysicsWorld& instance();
+  // Null until something used physics.
+  static PhysicsWorld* existing();
+
+  int order() const override { return -10; }
+  void fixedStep(float dt) override;
+  void lateFrame() override;
+  void sceneCleared() override;
+
+  // Component plumbing.
+  void addCollider(Collider* c);
+  void removeCollider(Collider* c, bool tearingDown);
+  void addBody(Rigidbody* rb);
+  void removeBody(Rigidbody* rb, bool tearingDown);
+  void addJoint(ConfigurableJoint* j);
+  void removeJoint(ConfigurableJoint* j);
+  // The Bullet body of `rb` after bringing its settings up to date; null
+  // when it has none (inactive).
+  btRigidBody* bodyOf(Rigidbody* rb);
+  void applyBodySettings(Rigidbody* rb);
+  void requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::quat* rot);
+  Rigidbody* attachedBodyOf(const Collider* c) const;
+  bool colliderBounds(const Collider* c, glm::vec3& mn, glm::vec3& mx) const;
+
+  // Brings Bullet up to date with components and transforms. A full sync
+  // (before each step) also looks for reparented or doomed colliders and
+  // applies body settings and joints.
+  void sync(bool full);
+  void syncJointsNow();
+  void syncOncePerFrame();
+
+  // Settings.
+  glm::vec3 gravity() const { return m_gravity; }
+  void setGravity(const glm::vec3& g);
+  bool queriesHitTriggers() const { return m_queriesHitTriggers; }
+  void setQueriesHitTriggers(bool on) { m_queriesHitTriggers = on; }
+  void setLayerCollision(int a, int b, bool collide);
+  bool layersCollide(int a, int b) const;
+  uint32_t layerCollisionMask(int layer) const;
+  bool loadSettings();
+
+  // Queries (see Physics.h).
+  struct QueryHit {
+    Collider* collider = nullptr;
+    glm::vec3 point{0.0f}, normal{0.0f};
+    float distance = 0.0f;
+  };
+  bool castClosest(const glm::vec3& origin, const glm::vec3& dir, float radius, float maxDistance,
+                   uint32_t mask, bool triggers, QueryHit& out);
+  std::vector<QueryHit> rayAll(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, uint32_t mask,
+                               bool triggers);
+  std::vector<Collider*> overlap(const btConvexShape& probe, const btTransform& at, uint32_t mask, bool triggers);
+  bool useTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && m_queriesHitTriggers);
+  }
+
+  // Bullet-side callbacks.
+  bool pairAllowed(const PhysicsActor* a, const PhysicsActor* b, bool checkLayers) const;
+  bool collidersMayTouch(const Collider* a, const Collider* b) const;
+
+  // Counters for tests and benchmarks.
+  size_t actorCount() const { return m_actors.size(); }
+
+ private:
+  PhysicsWorld();
+  struct Bullet;
+  struct PairKey {
+    int32_t a, b;  // collider instance ids, a < b
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator==(const PairKey& o) const = default;
+    uint64_t packed() const { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+  };
+  struct PairState {
+    Ref<Collider> a, b;
+    Ref<Rigidbody> bodyA, bodyB;
+    bool trigger = false;
+  };
+  struct Report;
+
+  void resetBullet();
+  PhysicsActor* newActor(int kind);
+  void destroyActor(PhysicsActor* a);
+  void detachCollider(Collider* c, bool rebuildNow);
+  void place();
+  void detectChanges();
+  void rebuildShape(PhysicsActor* a);
+  bool ensureColliderShape(Collider* c, bool onBody);
+  void addToWorld(PhysicsActor* a);
+  void removeFromWorld(PhysicsActor* a);
+  void applySettings(PhysicsActor* a, bool force);
+  void syncPoses();
+  void syncPose(PhysicsActor* a);
+  void syncJoints();
+  void buildJoint(ConfigurableJoint* j);
+  void dropJoint(ConfigurableJoint* j);
+  void dropJointsOf(PhysicsActor* a);
+  void writeBack();
+  void collectReports(std::vector<Report>& out);
+  void endVanishedPairs(std::vector<Report>& out);
+  void deliver(std::vector<Report>& reports);
+  void colliderTransform(const PhysicsActor* a, const Collider* c, btTransform& out) const;
+  void relativePose(const Collider* c, const SceneObject* bodyObject, glm::vec3& pos, glm::quat& rot) const;
+  void staticPose(const Collider* c, glm::vec3& pos, glm::quat& rot) const;
+  uint32_t layerBit(const Collider* c) const;
+  template <class F>
+  void forCandidates(const glm::vec3& from, const glm::vec3& to, float radius, F&& fn);
+
+  std::unique_ptr<Bullet> m_bt;
+  std::vector<std::unique_ptr<PhysicsActor>> m_actors;
+  std::vector<Collider*> m_colliders;
+  std::vector<Rigidbody*> m_bodies;
+  std::vector<ConfigurableJoint*> m_joints;
+  std::unordered_map<const SceneObject*, Rigidbody*> m_bodyByObject;
+  bool m_placementDirty = false;
+  bool m_inStep = false;
+  int m_seq = 0;
+  int64_t m_particleSyncFrame = -1;
+  // Touching pairs of the last step, in the order they were found.
+  std::vector<std::pair<PairKey, PairState>> m_pairs;
+  std::unordered_map<uint64_t, size_t> m_pairIndex;
+  const std::pair<PairKey, PairState>* findPair(const PairKey& k) const;
+  void setPairs(std::vector<std::pair<PairKey, PairState>> pairs);
+
+  glm::vec3 m_gravity{0.0f, -9.81f, 0.0f};
+  bool m_queriesHitTriggers = true;
+  std::array<uint32_t, 32> m_matrix;
+};

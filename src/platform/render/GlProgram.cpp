@@ -1,0 +1,92 @@
+#include "platform/render/GlProgram.h"
+
+#include <epoxy/gl.h>
+
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+namespace {
+
+GLuint compile(GLenum kind, const char* prelude, const char* body, std::string& err) {
+  GLuint s = glCreateShader(kind);
+  const char* parts[3] = {GlProgram::versionHeader(), prelude ? prelude : "", body};
+  glShaderSource(s, 3, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
+    std::vector<char> log(static_cast<size_t>(std::max(n, 1)));
+    glGetShaderInfoLog(s, n, nullptr, log.data());
+    err = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+const char* GlProgram::versionHeader() { return "#version 330 core\nprecision highp float;\n"; }
+
+GlProgram::~GlProgram() {
+  // The context may already be gone at exit; the render system destroys
+  // programs explicitly while it is current.
+}
+
+bool GlProgram::build(const char* vertexBody, const char* fragmentBody, std::string& err,
+                      const char* fragmentPrelude) {
+  destroy();
+  GLuint vs = compile(GL_VERTEX_SHADER, nullptr, vertexBody, err);
+  if (!vs) return false;
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentPrelude, fragmentBody, err);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
+    std::vector<char> log(static_cast<size_t>(std::max(n, 1)));
+    glGetProgramInfoLog(p, n, nullptr, log.data());
+    err = std::string("link: ") + log.data();
+    glDeleteProgram(p);
+    return false;
+  }
+  m_id = p;
+  m_locations.clear();
+  return true;
+}
+
+void GlProgram::destroy() {
+  if (m_id) glDeleteProgram(m_id);
+  m_id = 0;
+  m_locations.clear();
+}
+
+void GlProgram::use() const { glUseProgram(m_id); }
+
+int GlProgram::location(const char* name) {
+  auto it = m_locations.find(name);
+  if (it != m_locations.end()) return it->second;
+  int loc = glGetUniformLocation(m_id, name);
+  m_locations.emplace(name, loc);
+  return loc;
+}
+
+void GlProgram::set(const char* n, float v) { glUniform1f(location(n), v); }
+void GlProgram::set(const char* n, int v) { glUniform1i(location(n), v); }
+void GlProgram::set(const char* n, const glm::vec2& v) { glUniform2fv(location(n), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* n, const glm::vec3& v) { glUniform3fv(location(n), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* n, const glm::vec4& v) { glUniform4fv(location(n), 1, glm::value_ptr(v)); }
+void GlProgram::set(const char* n, const glm::mat3& v) { glUniformMatrix3fv(location(n), 1, GL_FALSE, glm::value_ptr(v)); }
+void GlProgram::set(const char* n, const glm::mat4& v) { glUniformMatrix4fv(location(n), 1, GL_FALSE, glm::value_ptr(v)); }

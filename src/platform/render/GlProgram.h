@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <glm/glm.hpp>
+
+// A linked GL shader program with cached uniform locations. Needs a current
+// GL context for everything but construction.
+class GlProgram {
+ public:
+  GlProgram() = default;
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  // Compiles both stages (the version line is added, and `fragmentPrelude`
+  // before the fragment body); false with `err` set.
+  bool build(const char* vertexBody, const char* fragmentBody, std::string& err,
+             const char* fragmentPrelude = nullptr);
+  void destroy();
+  bool valid() const { return m_id != 0; }
+  void use() const;
+  uint32_t id() const { return m_id; }
+
+  // `name` must outlive the program (a string literal).
+  int location(const char* name);
+  void set(const char* name, float v);
+  void set(const char* name, int v);
+  void set(const char* name, const glm::vec2& v);
+  void set(const char* name, const glm::vec3& v);
+  void set(const char* name, const glm::vec4& v);
+  void set(const char* name, const glm::mat3& v);
+  void set(const char* name, const glm::mat4& v);
+
+  // "#version 330 core" on the desktop; the same bodies build as 300 es.
+  static const char* versionHeader();
+
+ private:
+  uint32_t m_id = 0;
+  // Keyed by the name's address: callers pass string literals.
+  std::unordered_map<const char*, int> m_locations;
+};

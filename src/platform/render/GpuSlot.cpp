@@ -1,0 +1,3 @@
+#include "platform/render/GpuSlot.h"
+
+void (*GpuSlot::release)(GpuSlot& slot, bool texture) = nullptr;

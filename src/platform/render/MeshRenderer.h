@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+
+#include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
+
+// Draws a mesh ("cube", "sphere", ... or a mesh file) with its material.
+class MeshRenderer : public Renderer {
+ public:
+  std::shared_ptr<Mesh> mesh;
+
+  Kind kind() const override { return Kind::Mesh; }
+  Bounds bounds() const override;
+
+  // A new object named `name` drawing a built-in shape with a plain white
+  // material, or null for an unknown shape.
+  static SceneObject* createPrimitive(const std::string& shape, SceneObject* parent = nullptr,
+                                      const std::string& name = "");
+};

@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/scene/EngineSystem.h"
+
+class Camera;
+class Texture;
+class Mesh;
+
+// Draws the frame when a GL context exists (the window front end attaches
+// one; headless runs have none and draw nothing, while cameras, particles and
+// everything else keep working).
+//
+// A frame, drawn into an offscreen target of the screen's size (so hidden
+// windows and screenshots work alike):
+//   1. the sun's shadow map (meshes that cast shadows, around the main camera);
+//   2. every enabled camera by depth: clear (sky gradient, colour, depth or
+//      nothing) inside its pixel rectangle, opaque queues (<= 2500) front
+//      to back by material, then transparent queues back to front;
+//   3. the overlays (the UI), in order, with this GL state:
+//        framebuffer: the frame target (bound as GL_FRAMEBUFFER), size
+//        Screen::width() x Screen::height(); viewport and scissor box the
+//        whole target, scissor test off; depth test and depth writes off;
+//        face culling off; blending on, glBlendFuncSeparate(GL_SRC_ALPHA,
+//        GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA),
+//        equation add; colour mask all on; no program, no vertex array,
+//        texture unit 0 active. An overlay may change any of it; the next
+//        one gets the same state again.
+//   4. the target is resolved; present() in the front end shows it.
+class RenderSystem : public EngineSystem {
+ public:
+  static RenderSystem& instance();
+
+  int order() const override { return 1000; }
+  void render() override;
+
+  // The front end calls these with its context current. attach compiles the
+  // programs and joins the frame loop; false (with `err`) when it cannot.
+  bool attachContext(std::string& err);
+  void detachContext();
+  bool hasContext() const { return m_ctx != 0; }
+  uint32_t contextGeneration() const { return m_ctx; }
+
+  // Multisampling of the frame target (0 or 1: none). Default 4.
+  void setMsaaSamples(int n);
+  int msaaSamples() const { return m_msaa; }
+
+  // Draws one frame now (render() does this every frame).
+  void drawFrame();
+  // Copies the last frame to the window's framebuffer, scaled to w x h.
+  void presentTo(int windowWidth, int windowHeight);
+  // The last frame as RGBA rows, top row first; false without a frame.
+  bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+  // UI and other flat drawing after the 3D; see the state above. Lower
+  // `order` draws first; equal orders keep the order of adding.
+  using OverlayId = int;
+  OverlayId addOverlay(std::function<void()> draw, int order = 0);
+  void removeOverlay(OverlayId id);
+
+  // The GL name of a texture (uploaded on first use or after a change); 0 without a context.
+  uint32_t textureName(const Texture& t);
+
+  struct Stats {
+    int drawCalls = 0;
+    int triangles = 0;
+    int particles = 0;
+    int cameras = 0;
+    int shadowCasters = 0;
+  };
+  const Stats& lastFrame() const { return m_stats; }
+
+  ~RenderSystem() override;
+
+ private:
+  RenderSystem();
+  struct Gl;
+  std::unique_ptr<Gl> m_gl;
+  uint32_t m_ctx = 0;
+  uint32_t m_nextCtx = 1;
+  int m_msaa = 4;
+  Stats m_stats;
+  struct Overlay {
+    OverlayId id;
+    int order;
+    std::function<void()> draw;
+  };
+  std::vector<Overlay> m_overlays;
+  OverlayId m_nextOverlay = 1;
+};

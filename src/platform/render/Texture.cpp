@@ -1,0 +1,96 @@
+#include "platform/render/Texture.h"
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/Log.h"
+#include "platform/render/RenderSystem.h"
+
+Texture::Texture(int width, int height)
+    : m_w(std::max(1, width)), m_h(std::max(1, height)), m_pixels(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0) {}
+
+Texture::~Texture() {
+  if (gpu.context && GpuSlot::release) GpuSlot::release(gpu, true);
+}
+
+uint32_t Texture::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_w || y >= m_h) return 0;
+  const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)) * 4];
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+void Texture::setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+  uint8_t* p = &m_pixels[(static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)) * 4];
+  p[0] = r;
+  p[1] = g;
+  p[2] = b;
+  p[3] = a;
+}
+
+std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes, std::string& err) {
+  if (bytes.empty()) {
+    err = "the file is empty";
+    return nullptr;
+  }
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(1);
+  uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    err = why ? why : "unreadable image";
+    return nullptr;
+  }
+  auto t = std::make_shared<Texture>(w, h);
+  std::memcpy(t->m_pixels.data(), data, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(data);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::loadResource(const std::string& resPath) {
+  auto file = Resources::find(resPath, {".png", ".jpg"});
+  if (!file) {
+    Log::error("texture \"" + resPath + "\" not found (no assets/" + resPath + ".png)");
+    return nullptr;
+  }
+  std::string ext = file->substr(file->size() - 4);
+  auto bytes = Resources::readBytes(resPath + ext);
+  std::string err;
+  auto t = bytes ? fromEncoded(*bytes, err) : nullptr;
+  if (!t) Log::error("texture \"" + resPath + "\" could not be read: " + (bytes ? err : "unreadable file"));
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::softDot() {
+  static std::shared_ptr<Texture> dot = [] {
+    const int n = 64;
+    auto t = std::make_shared<Texture>(n, n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        float dx = (static_cast<float>(x) + 0.5f) / n * 2 - 1, dy = (static_cast<float>(y) + 0.5f) / n * 2 - 1;
+        float r = std::sqrt(dx * dx + dy * dy);
+        float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+        a = a * a * (3 - 2 * a);
+        t->setPixel(x, y, 255, 255, 255, static_cast<uint8_t>(std::lround(a * 255)));
+      }
+    t->resourcePath = "(soft dot)";
+    return t;
+  }();
+  return dot;
+}
+
+std::shared_ptr<Texture> Texture::white() {
+  static std::shared_ptr<Texture> w = [] {
+    auto t = std::make_shared<Texture>(2, 2);
+    std::fill(t->m_pixels.begin(), t->m_pixels.end(), uint8_t(255));
+    t->mipmaps = false;
+    t->resourcePath = "(white)";
+    return t;
+  }();
+  return w;
+}
+
+uint32_t Texture::glName() const { return RenderSystem::instance().textureName(*this); }

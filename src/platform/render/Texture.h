@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/GpuSlot.h"
+#include "platform/scene/Resources.h"
+
+// An RGBA8 image (rows bottom to top, as GL wants them). Loaded from PNG
+// files by resource path ("sprites/smoke" is assets/sprites/smoke.png).
+class Texture : public Asset {
+ public:
+  enum class Filter { Nearest, Linear };
+  enum class Wrap { Clamp, Repeat };
+
+  Texture() = default;
+  Texture(int width, int height);
+  ~Texture() override;
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int width() const { return m_w; }
+  int height() const { return m_h; }
+  std::vector<uint8_t>& pixels() { return m_pixels; }
+  const std::vector<uint8_t>& pixels() const { return m_pixels; }
+  // RGBA of pixel (x, y), y from the bottom row.
+  uint32_t pixel(int x, int y) const;
+  void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+  // After editing the pixels: the GPU copy is refreshed on next use.
+  void markChanged() { ++m_version; }
+  uint64_t version() const { return m_version; }
+
+  Filter filter = Filter::Linear;
+  Wrap wrap = Wrap::Clamp;
+  bool mipmaps = true;
+
+  // PNG (or any format stb_image reads) from memory; null with `err` set.
+  static std::shared_ptr<Texture> fromEncoded(const std::vector<uint8_t>& bytes, std::string& err);
+  static std::shared_ptr<Texture> loadResource(const std::string& resPath);
+  // A round white spot fading to transparent at the rim (particles without a sprite).
+  static std::shared_ptr<Texture> softDot();
+  static std::shared_ptr<Texture> white();
+
+  // The GL texture name while a context exists (uploads on first use); 0 headless.
+  uint32_t glName() const;
+
+  mutable GpuSlot gpu;
+
+ private:
+  int m_w = 0, m_h = 0;
+  std::vector<uint8_t> m_pixels;
+  uint64_t m_version = 1;
+};

@@ -1,0 +1,415 @@
+#include "platform/ui/Font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/base/Log.h"
+
+namespace {
+
+struct FaceFile {
+  std::string file;
+  int index = 0;
+};
+
+std::map<std::string, FaceFile>& faces() {
+  static std::map<std::string, FaceFile> m;
+  return m;
+}
+struct OpenFont {
+  TTF_Font* font;
+  uint64_t lastUse;
+};
+// The open faces, closed at exit with fontconfig's state.
+struct FontCache {
+  std::map<std::string, OpenFont> fonts;
+  bool fontconfig = false;
+  ~FontCache() {
+    for (auto& [k, f] : fonts)
+      if (f.font) TTF_CloseFont(f.font);
+    if (fontconfig) FcFini();
+  }
+};
+FontCache& cache() {
+  static FontCache c;
+  return c;
+}
+std::map<std::string, OpenFont>& opened() { return cache().fonts; }
+uint64_t g_useClock = 0;
+
+// Scale tweens ask for many pixel sizes; keep the recently used faces only.
+// Called where no face of an earlier call is still in use.
+void trimFonts() {
+  constexpr size_t kKeep = 48, kMax = 96;
+  auto& m = opened();
+  if (m.size() <= kMax) return;
+  std::vector<std::pair<uint64_t, std::string>> byAge;
+  for (auto& [k, f] : m) byAge.emplace_back(f.lastUse, k);
+  std::sort(byAge.begin(), byAge.end());
+  for (size_t i = 0; i + kKeep < byAge.size(); ++i) {
+    auto it = m.find(byAge[i].second);
+    if (it->second.font) TTF_CloseFont(it->second.font);
+    m.erase(it);
+  }
+}
+
+const FaceFile& resolve(const std::string& pattern) {
+  auto& m = faces();
+  auto it = m.find(pattern);
+  if (it != m.end()) return it->second;
+  FaceFile f;
+  cache();  // exists before fontconfig starts, so its teardown runs FcFini last
+  if (FcInit()) {
+    cache().fontconfig = true;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
+    if (pat) {
+      FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+      FcDefaultSubstitute(pat);
+      FcResult res = FcResultNoMatch;
+      if (FcPattern* match = FcFontMatch(nullptr, pat, &res)) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+          f.file = reinterpret_cast<const char*>(file);
+        int idx = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &idx) == FcResultMatch) f.index = idx;
+        FcPatternDestroy(match);
+      }
+      FcPatternDestroy(pat);
+    }
+  }
+  if (f.file.empty()) Log::error("font: fontconfig finds no font for \"" + pattern + "\"");
+  return m.emplace(pattern, f).first->second;
+}
+
+std::vector<std::string> chainOf(const Font::Spec& spec) {
+  std::vector<std::string> c;
+  c.push_back(spec.family.empty() ? Font::kDefault : spec.family);
+  for (const char* p : {Font::kCjk, Font::kLast})
+    if (std::find(c.begin(), c.end(), p) == c.end()) c.push_back(p);
+  return c;
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+  std::vector<std::string> lines(1);
+  for (char ch : s) {
+    if (ch == '\n')
+      lines.emplace_back();
+    else if (ch != '\r')
+      lines.back().push_back(ch);
+  }
+  return lines;
+}
+
+int textWidth(TTF_Font* f, const std::string& s) {
+  int w = 0, h = 0;
+  if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// A rendered run as 8-bit coverage, top row first.
+std::vector<uint8_t> coverage(TTF_Font* f, const std::string& s, int& w, int& h) {
+  w = h = 0;
+  if (s.empty()) return {};
+  SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!surf) return {};
+  SDL_Surface* conv = surf;
+  if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+  std::vector<uint8_t> out;
+  if (conv) {
+    w = conv->w;
+    h = conv->h;
+    out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_LockSurface(conv);
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) + y * conv->pitch);
+      for (int x = 0; x < w; ++x) out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(row[x] >> 24);
+    }
+    SDL_UnlockSurface(conv);
+    if (conv != surf) SDL_FreeSurface(conv);
+  }
+  SDL_FreeSurface(surf);
+  return out;
+}
+
+void blitMax(std::vector<float>& dst, int dw, int dh, const std::vector<uint8_t>& src, int sw, int sh, int ox, int oy) {
+  for (int y = 0; y < sh; ++y) {
+    int dy = oy + y;
+    if (dy < 0 || dy >= dh) continue;
+    for (int x = 0; x < sw; ++x) {
+      int dx = ox + x;
+      if (dx < 0 || dx >= dw) continue;
+      float v = src[static_cast<size_t>(y) * sw + x] / 255.0f;
+      float& d = dst[static_cast<size_t>(dy) * dw + dx];
+      d = std::max(d, v);
+    }
+  }
+}
+
+}  // namespace
+
+bool Font::init() {
+  static bool ok = [] {
+    if (TTF_WasInit() || TTF_Init() == 0) return true;
+    Log::error(std::string("font: SDL2_ttf did not start: ") + TTF_GetError());
+    return false;
+  }();
+  return ok;
+}
+
+std::string Font::fileFor(const std::string& pattern) { return resolve(pattern).file; }
+
+TTF_Font* Font::open(const std::string& pattern, int size, int style, int outline) {
+  if (!init()) return nullptr;
+  const FaceFile& f = resolve(pattern);
+  if (f.file.empty()) return nullptr;
+  size = std::clamp(size, 1, 1024);
+  std::string key = f.file + "|" + std::to_string(f.index) + "|" + std::to_string(size) + "|" + std::to_string(style) +
+                    "|" + std::to_string(outline);
+  auto& m = opened();
+  auto it = m.find(key);
+  if (it != m.end()) {
+    it->second.lastUse = ++g_useClock;
+    return it->second.font;
+  }
+  TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
+  if (!font) {
+    Log::error("font: cannot open " + f.file + ": " + TTF_GetError());
+  } else {
+    int s = TTF_STYLE_NORMAL;
+    if (style & Bold) s |= TTF_STYLE_BOLD;
+    if (style & Italic) s |= TTF_STYLE_ITALIC;
+    TTF_SetFontStyle(font, s);
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  }
+  m[key] = {font, ++g_useClock};
+  return font;
+}
+
+std::vector<uint32_t> Font::decodeUtf8(const std::string& s) {
+  std::vector<uint32_t> out;
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    uint32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c >> 6) != 2) ok = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);  // a bad byte stands for itself
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string Font::encodeUtf8(const std::vector<uint32_t>& cps) {
+  std::string s;
+  for (uint32_t c : cps) {
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return s;
+}
+
+bool Font::hasGlyph(uint32_t cp, const Spec& spec) {
+  trimFonts();
+  for (auto& p : chainOf(spec))
+    if (TTF_Font* f = open(p, spec.size, spec.style, 0); f && TTF_GlyphIsProvided32(f, cp)) return true;
+  return false;
+}
+
+std::vector<std::vector<Font::Run>> Font::layoutRuns(const std::string& utf8, const Spec& spec, int outline) {
+  std::vector<TTF_Font*> fonts, outlined;
+  for (auto& p : chainOf(spec)) {
+    if (TTF_Font* f = open(p, spec.size, spec.style, 0)) {
+      fonts.push_back(f);
+      outlined.push_back(outline > 0 ? open(p, spec.size, spec.style, outline) : nullptr);
+    }
+  }
+  std::vector<std::vector<Run>> lines;
+  for (auto& line : splitLines(utf8)) {
+    std::vector<Run> runs;
+    if (!fonts.empty()) {
+      int cur = -1;
+      std::vector<uint32_t> acc;
+      auto flush = [&] {
+        if (cur >= 0 && !acc.empty()) runs.push_back({fonts[cur], outlined[cur], encodeUtf8(acc)});
+        acc.clear();
+      };
+      for (uint32_t cp : decodeUtf8(line)) {
+        int pick = 0;
+        // Spaces and marks stay with the run they are in.
+        if (cp == ' ' && cur >= 0) {
+          pick = cur;
+        } else {
+          for (size_t k = 0; k < fonts.size(); ++k)
+            if (TTF_GlyphIsProvided32(fonts[k], cp)) {
+              pick = static_cast<int>(k);
+              break;
+            }
+        }
+        if (pick != cur) flush();
+        cur = pick;
+        acc.push_back(cp);
+      }
+      flush();
+    }
+    lines.push_back(std::move(runs));
+  }
+  return lines;
+}
+
+namespace {
+struct Metrics {
+  int ascent = 0;
+  int height = 0;
+  int skip = 0;
+};
+template <class Lines>
+Metrics metricsOf(const Lines& lines, TTF_Font* fallback, float spacing) {
+  Metrics m;
+  auto take = [&](TTF_Font* f) {
+    if (!f) return;
+    m.ascent = std::max(m.ascent, TTF_FontAscent(f));
+    m.height = std::max(m.height, TTF_FontHeight(f));
+    m.skip = std::max(m.skip, TTF_FontLineSkip(f));
+  };
+  take(fallback);
+  for (auto& l : lines)
+    for (auto& r : l) take(r.font);
+  m.skip = std::max(1, static_cast<int>(std::lround(m.skip * spacing)));
+  return m;
+}
+}  // namespace
+
+glm::ivec2 Font::measure(const std::string& utf8, const Spec& spec) {
+  trimFonts();
+  auto lines = layoutRuns(utf8, spec, 0);
+  TTF_Font* first = open(chainOf(spec)[0], spec.size, spec.style, 0);
+  Metrics m = metricsOf(lines, first, spec.lineSpacing);
+  int w = 0;
+  for (auto& l : lines) {
+    int lw = 0;
+    for (auto& r : l) lw += textWidth(r.font, r.text);
+    w = std::max(w, lw);
+  }
+  int n = static_cast<int>(lines.size());
+  return {w, (n - 1) * m.skip + m.height};
+}
+
+int Font::advanceSum(const std::string& utf8, const Spec& spec) {
+  trimFonts();
+  std::vector<TTF_Font*> fonts;
+  for (auto& p : chainOf(spec))
+    if (TTF_Font* f = open(p, spec.size, Normal, 0)) fonts.push_back(f);
+  if (fonts.empty()) return 0;
+  std::vector<uint16_t> units;
+  for (uint32_t cp : decodeUtf8(utf8)) {
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<uint16_t>(cp));
+    }
+  }
+  int sum = 0;
+  for (uint16_t u : units) {
+    TTF_Font* f = fonts[0];
+    for (TTF_Font* k : fonts)
+      if (TTF_GlyphIsProvided(k, u)) {
+        f = k;
+        break;
+      }
+    int minx, maxx, miny, maxy, adv = 0;
+    if (TTF_GlyphMetrics(f, u, &minx, &maxx, &miny, &maxy, &adv) == 0) sum += adv;
+  }
+  return sum;
+}
+
+bool Font::rasterise(const std::string& utf8, const Spec& spec, int hAlign, const Color& fill, const Color& outline,
+                     int outlinePx, Raster& out) {
+  trimFonts();
+  out = Raster{};
+  outlinePx = std::max(0, outlinePx);
+  auto lines = layoutRuns(utf8, spec, outlinePx);
+  TTF_Font* first = open(chainOf(spec)[0], spec.size, spec.style, 0);
+  if (!first) return false;
+  Metrics m = metricsOf(lines, first, spec.lineSpacing);
+  std::vector<int> widths;
+  int maxW = 0;
+  for (auto& l : lines) {
+    int lw = 0;
+    for (auto& r : l) lw += textWidth(r.font, r.text);
+    widths.push_back(lw);
+    maxW = std::max(maxW, lw);
+  }
+  if (maxW == 0) return false;
+  int pad = outlinePx;
+  int W = maxW + 2 * pad;
+  int H = (static_cast<int>(lines.size()) - 1) * m.skip + m.height + 2 * pad;
+  std::vector<float> covF(static_cast<size_t>(W) * H, 0.0f), covO;
+  if (pad > 0) covO.assign(covF.size(), 0.0f);
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int y0 = pad + static_cast<int>(i) * m.skip;
+    int x = pad + (hAlign == 1 ? (maxW - widths[i]) / 2 : hAlign == 2 ? maxW - widths[i] : 0);
+    for (auto& r : lines[i]) {
+      int yoff = m.ascent - TTF_FontAscent(r.font);
+      int w, h;
+      auto cov = coverage(r.font, r.text, w, h);
+      blitMax(covF, W, H, cov, w, h, x, y0 + yoff);
+      if (pad > 0 && r.outlined) {
+        auto co = coverage(r.outlined, r.text, w, h);
+        blitMax(covO, W, H, co, w, h, x - pad, y0 + yoff - pad);
+      }
+      x += textWidth(r.font, r.text);
+    }
+  }
+
+  out.width = W;
+  out.height = H;
+  out.pad = pad;
+  out.rgba.assign(static_cast<size_t>(W) * H * 4, 0);
+  glm::vec3 base = pad > 0 ? glm::vec3(outline) : glm::vec3(fill);
+  for (int y = 0; y < H; ++y) {
+    int dstRow = H - 1 - y;  // bottom row first
+    for (int x = 0; x < W; ++x) {
+      size_t s = static_cast<size_t>(y) * W + x;
+      float af = covF[s];
+      float ao = pad > 0 ? covO[s] * outline.a : 0.0f;
+      float a = af + ao * (1 - af);
+      glm::vec3 rgb = a > 0 ? (glm::vec3(fill) * af + glm::vec3(outline) * ao * (1 - af)) / a : base;
+      uint8_t* d = &out.rgba[(static_cast<size_t>(dstRow) * W + x) * 4];
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255));
+      d[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    }
+  }
+  return true;
+}

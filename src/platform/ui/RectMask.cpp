@@ -1,0 +1,5 @@
+#include "platform/ui/RectMask.h"
+
+#include "platform/scene/ComponentRegistry.h"
+
+REGISTER_COMPONENT(RectMask) {}

@@ -1,0 +1,106 @@
+#include "platform/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/Texture.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/ui/RectLayout.h"
+
+REGISTER_COMPONENT(Text) {
+  t.base<Graphic>();
+  t.field("text", &Text::text);
+  t.field("font", &Text::font);
+  t.field("fontSize", &Text::fontSize);
+  t.field("fontStyle", &Text::fontStyle);
+  t.field("alignment", &Text::alignment);
+  t.field("lineSpacing", &Text::lineSpacing);
+  t.field("outlineDistance", &Text::outlineDistance);
+  t.field("outlineColor", &Text::outlineColor);
+  t.field("bestFit", &Text::bestFit);
+  t.field("minFontSize", &Text::minFontSize);
+}
+
+int Text::effectiveFontSize() const {
+  if (!bestFit || text.empty() || fontSize <= 0) return fontSize;
+  glm::ivec2 m = Font::measure(text, spec(fontSize));
+  Rect r = RectLayout::localRect(gameObject());
+  float k = 1.0f;
+  if (m.x > 0 && r.width > 0 && m.x > r.width) k = std::min(k, r.width / static_cast<float>(m.x));
+  if (m.y > 0 && r.height > 0 && m.y > r.height) k = std::min(k, r.height / static_cast<float>(m.y));
+  int size = static_cast<int>(std::floor(static_cast<float>(fontSize) * k));
+  return std::max(std::min(minFontSize, fontSize), size);
+}
+
+Font::Spec Text::spec(int pixelSize) const {
+  Font::Spec s;
+  s.family = font;
+  s.size = pixelSize;
+  s.style = fontStyle;
+  s.lineSpacing = lineSpacing;
+  return s;
+}
+
+float Text::preferredWidth() const {
+  if (text.empty() || fontSize <= 0) return 0;
+  return static_cast<float>(Font::measure(text, spec(fontSize)).x);
+}
+
+float Text::preferredHeight() const {
+  if (fontSize <= 0) return 0;
+  return static_cast<float>(Font::measure(text.empty() ? " " : text, spec(fontSize)).y);
+}
+
+const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
+  if (text.empty() || fontSize <= 0 || pixelsPerUnit <= 0) return nullptr;
+  int size = effectiveFontSize();
+  int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * pixelsPerUnit)), 1, 1024);
+  int outlinePx = outlineDistance > 0 ? std::max(1, static_cast<int>(std::lround(outlineDistance * px / size))) : 0;
+  int h = alignment % 3;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%.3f|%.3f,%.3f,%.3f|%.3f,%.3f,%.3f,%.3f|%d", px, fontStyle, h, lineSpacing,
+                color.r, color.g, color.b, outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a, outlinePx);
+  std::string key = text + "|" + font + buf;
+  if (key != m_rasterKey) {
+    m_rasterKey = key;
+    m_rasterPx = px;
+    Color fill = color;
+    fill.a = 1.0f;
+    if (!Font::rasterise(text, spec(px), h, fill, outlineColor, outlinePx, m_metrics)) {
+      m_raster.reset();
+    } else {
+      if (!m_raster || m_raster->width() != m_metrics.width || m_raster->height() != m_metrics.height) {
+        m_raster = std::make_shared<Texture>(m_metrics.width, m_metrics.height);
+        m_raster->mipmaps = false;
+        m_raster->resourcePath = "(text)";
+      }
+      std::memcpy(m_raster->pixels().data(), m_metrics.rgba.data(), m_metrics.rgba.size());
+      m_raster->markChanged();
+    }
+  }
+  if (!m_raster) return nullptr;
+
+  float ppu = static_cast<float>(m_rasterPx) / static_cast<float>(size);
+  float pad = m_metrics.pad / ppu;
+  float w = (m_metrics.width - 2 * m_metrics.pad) / ppu;
+  float hh = (m_metrics.height - 2 * m_metrics.pad) / ppu;
+  Rect r = RectLayout::localRect(gameObject());
+  int v = alignment / 3;
+  float bx = h == 0 ? r.xMin() : h == 1 ? r.center().x - w * 0.5f : r.xMax() - w;
+  float top = v == 0 ? r.yMax() : v == 1 ? r.center().y + hh * 0.5f : r.yMin() + hh;
+  glm::vec2 p0(bx - pad, top - hh - pad), p1(bx + w + pad, top + pad);
+  Color c = Color(1, 1, 1, color.a) * tint;
+  UIQuad quad;
+  quad.pos[0] = {p0.x, p0.y};
+  quad.pos[1] = {p0.x, p1.y};
+  quad.pos[2] = {p1.x, p1.y};
+  quad.pos[3] = {p1.x, p0.y};
+  quad.uv[0] = {0, 0};
+  quad.uv[1] = {0, 1};
+  quad.uv[2] = {1, 1};
+  quad.uv[3] = {1, 0};
+  for (auto& col : quad.col) col = c;
+  out.push_back(quad);
+  return m_raster.get();
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+
+class Texture;
+
+// A line (or lines, split at "\n") of text in the rectangle, placed by one
+// of nine alignments, with an optional outline. Sizes are UI units; the text
+// is rasterised at the on-screen pixel size so it stays sharp. Texts catch no
+// touches unless `raycastTarget` is set in the content.
+class Text : public Graphic {
+ public:
+  // Row by row from the top, as content names them 0 … 8.
+  enum Alignment {
+    UpperLeft = 0, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight
+  };
+
+  Text() { raycastTarget = false; }
+
+  std::string text;
+  // A fontconfig pattern; empty is DejaVu Sans Bold. Characters the font
+  // lacks (CJK) come from WenQuanYi Micro Hei.
+  std::string font;
+  int fontSize = 48;
+  int fontStyle = Font::Normal;
+  int alignment = MiddleCenter;
+  float lineSpacing = 1.0f;
+  // Outline width in UI units (0 = none) and its colour.
+  float outlineDistance = 0.0f;
+  Color outlineColor{0.184f, 0.227f, 0.337f, 1.0f};
+  // Shrinks the font (not below minFontSize) until the text fits the rectangle.
+  bool bestFit = false;
+  int minFontSize = 10;
+
+  // The size drawn: fontSize, or smaller with bestFit.
+  int effectiveFontSize() const;
+
+  // Size of the text block at fontSize, in UI units (works headless).
+  float preferredWidth() const;
+  float preferredHeight() const;
+  Font::Spec spec(int pixelSize) const;
+
+  const Texture* populate(std::vector<UIQuad>& out, float pixelsPerUnit) override;
+  // The texture of the last populate (tests read its pixels).
+  const std::shared_ptr<Texture>& raster() const { return m_raster; }
+
+ private:
+  std::shared_ptr<Texture> m_raster;
+  std::string m_rasterKey;
+  Font::Raster m_metrics;
+  int m_rasterPx = 0;
+};

@@ -1,0 +1,212 @@
+#include "platform/ui/UIRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/base/Log.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UI.h"
+
+namespace {
+
+const char* kVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_col;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_col;
+void main() {
+  v_uv = a_uv;
+  v_col = a_col;
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec2 v_uv;
+in vec4 v_col;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() {
+  o_color = texture(u_tex, v_uv) * v_col;
+}
+)";
+
+constexpr size_t kMaxQuads = 16384;
+
+// The press-scale of buttons above `g`, applied about each button's pivot.
+glm::mat4 pressScaleAbove(const Graphic* g) {
+  glm::mat4 m(1.0f);
+  for (const SceneObject* o = g->gameObject(); o; o = o->parent()) {
+    const Button* b = o->getComponent<Button>();
+    if (!b) continue;
+    float s = b->visualScale();
+    if (s == 1.0f) continue;
+    glm::vec3 p = o->transform().position();
+    glm::mat4 about = glm::translate(glm::mat4(1.0f), p) * glm::scale(glm::mat4(1.0f), glm::vec3(s)) *
+                      glm::translate(glm::mat4(1.0f), -p);
+    m = about * m;
+  }
+  return m;
+}
+
+}  // namespace
+
+struct UIRenderer::Gl {
+  GlProgram program;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+};
+
+UIRenderer& UIRenderer::instance() {
+  static UIRenderer r;
+  return r;
+}
+
+UIRenderer::~UIRenderer() = default;  // GL names go with their context
+
+void UIRenderer::install() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RenderSystem::instance().addOverlay([] { UIRenderer::instance().draw(); }, 0);
+}
+
+bool UIRenderer::ensureGl() {
+  RenderSystem& rs = RenderSystem::instance();
+  if (!rs.hasContext()) return false;
+  if (m_gl && m_ctx == rs.contextGeneration()) return m_gl->program.valid();
+  m_gl = std::make_unique<Gl>();  // a new context: old names are gone
+  m_ctx = rs.contextGeneration();
+  std::string err;
+  if (!m_gl->program.build(kVertex, kFragment, err)) {
+    Log::error("ui: cannot build the UI shader: " + err);
+    return false;
+  }
+  glGenVertexArrays(1, &m_gl->vao);
+  glGenBuffers(1, &m_gl->vbo);
+  glGenBuffers(1, &m_gl->ibo);
+  glBindVertexArray(m_gl->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuads * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+  std::vector<uint32_t> idx;
+  idx.reserve(kMaxQuads * 6);
+  for (uint32_t q = 0; q < kMaxQuads; ++q)
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_gl->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, col)));
+  glBindVertexArray(0);
+  return true;
+}
+
+void UIRenderer::flush() {
+  if (m_verts.empty()) return;
+  const Texture* tex = m_batchTex ? m_batchTex : Texture::white().get();
+  GLuint name = RenderSystem::instance().textureName(*tex);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (m_batchClip) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(std::floor(m_batchRect.x)), static_cast<GLint>(std::floor(m_batchRect.y)),
+              static_cast<GLsizei>(std::ceil(m_batchRect.width)), static_cast<GLsizei>(std::ceil(m_batchRect.height)));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glBindVertexArray(m_gl->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_verts.size() * sizeof(Vertex)), m_verts.data());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
+  ++m_drawCalls;
+  m_quads += static_cast<int>(m_verts.size() / 4);
+  m_verts.clear();
+}
+
+void UIRenderer::drawCanvas(Canvas* canvas) {
+  Camera* cam = canvas->eventCamera();
+  float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+  glm::mat4 mvp = cam ? cam->projectionMatrix() * cam->worldToCameraMatrix() : glm::ortho(0.0f, sw, 0.0f, sh, -1e5f, 1e5f);
+  if (cam) {
+    glm::vec4 r = cam->pixelRect();
+    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.z), static_cast<GLsizei>(r.w));
+    // World canvases sit among the 3D objects; a camera canvas is a HUD and
+    // stays on top even where the scene comes nearer than its plane.
+    if (canvas->renderMode == Canvas::WorldSpace) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(GL_FALSE);
+  } else {
+    glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
+    glDisable(GL_DEPTH_TEST);
+  }
+  m_gl->program.use();
+  m_gl->program.set("u_mvp", mvp);
+  m_gl->program.set("u_tex", 0);
+
+  std::vector<UIQuad> quads;
+  UI::forEachGraphic(canvas, [&](Graphic* g, const Rect* clip) {
+    if (clip && (clip->width <= 0 || clip->height <= 0)) return;
+    glm::mat4 m = pressScaleAbove(g) * g->transform().localToWorld();
+    // Screen pixels per local unit, so texts rasterise at their drawn size.
+    glm::vec3 o(m * glm::vec4(0, 0, 0, 1)), x(m * glm::vec4(1, 0, 0, 1));
+    float ppu = glm::distance(RectLayout::worldToScreen(o, cam), RectLayout::worldToScreen(x, cam));
+    quads.clear();
+    const Texture* tex = g->populate(quads, ppu);
+    if (quads.empty()) return;
+    bool isText = dynamic_cast<Text*>(g) != nullptr;
+    if (tex != m_batchTex || (clip != nullptr) != m_batchClip || (clip && !(*clip == m_batchRect)) ||
+        m_verts.size() + quads.size() * 4 > kMaxQuads * 4) {
+      flush();
+      m_batchTex = tex;
+      m_batchClip = clip != nullptr;
+      if (clip) m_batchRect = *clip;
+    }
+    for (const UIQuad& q : quads) {
+      glm::vec3 w[4];
+      for (int i = 0; i < 4; ++i) w[i] = glm::vec3(m * glm::vec4(q.pos[i], 0.0f, 1.0f));
+      if (isText && !cam && std::abs(w[0].x - w[1].x) < 1e-3f && std::abs(w[0].y - w[3].y) < 1e-3f) {
+        // Upright text on the screen: land texels on pixels.
+        glm::vec3 d(std::round(w[0].x) - w[0].x, std::round(w[0].y) - w[0].y, 0.0f);
+        for (auto& p : w) p += d;
+      }
+      for (int i = 0; i < 4; ++i) m_verts.push_back({w[i], q.uv[i], q.col[i]});
+    }
+  });
+  flush();
+  m_batchTex = nullptr;
+  m_batchClip = false;
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
+}
+
+void UIRenderer::draw() {
+  m_drawCalls = m_quads = 0;
+  auto canvases = Canvas::sortedForDrawing();
+  if (canvases.empty() || !ensureGl()) return;
+  for (Canvas* c : canvases) drawCanvas(c);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}

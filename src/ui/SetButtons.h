@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/scene/Component.h"
+
+// The settings panel: the gear "btn_set" pops the buttons "btn_sound" and
+// "btn_restart" out and back with a staggered real-time animation (so it
+// works while the game is paused), "btn_sound" and "btn_shake" toggle the
+// stored switches and show their "yes" / "no" icons, and every pressed button
+// is reported to the owner by name.
+class SetButtons : public Component {
+ public:
+  using Callback = std::function<void(const std::string&)>;
+
+  // The pop-out buttons, in the order they appear.
+  static constexpr const char* POP_OUT_BUTTONS[] = {"btn_sound", "btn_restart"};
+  static constexpr float STAGGER = 0.05f;   // seconds of real time between buttons
+  static constexpr float POP_TIME = 0.1f;   // length of each button's tween
+
+  bool _isSetButtonShown = false;
+  Callback _callback;
+
+  void setCallback(Callback callback) { _callback = std::move(callback); }
+  // The gear shows "pause" during play and "set" otherwise; closes the panel.
+  void showPauseButton(bool show);
+  void onBtnClicked(SceneObject* btn);
+  void updateSetButtons();
+  void updateOptionButton(const std::string& btn, bool check);
+  void showSetButtons(bool show, bool animated);
+
+  void awake() override;
+  void start() override;
+
+ private:
+  // Bumped by every showSetButtons, so a staggered step or tween completion
+  // of an older call never reopens (or closes) the panel behind a newer one.
+  int m_generation = 0;
+};

@@ -1,0 +1,119 @@
+#include "ui/TemplateFlowButtons.h"
+
+#include <string>
+
+#include "core/GlobalData.h"
+#include "core/Utils.h"
+#include "core/XXXMain.h"
+#include "platform/base/Time.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+#include "ui/SetButtons.h"
+#include "ui/XProgress.h"
+
+REGISTER_COMPONENT(TemplateFlowButtons) {
+  t.field("main", &TemplateFlowButtons::main);
+  t.field("playPanel", &TemplateFlowButtons::playPanel);
+  t.field("hud", &TemplateFlowButtons::hud);
+  t.field("setButtons", &TemplateFlowButtons::setButtons);
+  t.field("progress", &TemplateFlowButtons::progress);
+  t.field("coinTarget", &TemplateFlowButtons::coinTarget);
+  t.field("pausedLabel", &TemplateFlowButtons::pausedLabel);
+  t.field("winCoins", &TemplateFlowButtons::winCoins);
+  t.field("winWait", &TemplateFlowButtons::winWait);
+  t.field("loseWait", &TemplateFlowButtons::loseWait);
+}
+
+void TemplateFlowButtons::awake() {
+  registerMessage("onBtnClicked", [this](const std::any& a) {
+    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
+  });
+}
+
+void TemplateFlowButtons::start() {
+  if (!main) main = getComponent<XXXMain>();
+  if (SetButtons* s = setButtons.get()) {
+    Ref<TemplateFlowButtons> self(this);
+    s->setCallback([self](const std::string& name) {
+      if (TemplateFlowButtons* t = self.get()) t->onSettingsButton(name);
+    });
+  }
+}
+
+void TemplateFlowButtons::lateUpdate() {
+  XXXMain* m = main.get();
+  if (!m || m->_mode == m_lastMode) return;
+  const bool playing = m->_mode == XXXMain::MODE_PLAYING;
+  const bool wasPlaying = m_lastMode == XXXMain::MODE_PLAYING;
+  m_lastMode = m->_mode;
+  if (SceneObject* p = playPanel.get()) p->setActive(playing);
+  if (SceneObject* h = hud.get())
+    h->setActive(playing || m->_mode == XXXMain::MODE_WON || m->_mode == XXXMain::MODE_LOST);
+  if (playing != wasPlaying) {
+    if (SetButtons* s = setButtons.get()) s->showPauseButton(playing);
+    setPaused(false);
+  }
+  if (playing)
+    if (XProgress* bar = progress.get()) bar->setProgress(0, false);
+}
+
+void TemplateFlowButtons::onBtnClicked(SceneObject* btn) {
+  if (!btn) return;
+  Utils::playAudio("audio/click");
+  XXXMain* m = main.get();
+  if (!m || m->_mode != XXXMain::MODE_PLAYING) return;
+  if (btn->name == "btn_win")
+    win(btn);
+  else if (btn->name == "btn_lose")
+    lose();
+}
+
+void TemplateFlowButtons::setPaused(bool paused) {
+  Time::setTimeScale(paused ? 0.0f : 1.0f);
+  if (SceneObject* l = pausedLabel.get()) l->setActive(paused);
+}
+
+void TemplateFlowButtons::win(SceneObject* btn) {
+  XXXMain* m = main.get();
+  Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
+  Utils::playAudio("audio/cheer");
+  // "+5" rises where the coins leave from.
+  glm::vec3 at = btn->transform().localPosition() + glm::vec3(0, 140, 0);
+  if (SceneObject* parent = btn->parent())
+    if (SceneObject* canvas = Utils::getCanvasObject())
+      at = canvas->transform().inverseTransformPoint(parent->transform().transformPoint(at));
+  Utils::tipText(glm::vec3(at.x, at.y, 0), "+" + std::to_string(winCoins), 1.2f, 0.1f, "ffd23f", "sprites/coin");
+  if (XProgress* bar = progress.get()) bar->setProgress(1, true);
+  if (SceneObject* target = coinTarget.get())
+    Utils::coinsFlyToPosition(winCoins, btn->transform().position(), target->transform().position(), [](int32_t) {
+      GlobalData::addValue(GlobalData::KEY_COINS, 1);
+      Utils::playAudio("audio/coin");
+    }, 1.2f, 220.0f);
+  else
+    GlobalData::addValue(GlobalData::KEY_COINS, winCoins);
+  // The level logic's way to end a level: an optional wait, then the order.
+  m->_waitTime = winWait;
+  m->_mode = XXXMain::MODE_WON;
+}
+
+void TemplateFlowButtons::lose() {
+  XXXMain* m = main.get();
+  Utils::tipText("Oops!", 1.0f, 0.0f, "ff4d4d");
+  m->_waitTime = loseWait;
+  m->_mode = XXXMain::MODE_LOST;
+}
+
+void TemplateFlowButtons::onSettingsButton(const std::string& name) {
+  Utils::playAudio("audio/click");
+  XXXMain* m = main.get();
+  SetButtons* s = setButtons.get();
+  if (!m || !s) return;
+  if (name == "btn_set") {
+    // The gear pauses play while the panel is open.
+    if (m->_mode == XXXMain::MODE_PLAYING) setPaused(s->_isSetButtonShown);
+  } else if (name == "btn_restart") {
+    setPaused(false);
+    if (XProgress* bar = progress.get()) bar->setProgress(0, false);
+    m->onBtnClicked(s->gameObject()->findChild("btn_restart"));
+  }
+}

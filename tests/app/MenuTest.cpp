@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/App.h"
+#include "core/GlobalData.h"
+#include "platform/audio/Audio.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UI.h"
+
+namespace {
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    Screen::setSize(540, 960);
+    Prefs::close();  // an empty in-memory store
+    Audio::useRecording();
+    Audio::reset();
+  }
+  void TearDown() override {
+    Engine::instance().clear();
+    Prefs::close();
+    Audio::reset();
+  }
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
+  }
+  static void tapNamed(const std::string& path) {
+    auto p = Input::resolveTarget(path);
+    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
+    Input::queueDown(*p);
+    Input::queueUp(*p);
+    frames(3);
+  }
+  static Text* textAt(const std::string& path) {
+    SceneObject* o = SceneObject::find(path);
+    return o ? o->getComponent<Text>() : nullptr;
+  }
+  // Whether the loaded scene is still the stand-in of a mini-game.
+  static bool isPlaceholder() {
+    Text* t = textAt("Canvas/card/title");
+    return t && t->text.find("coming soon") != std::string::npos;
+  }
+};
+
+struct Game {
+  const char* scene;
+  const char* label;
+};
+
+class MenuGameTest : public MenuTest, public ::testing::WithParamInterface<Game> {};
+
+TEST_P(MenuGameTest, TappingAGameOpensItsSceneAndBackReturns) {
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  std::string btn = std::string("Canvas/games/btn_") + GetParam().scene;
+  ASSERT_EQ(textAt(btn + "/label")->text, GetParam().label);
+  tapNamed(btn);
+  EXPECT_EQ(Engine::instance().sceneName(), GetParam().scene);
+  if (!isPlaceholder()) return;  // the mini-game itself has arrived
+  EXPECT_EQ(textAt("Canvas/card/title")->text, std::string(GetParam().label) + " \u2014 coming soon");
+
+  tapNamed("Canvas/btn_back");
+  EXPECT_EQ(Engine::instance().sceneName(), "menu");
+  frames(1);
+  tapNamed(btn);
+  tapNamed("Canvas/btn_menu");
+  EXPECT_EQ(Engine::instance().sceneName(), "menu");
+}
+
+INSTANTIATE_TEST_SUITE_P(FourGames, MenuGameTest,
+                         ::testing::Values(Game{"balloongun", "Balloon Gun"}, Game{"goshopping", "Garbage truck"},
+                                           Game{"nogravityrace", "No-gravity race"},
+                                           Game{"balloonrace", "Balloon race"}),
+                         [](const auto& info) { return std::string(info.param.scene); });
+
+TEST_F(MenuTest, ShowsTheStoredCoinBalanceAndReportsIt) {
+  GlobalData::setInt("coins", 1234);
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  EXPECT_EQ(textAt("Canvas/top/coins/title")->text, "1234");
+  GlobalData::setInt("coins", 1300);  // earned elsewhere
+  frames(40);
+  EXPECT_EQ(textAt("Canvas/top/coins/title")->text, "1300");
+  Json r = App::report(42);
+  EXPECT_EQ(r["controller"]["type"], "MenuMain");
+  EXPECT_EQ(r["controller"]["coins"], 1300);
+}
+
+TEST_F(MenuTest, AButtonPressClicksUnlessSoundIsOff) {
+  // Counts only the click: the scene opened may start sounds of its own.
+  auto clicks = [] {
+    return std::count_if(Audio::log().begin(), Audio::log().end(),
+                         [](const AudioLogEntry& e) { return e.clip == "audio/click"; });
+  };
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  tapNamed("Canvas/games/btn_goshopping");
+  EXPECT_EQ(clicks(), 1);
+
+  GlobalData::setInt("play_sound", 1);
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  Audio::clearLog();
+  tapNamed("Canvas/games/btn_balloonrace");
+  EXPECT_EQ(Engine::instance().sceneName(), "balloonrace");
+  EXPECT_EQ(clicks(), 0);
+}
+
+TEST_F(MenuTest, TappingTheBackgroundDoesNothing) {
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  Input::queueDown({20, 20});
+  Input::queueUp({20, 20});
+  frames(3);
+  EXPECT_EQ(Engine::instance().sceneName(), "menu");
+  EXPECT_EQ(Engine::instance().pendingScene(), "");
+}
+
+class SceneContentTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
+
+// Every scene loads cleanly and every label fits its box and has its glyphs,
+// at the phone size and on a wide desktop window.
+TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+    Screen::setSize(screen.x, screen.y);
+    LogCapture log;
+    bool loaded = Engine::instance().loadScene(GetParam());
+    if (std::string(GetParam()) != "menu" && !isPlaceholder()) GTEST_SKIP() << "the mini-game's own scene";
+    ASSERT_TRUE(loaded);
+    frames(2);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    SceneObject* canvas = SceneObject::find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
+    int texts = 0;
+    for (Text* t : canvas->getComponentsInChildren<Text>()) {
+      ++texts;
+      Font::Spec spec = t->spec(t->effectiveFontSize());
+      glm::ivec2 m = Font::measure(t->text, spec);
+      Rect box = RectLayout::localRect(t->gameObject());
+      EXPECT_LE(m.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
+      for (uint32_t cp : Font::decodeUtf8(t->text)) EXPECT_TRUE(Font::hasGlyph(cp, spec)) << t->text;
+      if (screen.x < screen.y) {
+        Rect r = RectLayout::screenRect(t->gameObject());
+        EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";
+      }
+    }
+    EXPECT_GT(texts, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest,
+                         ::testing::Values("menu", "balloongun", "goshopping", "nogravityrace", "balloonrace"));
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "SceneFixture.h"
+#include "app/App.h"
+#include "camera/FollowCamera.h"
+#include "core/GlobalData.h"
+#include "core/XXXMain.h"
+#include "platform/audio/Audio.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UI.h"
+
+namespace {
+
+// The real "template" scene, driven by taps on its buttons as a player would.
+class TemplateSceneTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    GlobalData::deleteAll();
+    Audio::useRecording();
+    Audio::clearLog();
+  }
+  void TearDown() override {
+    GlobalData::deleteAll();
+    Time::setTimeScale(1);
+    SceneFixture::TearDown();
+  }
+  // Press and release on the object's centre; false when it is not on screen.
+  bool tap(const std::string& path) {
+    auto p = UI::screenPointOf(path);
+    if (!p) return false;
+    Input::queueDown(*p);
+    Input::queueUp(*p);
+    frames(2);
+    return true;
+  }
+  static bool shown(const std::string& path) {
+    SceneObject* o = SceneObject::find(path);
+    return o && o->activeInHierarchy();
+  }
+  static XXXMain* main() { return SceneObject::find("Canvas")->getComponent<XXXMain>(); }
+  static std::string text(const std::string& path) { return SceneObject::find(path)->getComponent<Text>()->text; }
+};
+
+TEST_F(TemplateSceneTest, ContentLoadsCleanlyAndShowsTheStartScreen) {
+  LogCapture log;
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  frames(2);
+  for (auto& l : log.lines()) ADD_FAILURE() << "unexpected log line: " << l;
+  EXPECT_TRUE(shown("Canvas/normal/btn_play"));
+  EXPECT_FALSE(shown("Canvas/success"));
+  EXPECT_FALSE(shown("Canvas/failed"));
+  EXPECT_FALSE(shown("Canvas/play_ui")) << "the Win / Lose buttons are for play only";
+  EXPECT_EQ(text("Canvas/level"), "Level 1");
+  EXPECT_EQ(text("Canvas/coins/title"), "0");
+  FollowCamera* cam = SceneObject::find("Main Camera")->getComponent<FollowCamera>();
+  EXPECT_FLOAT_EQ(cam->distanceAway, 9);
+  Json r = App::report(2);
+  EXPECT_EQ(r["controller"]["type"], "XXXMain");
+  EXPECT_EQ(r["controller"]["_mode"], 0);
+}
+
+TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  frames(2);
+  ASSERT_TRUE(tap("Canvas/normal/btn_play"));
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_PLAYING);
+  EXPECT_FALSE(shown("Canvas/normal"));
+  ASSERT_TRUE(shown("Canvas/play_ui/btn_win"));
+  EXPECT_TRUE(shown("Canvas/set_buttons/btn_set/pause")) << "the gear pauses during play";
+
+  ASSERT_TRUE(tap("Canvas/play_ui/btn_win"));
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_WON);
+  EXPECT_GT(main()->_waitTime, 0) << "the stamp plays before the success screen";
+  EXPECT_NE(SceneObject::find("Canvas/seal_text"), nullptr);
+  frames(90);
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_SUCCESS_SCREEN);
+  EXPECT_TRUE(shown("Canvas/success/card/btn_next"));
+  EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "every flying coin arrived";
+  frames(40);
+  EXPECT_EQ(text("Canvas/coins/title"), "5");
+
+  ASSERT_TRUE(tap("Canvas/success/card/btn_next"));
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_PLAYING);
+  EXPECT_EQ(App::report(0)["controller"]["_level"], 1);
+  EXPECT_EQ(text("Canvas/level"), "Level 2");
+
+  ASSERT_TRUE(tap("Canvas/play_ui/btn_lose"));
+  frames(60);
+  ASSERT_TRUE(shown("Canvas/failed/card/btn_restart"));
+  ASSERT_TRUE(tap("Canvas/failed/card/btn_restart"));
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_PLAYING);
+  EXPECT_EQ(main()->_level, 1);
+  EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
+}
+
+TEST_F(TemplateSceneTest, SettingsGearPausesPlayAndRestartsTheLevel) {
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  frames(2);
+  ASSERT_TRUE(tap("Canvas/normal/btn_play"));
+  ASSERT_TRUE(tap("Canvas/set_buttons/btn_set"));
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0);
+  frames(20);
+  EXPECT_TRUE(shown("Canvas/set_buttons/btn_restart")) << "opened in real time while paused";
+  ASSERT_TRUE(tap("Canvas/set_buttons/btn_sound"));
+  EXPECT_EQ(GlobalData::intByKey("play_sound", -1), 1);
+  ASSERT_TRUE(tap("Canvas/set_buttons/btn_restart"));
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+  EXPECT_FALSE(shown("Canvas/set_buttons/btn_restart"));
+  EXPECT_EQ(main()->_mode, XXXMain::MODE_PLAYING);
+}
+
+// The binary itself, with a pointer script naming the buttons.
+TEST(TemplateSceneRunTest, InputScriptPlaysWinsAndReportsTheNextLevel) {
+  auto dir = std::filesystem::temp_directory_path() / ("quartet_template_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string script = (dir / "win.txt").string();
+  std::ofstream(script) << "10 tap Canvas/normal/btn_play\n"
+                           "30 tap Canvas/play_ui/btn_win\n"
+                           "140 tap Canvas/success/card/btn_next\n";
+  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene template --frames 160 --report --prefs " +
+                    (dir / "prefs.db").string() + " --input " + script + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+  Json r = Json::parse(out, nullptr, false);
+  ASSERT_FALSE(r.is_discarded()) << out;
+  EXPECT_EQ(r["scene"], "template");
+  EXPECT_EQ(r["controller"]["type"], "XXXMain");
+  EXPECT_EQ(r["controller"]["_mode"], 2);
+  EXPECT_EQ(r["controller"]["_level"], 1);
+  EXPECT_EQ(r["controller"]["_waitTime"], 0.0);
+  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["coins"], 5);
+}
+
+}  // namespace

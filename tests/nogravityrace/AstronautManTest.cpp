@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+
+#include "SceneFixture.h"
+#include "nogravityrace/AstronautMan.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Log.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+// An astronaut built in code: a root body turned 30 degrees about z (so its
+// own axes differ from the world's), an optional second part, and an
+// extinguisher with its spray and sound.
+class AstronautManTest : public SceneFixture {
+ protected:
+  static constexpr float kStep = 0.0201f;  // one physics step per frame
+
+  void build(bool withExtinguisher = true) {
+    SceneObject* root = SceneObject::create("astronaut");
+    root->setActive(false);  // settings first, as a template sets them
+    SceneObject* torso = SceneObject::create("torso", root);
+    torso->transform().setLocalEulerAngles({0, 0, 30});
+    body = torso->addComponent<Rigidbody>();
+    body->mass = 2;
+    body->drag = 0;
+    body->angularDrag = 0;
+    body->useGravity = false;
+    torso->addComponent<SphereCollider>()->radius = 0.3f;
+    part = nullptr;
+    SceneObject* ext = SceneObject::create("extinguisher", torso);
+    if (withExtinguisher) {
+      SceneObject* smoke = SceneObject::create("smoke", ext);
+      spray = smoke->addComponent<ParticleSystem>();
+      spray->playOnAwake = false;
+      SceneObject* audio = SceneObject::create("audio", ext);
+      sound = audio->addComponent<AudioSource>();
+      sound->playOnAwake = false;
+    }
+    man = root->addComponent<AstronautMan>();
+    man->extinguisher = ext;
+    man->rootBody = body;
+    root->setActive(true);
+    frames(1, kStep);
+  }
+
+  // A second body of the figure, far from the first so they never touch.
+  Rigidbody* addPart(const glm::vec3& at) {
+    SceneObject* p = SceneObject::create("part", man->gameObject());
+    p->transform().setPosition(at);
+    part = p->addComponent<Rigidbody>();
+    part->useGravity = false;
+    part->drag = 0;
+    p->addComponent<SphereCollider>()->radius = 0.2f;
+    frames(1, kStep);
+    return part;
+  }
+
+  static glm::vec2 screenMiddle() { return {270, 480}; }
+  void press() { Input::queueDown(screenMiddle()); }
+  void release() { Input::queueUp(screenMiddle()); }
+  glm::vec3 down() const { return body->rotation() * glm::vec3(0, -1, 0); }
+  glm::vec3 forward() const { return body->rotation() * glm::vec3(0, 0, 1); }
+
+  AstronautMan* man = nullptr;
+  Rigidbody* body = nullptr;
+  Rigidbody* part = nullptr;
+  ParticleSystem* spray = nullptr;
+  AudioSource* sound = nullptr;
+};
+
+TEST_F(AstronautManTest, HoldingTenFramesGivesTenPushesAlongItsOwnDownAxisAndSpraysAtFullSpeed) {
+  build();
+  man->setManEnabled(true);
+  Time::setTimeScale(0.75f);
+  const glm::vec3 dir = down();
+  press();
+  frames(10, kStep);
+  EXPECT_TRUE(spray->isPlaying());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+  release();
+  frames(1, kStep);  // the last push is integrated in this frame's step
+  // Each push is a force of 20 over one 0.02 s step: 0.4 N·s, on a 2 kg body.
+  const glm::vec3 v = body->velocity();
+  EXPECT_NEAR(glm::length(v), 10 * 20 * Time::fixedDeltaTime() / 2, 1e-3f);
+  EXPECT_GT(glm::dot(glm::normalize(v), dir), 0.9999f) << "pushed along its own down axis, not the world's";
+  EXPECT_FALSE(spray->isPlaying());
+}
+
+// Pushes are counted per frame, whatever the number of physics steps a frame holds.
+TEST_F(AstronautManTest, OnePushPerHeldFrameWhateverTheFrameRate) {
+  for (float dt : {0.01f, 0.0201f, 0.045f}) {
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    build();
+    man->setManEnabled(true);
+    press();
+    frames(6, dt);  // held in each of these frames
+    release();
+    frames(4, dt);  // let the last push reach a step; the release does not slow this body
+    EXPECT_NEAR(glm::length(body->velocity()), 6 * 20 * Time::fixedDeltaTime() / 2, 1e-3f) << "frame step " << dt;
+  }
+}
+
+struct TurnCase {
+  float spinAtRelease;
+  float expectedSense;
+};
+
+class AstronautTurnTest : public AstronautManTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(AstronautTurnTest, TurnsAboutItsForwardAxisInTheSenseItHadOnRelease) {
+  build();
+  man->setManEnabled(true);
+  press();
+  frames(3, kStep);
+  body->setAngularVelocity({0, 0, GetParam().spinAtRelease});
+  release();
+  frames(1, kStep);
+  const glm::vec3 expected = forward() * GetParam().expectedSense * AstronautMan::TURN_SPEED;
+  EXPECT_NEAR(body->angularVelocity().x, expected.x, 1e-4f);
+  EXPECT_NEAR(body->angularVelocity().y, expected.y, 1e-4f);
+  EXPECT_NEAR(body->angularVelocity().z, expected.z, 1e-4f);
+  EXPECT_FLOAT_EQ(man->_direction, GetParam().expectedSense);
+  // The turn is set again on every second frame, so it keeps going.
+  frames(20, kStep);
+  EXPECT_NEAR(body->angularVelocity().z, forward().z * GetParam().expectedSense * 2, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Senses, AstronautTurnTest,
+                         ::testing::Values(TurnCase{-0.5f, -1}, TurnCase{0.0f, 1}, TurnCase{0.7f, 1}));
+
+TEST_F(AstronautManTest, PressingStopsTheTurnAtOnce) {
+  build();
+  man->setManEnabled(true);
+  frames(5, kStep);
+  ASSERT_GT(glm::length(body->angularVelocity()), 1.9f) << "released, it turns";
+  press();
+  frames(1, kStep);
+  EXPECT_NEAR(glm::length(body->angularVelocity()), 0.0f, 1e-5f);
+}
+
+TEST_F(AstronautManTest, ReleaseCapsEveryPartAtThreeKeepingItsDirectionAndSlowsTime) {
+  build();
+  addPart({5, 0, 0});
+  man->setManEnabled(true);
+  press();
+  frames(1, kStep);
+  body->setVelocity({0, 2, 0});
+  part->setVelocity({3, -4, 0});  // speed 5
+  // The push of the last held frame still lands in the release frame's step.
+  const glm::vec3 bodyAfter = glm::vec3(0, 2, 0) + down() * (20 * Time::fixedDeltaTime() / 2);
+  release();
+  frames(1, kStep);
+  EXPECT_NEAR(part->velocity().x, 1.8f, 1e-3f);
+  EXPECT_NEAR(part->velocity().y, -2.4f, 1e-3f);
+  EXPECT_NEAR(glm::distance(body->velocity(), bodyAfter), 0.0f, 1e-3f) << "a part under the cap keeps its velocity";
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.75f);
+  frames(30, kStep);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.75f) << "nothing puts the time scale back";
+}
+
+TEST_F(AstronautManTest, ALifeChangeHurtsForOneSecondOfGameTimeAndASecondChangeRestartsIt) {
+  build();
+  Time::setTimeScale(0.5f);  // the hurt second is game time
+  EXPECT_FALSE(man->isHurting());
+  man->life = 90;
+  frames(1, 0.1f);
+  EXPECT_TRUE(man->isHurting());
+  frames(10, 0.1f);  // 0.55 s of game time in all
+  EXPECT_TRUE(man->isHurting());
+  man->life = 80;
+  frames(16, 0.1f);  // 0.8 s after the second change
+  EXPECT_TRUE(man->isHurting());
+  frames(6, 0.1f);  // 1.1 s after it
+  EXPECT_FALSE(man->isHurting());
+}
+
+TEST_F(AstronautManTest, SwitchedOffItIgnoresThePointer) {
+  build();
+  man->setManEnabled(true);
+  frames(2, kStep);
+  man->setManEnabled(false);
+  body->setAngularVelocity({0, 0, 0});
+  Time::setTimeScale(0.9f);
+  press();
+  frames(10, kStep);
+  EXPECT_FALSE(spray->isPlaying());
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.9f);
+  release();
+  frames(5, kStep);
+  EXPECT_NEAR(glm::length(body->velocity()), 0.0f, 1e-5f) << "no push";
+  EXPECT_NEAR(glm::length(body->angularVelocity()), 0.0f, 1e-5f) << "no turn";
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.9f);
+}
+
+TEST_F(AstronautManTest, SwitchingOffClosesTheSpray) {
+  build();
+  man->setManEnabled(true);
+  press();
+  frames(3, kStep);
+  ASSERT_TRUE(spray->isPlaying());
+  man->setManEnabled(false);
+  EXPECT_FALSE(spray->isPlaying());
+}
+
+TEST_F(AstronautManTest, AnExtinguisherWithoutSprayOrSoundIsNamedInTheLogOnce) {
+  LogCapture log;
+  build(false);
+  man->setManEnabled(true);
+  press();
+  frames(2, kStep);
+  release();
+  frames(2, kStep);
+  EXPECT_EQ(log.count("no child \"smoke\""), 1);
+  EXPECT_EQ(log.count("no child \"audio\""), 1);
+  EXPECT_GT(glm::length(body->velocity()), 0.1f) << "the push does not need the spray";
+}
+
+}  // namespace

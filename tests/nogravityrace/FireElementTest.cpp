@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "SceneFixture.h"
+#include "nogravityrace/FireElement.h"
+#include "nogravityrace/SmokeTrigger.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+class FireElementTest : public SceneFixture {
+ protected:
+  // A fire with flames on a child; `kinematic` false makes it a free one.
+  FireElement* makeFire(float life, int maxParticles, bool kinematic = true, const glm::vec3& at = {0, 0, 0}) {
+    SceneObject* root = SceneObject::create("fire");
+    root->setActive(false);
+    root->tag = "fire";
+    root->transform().setPosition(at);
+    SceneObject* flames = SceneObject::create("flames", root);
+    auto* ps = flames->addComponent<ParticleSystem>();
+    ps->maxParticles = maxParticles;
+    auto* fire = root->addComponent<FireElement>();
+    fire->life = life;
+    fire->isKinematic = kinematic;
+    pending = root;
+    return fire;
+  }
+  void light() {
+    pending->setActive(true);
+    frames(1);
+  }
+  static int limit(const FireElement* f) { return f->_particleSystem->maxParticles; }
+
+  SceneObject* pending = nullptr;
+};
+
+struct ThinCase {
+  float life;
+  int maxParticles;
+  std::vector<int> limits;  // after hit 1, 2, ...
+};
+
+class FireThinningTest : public FireElementTest, public ::testing::WithParamInterface<ThinCase> {};
+
+TEST_P(FireThinningTest, EachHitTakesOneLifeAndTheFlamesFollowLifeOverAHundred) {
+  const ThinCase& c = GetParam();
+  FireElement* fire = makeFire(c.life, c.maxParticles);
+  light();
+  EXPECT_EQ(fire->_maxParticles, static_cast<float>(c.maxParticles));
+  for (size_t i = 0; i < c.limits.size(); ++i) {
+    fire->onCollisionWithSmoke();
+    EXPECT_EQ(limit(fire), c.limits[i]) << "after hit " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lives, FireThinningTest,
+                         ::testing::Values(ThinCase{100, 200, {198, 196, 194}},
+                                           // The divisor is 100 whatever the life: the first hit of a 30 fire leaves 29 %.
+                                           ThinCase{30, 100, {29, 28, 27}},
+                                           ThinCase{45, 60, {26, 25, 25}}));
+
+TEST_F(FireElementTest, AFixedFireGoesOutWholeAtItsLastLife) {
+  FireElement* fire = makeFire(100, 200);
+  light();
+  for (int i = 0; i < 99; ++i) fire->onCollisionWithSmoke();
+  EXPECT_TRUE(fire->gameObject()->activeSelf());
+  EXPECT_EQ(limit(fire), 2);
+  fire->onCollisionWithSmoke();
+  EXPECT_FLOAT_EQ(fire->life, 0);
+  EXPECT_FALSE(fire->gameObject()->activeSelf()) << "the whole fire hides";
+}
+
+TEST_F(FireElementTest, ADefaultFireGoesOutAtTheThirtiethHit) {
+  FireElement* fire = makeFire(30, 100);
+  light();
+  for (int i = 0; i < 29; ++i) fire->onCollisionWithSmoke();
+  EXPECT_TRUE(fire->gameObject()->activeSelf());
+  fire->onCollisionWithSmoke();
+  EXPECT_FALSE(fire->gameObject()->activeSelf());
+}
+
+TEST_F(FireElementTest, HitsOnAFireAlreadyOutLeaveNoFlamesRatherThanANegativeLimit) {
+  FireElement* fire = makeFire(2, 50, false);
+  light();
+  for (int i = 0; i < 5; ++i) fire->onCollisionWithSmoke();
+  EXPECT_FLOAT_EQ(fire->life, -3);
+  EXPECT_EQ(limit(fire), 0);
+}
+
+TEST_F(FireElementTest, AFreeFireBecomesOneBodyWithoutGravityAndKeepsItWhenOut) {
+  FireElement* fire = makeFire(3, 40, false, {0, 5, 0});
+  SceneObject* root = fire->gameObject();
+  root->addComponent<Rigidbody>();
+  for (const char* name : {"plank_a", "plank_b"}) {
+    SceneObject* p = SceneObject::create(name, root);
+    p->addComponent<Rigidbody>();
+    p->addComponent<BoxCollider>();
+  }
+  light();
+  auto bodies = root->getComponentsInChildren<Rigidbody>(true);
+  ASSERT_EQ(bodies.size(), 1u);
+  Rigidbody* body = bodies[0];
+  EXPECT_EQ(body->gameObject(), root);
+  EXPECT_FALSE(body->isKinematic);
+  EXPECT_FALSE(body->useGravity);
+  // Both planks now move with it.
+  EXPECT_EQ(root->findChild("plank_a")->getComponent<BoxCollider>()->attachedRigidbody(), body);
+  frames(60);
+  EXPECT_NEAR(root->transform().position().y, 5.0f, 1e-4f) << "it does not fall";
+
+  for (int i = 0; i < 3; ++i) fire->onCollisionWithSmoke();
+  EXPECT_TRUE(root->activeSelf()) << "a free fire stays";
+  EXPECT_FALSE(root->findChild("flames")->activeSelf()) << "only its flames go";
+  EXPECT_EQ(root->getComponent<Rigidbody>(), body);
+}
+
+TEST_F(FireElementTest, SprayHitsCountOnlyOnObjectsTaggedFireUnderAFire) {
+  FireElement* fire = makeFire(30, 100);
+  SceneObject* core = SceneObject::create("core", pending);
+  core->tag = "fire";
+  SceneObject* bracket = SceneObject::create("bracket", pending);  // untagged part of the fire
+  light();
+  SceneObject* loose = SceneObject::create("loose");
+  loose->tag = "fire";  // tagged, but no fire above it
+  SceneObject* spray = SceneObject::create("spray");
+  auto* trigger = spray->addComponent<SmokeTrigger>();
+
+  trigger->onParticleCollision(bracket);
+  trigger->onParticleCollision(loose);
+  EXPECT_FLOAT_EQ(fire->life, 30);
+  trigger->onParticleCollision(core);
+  EXPECT_FLOAT_EQ(fire->life, 29);
+  trigger->onParticleCollision(fire->gameObject());
+  EXPECT_FLOAT_EQ(fire->life, 28);
+}
+
+// The real path: a spray's particles sweep into the fire's tagged collider.
+TEST_F(FireElementTest, ASprayAimedAtAFireWearsItDown) {
+  FireElement* fire = makeFire(30, 100, true, {0, 0, 4});
+  SceneObject* core = SceneObject::create("core", pending);
+  core->tag = "fire";
+  core->layer = Layers::nameToLayer("fire");
+  core->addComponent<SphereCollider>()->radius = 0.6f;
+  light();
+
+  SceneObject* nozzle = SceneObject::create("smoke");
+  auto* ps = nozzle->addComponent<ParticleSystem>();
+  ps->shape = ParticleSystem::Cone;
+  ps->shapeAngle = 2;
+  ps->shapeRadius = 0.01f;
+  ps->startSpeed = {8, 8};
+  ps->startLifetime = {1, 1};
+  ps->emissionRate = 60;
+  ps->collision = true;
+  ps->collidesWith = static_cast<int>(Layers::getMask({"fire"}));
+  ps->collisionRadius = 0;
+  nozzle->addComponent<SmokeTrigger>();
+  ps->play();
+  frames(30);  // the spray reaches the fire in about half a second
+  const float before = fire->life;
+  EXPECT_LT(before, 30);
+  frames(10);
+  EXPECT_GE(fire->life, before - 10) << "at most one hit per frame, however many particles land";
+  EXPECT_LE(fire->life, before - 8);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/App.h"
+#include "core/DemoMode.h"
+#include "core/GlobalData.h"
+#include "nogravityrace/NoGravityRaceMain.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+
+namespace {
+
+// The real scene and levels, played by the demo player through the pointer.
+class NoGravityDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    Random::initState(0);
+    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    Prefs::close();
+    Screen::setSize(540, 960);
+    DemoMode::setEnabled(true);
+    ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
+    Engine::instance().frame(kDt);
+    main = SceneObject::find("Canvas")->getComponent<NoGravityRaceMain>();
+    ASSERT_NE(main, nullptr);
+  }
+  void TearDown() override {
+    DemoMode::setEnabled(false);
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    Prefs::close();
+  }
+  // Frames until `done` or `gameSeconds` of game time have passed; counts the losses seen.
+  template <class Done>
+  void playUntil(Done done, double gameSeconds) {
+    int lastMode = main->_mode;
+    while (!done() && Time::time() < gameSeconds) {
+      Engine::instance().frame(kDt);
+      ++frames;
+      if (main->_mode == NoGravityRaceMain::MODE_LOST && lastMode != NoGravityRaceMain::MODE_LOST) ++losses;
+      lastMode = main->_mode;
+    }
+  }
+
+  static constexpr float kDt = 1.0f / 60.0f;
+  NoGravityRaceMain* main = nullptr;
+  int frames = 1;
+  int losses = 0;
+};
+
+TEST_F(NoGravityDemoTest, WinsTheFirstLevelWithinNinetySecondsOfGameTime) {
+  playUntil([&] { return main->_mode == NoGravityRaceMain::MODE_SUCCESS_SCREEN; }, 90.0);
+  EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
+  Json report = App::report(frames);
+  EXPECT_EQ(report["controller"]["type"], "NoGravityRaceMain");
+  EXPECT_EQ(report["prefs"]["current_level"], 1);
+  EXPECT_EQ(losses, 0);
+}
+
+// Long: a whole run of the eight levels.
+using NoGravityDemoLong = NoGravityDemoTest;
+
+TEST_F(NoGravityDemoLong, WinsAllEightLevelsInARow) {
+  playUntil([] { return GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0) >= 8; }, 8 * 300.0);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 8) << "after " << Time::time() << " s";
+  EXPECT_LE(losses, 2) << "a careful player rarely burns";
+}
+
+// The same through the command line: 90 s of frames, and the report line.
+TEST(NoGravityDemoCommandLine, TheReportShowsTheLevelAdvanced) {
+  char tmpl[] = "/tmp/quartet_ngr_XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string cmd = std::string(QUARTET_BINARY) +
+                    " --scene nogravityrace --headless --autoplay --frames 5400 --report --prefs " + dir +
+                    "/prefs.db 2>/dev/null";
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = pclose(p);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  auto j = nlohmann::json::parse(out, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << out;
+  EXPECT_EQ(j["scene"], "nogravityrace");
+  EXPECT_LE(j["game_time"].get<double>(), 90.0 + 1e-3);
+  EXPECT_GE(j["prefs"]["current_level"].get<int>(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "platform/render/Material.h"
+
+#include <filesystem>
+
+#include "RenderTestScene.h"
+#include "core/Utils.h"
+#include "platform/base/Log.h"
+#include "platform/prefs/TempDir.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace {
+
+class MaterialTest : public RenderTestScene {
+ protected:
+  void SetUp() override {
+    RenderTestScene::SetUp();
+    std::filesystem::create_directories(dir.file("materials"));
+    std::filesystem::create_directories(dir.file("sprites"));
+    Resources::setRoot(dir.path());
+    Resources::clearCache();
+  }
+  void material(const std::string& name, const std::string& json) {
+    TempDir::write(dir.file("materials/" + name + ".json"), json);
+  }
+  TempDir dir;
+};
+
+TEST_F(MaterialTest, LoadsEveryPropertyFromItsFile) {
+  // A 1 x 1 PNG for the texture.
+  std::filesystem::copy_file(std::string(QUARTET_DEFAULT_ASSETS) + "/sprites/white.png", dir.file("sprites/dot.png"));
+  material("glassy", R"({"_": "comment", "shader": "standard", "color": "#9AD0EC", "alpha": 0.75,
+    "texture": "sprites/dot", "textureScale": [2, 3], "renderQueue": 2100, "keywords": ["_EMISSION"],
+    "floats": {"_Glossiness": 0.8, "_Rim": 0.3}, "colors": {"_EmissionColor": [0.1, 0.2, 0.3, 1]}})");
+  auto m = Resources::load<Material>("materials/glassy");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(m->loadedFromPath);
+  EXPECT_EQ(m->resourcePath, "materials/glassy");
+  EXPECT_NEAR(m->color.r, 0x9A / 255.0f, 1e-6f);
+  EXPECT_NEAR(m->color.a, 0.75f, 1e-6f);
+  EXPECT_EQ(m->getColor("_Color"), m->color);
+  ASSERT_NE(m->mainTexture, nullptr);
+  EXPECT_GT(m->mainTexture->width(), 0);
+  EXPECT_EQ(m->mainTextureScale, glm::vec2(2, 3));
+  EXPECT_EQ(m->renderQueue(), 2100);
+  EXPECT_TRUE(m->isKeywordEnabled("_EMISSION"));
+  EXPECT_FLOAT_EQ(m->getFloat("_Glossiness"), 0.8f);
+  EXPECT_FLOAT_EQ(m->getColor("_EmissionColor").g, 0.2f);
+  // Defaults of the standard shader are there too.
+  EXPECT_EQ(m->getInt("_SrcBlend"), 1);
+  EXPECT_EQ(m->getInt("_ZWrite"), 1);
+  EXPECT_FLOAT_EQ(m->getFloat("_NoSuchThing"), 0.0f);
+  EXPECT_FALSE(m->hasProperty("_NoSuchThing"));
+  // Loaded once and shared.
+  EXPECT_EQ(Resources::load<Material>("materials/glassy"), m);
+}
+
+TEST_F(MaterialTest, BrokenFilesLogAndLoadNothing) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"not_json", "{ nope", "not valid JSON"},
+      {"array", "[1, 2]", "one object"},
+      {"bad_color", R"({"color": "#12"})", "\"color\""},
+      {"bad_shader", R"({"shader": "chrome"})", "\"shader\""},
+      {"bad_mode", R"({"mode": "glowing"})", "\"mode\""},
+      {"bad_floats", R"({"floats": {"_Rim": "lots"}})", "_Rim"},
+      {"bad_queue", R"({"renderQueue": 2.5})", "renderQueue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    material(c.name, c.json);
+    LogCapture log;
+    EXPECT_EQ(Resources::load<Material>(std::string("materials/") + c.name), nullptr);
+    EXPECT_TRUE(log.contains(std::string("material \"materials/") + c.name + "\"")) << log.lines().size();
+    EXPECT_TRUE(log.contains(c.logged));
+  }
+  LogCapture log;
+  EXPECT_EQ(Resources::load<Material>("materials/missing"), nullptr);
+  EXPECT_TRUE(log.contains("materials/missing"));
+  // A missing texture or an unknown key is not fatal: the rest still loads.
+  material("soft", R"({"texture": "sprites/none", "shiny": true, "color": "#ff0000"})");
+  auto m = Resources::load<Material>("materials/soft");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->mainTexture, nullptr);
+  EXPECT_TRUE(log.contains("unknown key \"shiny\""));
+}
+
+TEST_F(MaterialTest, RenderingModesSetBlendDepthKeywordsAndQueue) {
+  struct Row {
+    Utils::RenderingMode mode;
+    int src, dst, zwrite;
+    bool test, blend, premul;
+    int queue;
+  };
+  const Row rows[] = {
+      {Utils::RenderingMode::Opaque, 1, 0, 1, false, false, false, Material::kGeometryQueue},
+      {Utils::RenderingMode::Cutout, 1, 0, 1, true, false, false, 2450},
+      {Utils::RenderingMode::Fade, 5, 10, 0, false, true, false, 3000},
+      {Utils::RenderingMode::Transparent, 1, 10, 0, false, false, true, 3000},
+  };
+  Material m;
+  // Every order of switching ends in the same state for the target mode.
+  for (const Row& from : rows)
+    for (const Row& r : rows) {
+      SCOPED_TRACE(static_cast<int>(from.mode) * 10 + static_cast<int>(r.mode));
+      Utils::SetMaterialRenderingMode(&m, from.mode);
+      Utils::SetMaterialRenderingMode(&m, r.mode);
+      EXPECT_EQ(m.getInt("_SrcBlend"), r.src);
+      EXPECT_EQ(m.getInt("_DstBlend"), r.dst);
+      EXPECT_EQ(m.getInt("_ZWrite"), r.zwrite);
+      EXPECT_EQ(m.isKeywordEnabled("_ALPHATEST_ON"), r.test);
+      EXPECT_EQ(m.isKeywordEnabled("_ALPHABLEND_ON"), r.blend);
+      EXPECT_EQ(m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON"), r.premul);
+      EXPECT_EQ(m.renderQueue(), r.queue);
+      EXPECT_EQ(m.transparentQueue(), r.queue == 3000);
+    }
+  EXPECT_EQ(m.rawRenderQueue(), 3000);
+  Utils::SetMaterialRenderingMode(&m, Utils::RenderingMode::Opaque);
+  EXPECT_EQ(m.rawRenderQueue(), -1);  // back to the shader's own queue
+  // Any other value changes nothing; no material is no crash.
+  Utils::SetMaterialRenderingMode(&m, Utils::RenderingMode::Fade);
+  Utils::SetMaterialRenderingMode(&m, static_cast<Utils::RenderingMode>(7));
+  EXPECT_EQ(m.getInt("_SrcBlend"), 5);
+  EXPECT_EQ(m.renderQueue(), 3000);
+  Utils::SetMaterialRenderingMode(nullptr, Utils::RenderingMode::Fade);
+  // The file's "mode" goes through the same table.
+  material("faded", R"({"mode": "fade"})");
+  auto f = Resources::load<Material>("materials/faded");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->getInt("_DstBlend"), 10);
+  EXPECT_TRUE(f->blends());
+  EXPECT_EQ(f->renderQueue(), 3000);
+}
+
+TEST_F(MaterialTest, AnObjectsOwnCopyLeavesTheSharedMaterialAlone) {
+  material("wall", R"({"color": "#F4EDE4"})");
+  auto shared = Resources::load<Material>("materials/wall");
+  ASSERT_NE(shared, nullptr);
+  const Color original = shared->color;
+  SceneObject* a = SceneObject::create("a");
+  SceneObject* b = SceneObject::create("b");
+  auto* ra = a->addComponent<MeshRenderer>();
+  auto* rb = b->addComponent<MeshRenderer>();
+  ra->sharedMaterial = shared;
+  rb->sharedMaterial = shared;
+
+  Material* own = ra->material();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, shared.get());
+  EXPECT_EQ(ra->material(), own);  // made once
+  EXPECT_EQ(ra->sharedMaterial.get(), own);
+  EXPECT_EQ(own->resourcePath, "materials/wall (Instance)");
+  own->color = Color(1, 0, 0, 1);
+  Utils::SetMaterialRenderingMode(own, Utils::RenderingMode::Fade);
+  EXPECT_EQ(shared->color, original);
+  EXPECT_FALSE(shared->blends());
+  EXPECT_EQ(rb->sharedMaterial, shared);
+  EXPECT_EQ(&rb->drawMaterial(), shared.get());
+  // Changing the shared one reaches every renderer still using it.
+  shared->color = Color(0, 1, 0, 1);
+  EXPECT_EQ(rb->drawMaterial().color, Color(0, 1, 0, 1));
+  EXPECT_EQ(ra->drawMaterial().color, Color(1, 0, 0, 1));
+  // A new shared material gets a new copy on the next call.
+  ra->sharedMaterial = shared;
+  Material* again = ra->material();
+  EXPECT_NE(again, own);
+  EXPECT_EQ(again->color, Color(0, 1, 0, 1));
+  // Without any material the copy starts from the default one.
+  auto* rc = SceneObject::create("c")->addComponent<MeshRenderer>();
+  EXPECT_EQ(rc->material()->shader, "standard");
+  EXPECT_EQ(Material::defaultMaterial()->color, Color(1));
+}
+
+TEST_F(MaterialTest, ObjectCopiesShareTheOriginalsOwnMaterial) {
+  material("toy", R"({"color": "#FFC83D"})");
+  SceneObject* a = SceneObject::create("a");
+  auto* ra = a->addComponent<MeshRenderer>();
+  ra->mesh = Mesh::builtin("cube");
+  ra->sharedMaterial = Resources::load<Material>("materials/toy");
+  SceneObject* plain = SceneObject::instantiate(a);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->getComponent<MeshRenderer>()->sharedMaterial, ra->sharedMaterial);
+  EXPECT_EQ(plain->getComponent<MeshRenderer>()->mesh, Mesh::builtin("cube"));
+
+  Material* own = ra->material();
+  own->color = Color(0, 0, 1, 1);
+  SceneObject* copy = SceneObject::instantiate(a);
+  ASSERT_NE(copy, nullptr);
+  auto* rc = copy->getComponent<MeshRenderer>();
+  EXPECT_EQ(rc->sharedMaterial.get(), own);
+  EXPECT_EQ(rc->drawMaterial().color, Color(0, 0, 1, 1));
+}
+
+}  // namespace

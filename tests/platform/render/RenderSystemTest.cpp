@@ -1,0 +1,232 @@
+#include "platform/render/RenderSystem.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "RenderTestScene.h"
+#include "app/FrontEnd.h"
+#include "platform/prefs/TempDir.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSettings.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Draws real frames offscreen (CTest sets SDL_VIDEODRIVER=offscreen).
+class RenderSystemTest : public RenderTestScene {
+ protected:
+  void SetUp() override {
+    RenderTestScene::SetUp();
+    front = FrontEnd::create();
+    if (!front || !front->open(64, 96, false))
+      GTEST_SKIP() << "no OpenGL 3.3 context could be made (SDL offscreen driver / EGL missing); "
+                      "the drawing tests need one";
+    ASSERT_TRUE(RenderSystem::instance().hasContext());
+    ASSERT_EQ(Screen::width(), 64);
+    ASSERT_EQ(Screen::height(), 96);
+  }
+  void TearDown() override {
+    Engine::instance().clear();
+    front.reset();
+    EXPECT_FALSE(RenderSystem::instance().hasContext());
+    RenderTestScene::TearDown();
+  }
+  // Pixel (x, y) of the last frame, y from the bottom as on screen.
+  Rgb pixel(int x, int y) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!RenderSystem::instance().readPixels(px, w, h)) return {-1, -1, -1};
+    size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    return {px[i], px[i + 1], px[i + 2]};
+  }
+  static Camera* camera(const glm::vec3& pos, const glm::vec3& euler) {
+    SceneObject* o = SceneObject::create("Main Camera");
+    o->tag = "MainCamera";
+    o->transform().setPosition(pos);
+    o->transform().setEulerAngles(euler);
+    auto* c = o->addComponent<Camera>();
+    c->clearFlags = Camera::SolidColor;
+    c->backgroundColor = Color(0, 0, 1, 1);
+    return c;
+  }
+  static MeshRenderer* shape(const char* mesh, const glm::vec3& pos, const Color& color, const char* shader,
+                             float scale = 1.0f) {
+    SceneObject* o = MeshRenderer::createPrimitive(mesh);
+    o->transform().setPosition(pos);
+    o->transform().setLocalScale(glm::vec3(scale));
+    auto* r = o->getComponent<MeshRenderer>();
+    Material* m = r->material();
+    m->shader = shader;
+    m->color = color;
+    return r;
+  }
+  std::unique_ptr<FrontEnd> front;
+};
+
+TEST_F(RenderSystemTest, DrawsMeshesOverTheClearColour) {
+  camera({0, 0, -5}, {0, 0, 0});
+  shape("quad", {0, 0, 0}, Color(1, 0, 0, 1), "unlit", 2.0f);
+  frames(1);
+  Rgb c = pixel(32, 48), corner = pixel(1, 1);
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g, 0);
+  EXPECT_EQ(c.b, 0);
+  EXPECT_EQ(corner.r, 0);
+  EXPECT_EQ(corner.b, 255);
+  EXPECT_GE(RenderSystem::instance().lastFrame().drawCalls, 1);
+  front->present();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Seen from behind, the one-sided quad is culled.
+  SceneObject::find("Main Camera")->transform().setPosition({0, 0, 5});
+  SceneObject::find("Main Camera")->transform().setEulerAngles({0, 180, 0});
+  frames(1);
+  EXPECT_EQ(pixel(32, 48).b, 255);
+}
+
+TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
+  // Looking straight down on a white floor with a cube floating over it.
+  Camera* cam = camera({0, 10, 0}, {90, 0, 0});
+  cam->orthographic = true;
+  cam->orthographicSize = 3;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({60, 0, 0});  // falls towards +z
+  auto* light = sun->addComponent<Light>();
+  light->color = Color(1);
+  light->intensity = 1;
+  light->shadowStrength = 1;
+  shape("plane", {0, 0, 0}, Color(1), "standard");
+  MeshRenderer* cube = shape("cube", {0, 2, 0}, Color(1), "standard", 0.8f);
+  frames(1);
+  // The camera's up is +z, so the shadow lies above the centre on screen.
+  float offset = 2.0f / std::tan(glm::radians(60.0f));
+  int shadowY = 48 + static_cast<int>(offset * 16.0f + 0.5f);  // 16 px a unit, clear of the cube itself
+  Rgb lit = pixel(32, 10), shade = pixel(32, shadowY);
+  EXPECT_GT(lit.r, 200) << "the floor in the sun is bright";
+  EXPECT_LT(shade.r + 40, lit.r) << "the shadow is darker (" << shade.r << " vs " << lit.r << ")";
+  EXPECT_GT(shade.r, 60) << "shadows keep the ambient light, never black";
+  EXPECT_GE(shade.b, shade.r) << "shaded light is sky-coloured";
+  EXPECT_GT(RenderSystem::instance().lastFrame().shadowCasters, 0);
+  // Without a shadow caster the same spot is lit.
+  cube->castShadows = false;
+  frames(1);
+  EXPECT_GT(pixel(32, shadowY).r, lit.r - 10);
+}
+
+TEST_F(RenderSystemTest, ParticlesAndTransparentMaterialsBlend) {
+  Camera* cam = camera({0, 0, -5}, {0, 0, 0});
+  cam->backgroundColor = Color(0, 0, 0, 1);
+  // A half-faded white quad over black reads mid grey.
+  MeshRenderer* glass = shape("quad", {0, 0, 0}, Color(1, 1, 1, 0.5f), "unlit", 2.0f);
+  glass->material()->setRenderingMode(2);
+  frames(1);
+  Rgb g = pixel(32, 48);
+  EXPECT_NEAR(g.r, 128, 3);
+  glass->gameObject()->setActive(false);
+  // A burst of soft white particles lights up the middle, not the corners.
+  SceneObject* fx = SceneObject::create("fx");
+  auto* ps = fx->addComponent<ParticleSystem>();
+  ps->stop(true);
+  ps->startSpeed = {0, 0};
+  ps->startSize = {3, 3};
+  ps->startLifetime = {5, 5};
+  ps->shape = ParticleSystem::Point;
+  ps->emit(5);
+  frames(1);
+  EXPECT_GT(pixel(32, 48).r, 100);
+  EXPECT_EQ(pixel(1, 1).r, 0);
+  EXPECT_EQ(RenderSystem::instance().lastFrame().particles, 5);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RenderSystemTest, CamerasDrawByDepthInTheirRectanglesThenOverlays) {
+  Camera* left = camera({0, 0, -5}, {0, 0, 0});
+  left->rect = {0, 0, 0.5f, 1};
+  left->backgroundColor = Color(1, 0, 0, 1);
+  Camera* right = camera({0, 0, -5}, {0, 0, 0});
+  right->rect = {0.5f, 0, 0.5f, 1};
+  right->backgroundColor = Color(0, 1, 0, 1);
+  Camera* top = camera({0, 0, -5}, {0, 0, 0});
+  top->rect = {0, 0.75f, 1, 0.25f};
+  top->depth = 5;  // drawn last, over both
+  top->backgroundColor = Color(1, 1, 1, 1);
+  bool stateAsDocumented = false;
+  auto id = RenderSystem::instance().addOverlay([&] {
+    stateAsDocumented = !glIsEnabled(GL_DEPTH_TEST) && glIsEnabled(GL_BLEND) && !glIsEnabled(GL_CULL_FACE) &&
+                        !glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 8);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);  // left behind on purpose: the next overlay still gets the documented state
+  });
+  bool secondSawCleanState = false;
+  auto id2 = RenderSystem::instance().addOverlay([&] { secondSawCleanState = !glIsEnabled(GL_DEPTH_TEST); }, 1);
+  frames(1);
+  RenderSystem::instance().removeOverlay(id);
+  RenderSystem::instance().removeOverlay(id2);
+  EXPECT_TRUE(stateAsDocumented);
+  EXPECT_TRUE(secondSawCleanState);
+  Rgb l = pixel(16, 30), r = pixel(48, 30), t = pixel(32, 90), o = pixel(2, 2);
+  EXPECT_EQ(l.r, 255);
+  EXPECT_EQ(l.g, 0);
+  EXPECT_EQ(r.g, 255);
+  EXPECT_EQ(r.r, 0);
+  EXPECT_EQ(t.r + t.g + t.b, 3 * 255);
+  EXPECT_EQ(o.r, 255);  // the overlay's magenta corner, over the 3D
+  EXPECT_EQ(o.b, 255);
+  EXPECT_EQ(RenderSystem::instance().lastFrame().cameras, 3);
+}
+
+TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
+  camera({0, 0, -5}, {0, 0, 0});
+  shape("quad", {0, 0, 0}, Color(1, 0, 0, 1), "unlit", 2.0f);
+  frames(1);
+  TempDir dir;
+  std::string path = dir.file("shot.png");
+  ASSERT_TRUE(front->screenshot(path));
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(0);
+  unsigned char* img = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 96);
+  // Top-left of the file is the top-left of the screen; the quad is in the middle.
+  EXPECT_EQ(img[0 + 2], 255);                       // blue background
+  EXPECT_EQ(img[(48 * 64 + 32) * 4 + 0], 255);       // red quad
+  EXPECT_EQ(img[(48 * 64 + 32) * 4 + 3], 255);       // opaque
+  stbi_image_free(img);
+  EXPECT_FALSE(front->screenshot(dir.file("no/such/dir/shot.png")));
+}
+
+// The whole program: a headless run writes a screenshot of the demo scene.
+TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
+  TempDir dir;
+  std::string png = dir.file("demo.png");
+  std::string cmd = std::string(QUARTET_BINARY) + " --scene render_demo --headless --frames 4 --screenshot " + png +
+                    " --prefs " + dir.file("prefs.db") + " > " + dir.file("out.txt") + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
+  if (!std::filesystem::exists(png)) GTEST_SKIP() << "no GL here: " << TempDir::read(dir.file("out.txt"));
+  int w = 0, h = 0, n = 0;
+  unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  // The top of the frame is sky: light blue, brighter in blue than red.
+  EXPECT_GT(img[(5 * 540 + 270) * 4 + 2], img[(5 * 540 + 270) * 4 + 0]);
+  // The bottom corner is grass: green leads.
+  size_t g = (950 * 540 + 5) * 4;
+  EXPECT_GT(img[g + 1], img[g + 0]);
+  EXPECT_GT(img[g + 1], img[g + 2]);
+  stbi_image_free(img);
+}
+
+}  // namespace
