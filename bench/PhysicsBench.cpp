@@ -100,7 +100,8 @@ void BM_ParticleSweeps1000(benchmark::State& state) {
     hits.clear();
     for (int i = 0; i < 1000; ++i) {
       glm::vec3 p((i % 25) * 0.5f - 6.0f, 5.1f + (i % 7) * 0.2f, (i / 25) * 0.3f - 6.0f);
-      Physics::particleSweep(p, p + glm::vec3(0.05f, -0.3f, 0.05f), 0.05f, Physics::kAllLayers, hits, i);
+      Physics::particleSweep(p, p + glm::vec3(0.05f, -0.3f, 0.05f), 0.05f, Physics::kAllLayers,
+                             hits, i);
     }
     benchmark::DoNotOptimize(hits.data());
   }

@@ -75,7 +75,7 @@ void BM_DrawLitMeshes(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawLitMeshes)->Args({0, 0, 0})->Args({200, 0, 0})->Args({200, 4, 0})->Args({200, 4, 1})->Args({50, 4, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-ParticleSystem* particles(int n) {
+ParticleSystem* particles(int n, float size = 1.0f) {
   Engine::instance().clear();
   Time::reset();
   auto* ps = SceneObject::create("fx")->addComponent<ParticleSystem>();
@@ -88,6 +88,7 @@ ParticleSystem* particles(int n) {
   ps->shape = ParticleSystem::Sphere;
   ps->colorOverLifetime = ColorGradient(Color(1), Color(1, 1, 1, 0));
   ps->sizeOverLifetime.keys = {{0, 0.5f}, {1, 2}};
+  ps->startSize = {size, size};
   ps->emit(n);
   return ps;
 }
@@ -106,8 +107,8 @@ void BM_ParticleDraw(benchmark::State& state) {
     return;
   }
   Screen::setSize(1280, 720);
-  ParticleSystem* ps = particles(static_cast<int>(state.range(0)));
-  ps->startSize = {0.05f, 0.1f};
+  // A spray of 5,000 small soft dots (about 6 pixels across), alpha blended and sorted.
+  ParticleSystem* ps = particles(static_cast<int>(state.range(0)), 0.3f);
   SceneObject* cam = SceneObject::create("Main Camera");
   cam->tag = "MainCamera";
   cam->transform().setPosition({0, 0, -30});

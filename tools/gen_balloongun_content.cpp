@@ -169,6 +169,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
                  {"components",
                   Json::array({{{"type", "ActiveRagdoll"},
                                 {"targetAnimator", "animated"},
+                {"killY", -25},
                                 {"bodies", Json::array({"puppet/pelvis", "puppet/torso", "puppet/head", "puppet/arm_l",
                                                         "puppet/arm_r", "puppet/leg_l", "puppet/leg_r"})},
                                 {"targets", Json::array({"animated/hips/pelvis_t", "animated/hips/spine/torso_t",

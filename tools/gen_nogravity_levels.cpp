@@ -19,6 +19,8 @@ namespace {
 const char* kPrefabs = "nogravityrace/prefabs/";
 constexpr float kWallThickness = 0.6f;
 constexpr float kWallDepth = 1.6f;
+// The astronaut is about 2.6 long from boots to nozzle and turns about its middle.
+constexpr float kMinGap = 3.6f;
 
 struct Fire {
   float x, y, life;
@@ -179,7 +181,21 @@ Json level(int n, const Level& lv) {
   panels["name"] = "panels";
   panels["children"] = Json::array();
   for (size_t i = 0; i < lv.panels.size(); ++i) {
-    const Panel& p = lv.panels[i];
+    Panel p = lv.panels[i];
+    // A gap to a side wall narrower than the astronaut can turn in would trap
+    // it: such a panel reaches the wall instead.
+    const float rad = p.angle * 3.14159265f / 180.0f;
+    const float halfX = p.length / 2 * std::cos(rad);
+    for (float sideSign : {-1.0f, 1.0f}) {
+      const float end = p.x + sideSign * halfX;
+      const float gap = hw - sideSign * end;
+      if (gap > 0 && gap < kMinGap) {
+        const float grow = gap / std::cos(rad);
+        p.length += grow;
+        p.x += sideSign * gap / 2;
+        p.y += sideSign * std::tan(rad) * gap / 2;
+      }
+    }
     panels["children"].push_back(wall("panel_" + std::to_string(i), p.x, p.y, p.length, p.angle, "panel"));
   }
   // Each fixed fire hangs on a short bracket from the nearer side wall.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 
@@ -100,6 +101,8 @@ bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err)
   }
   Screen::setSize(m_drawW, m_drawH);
   if (!RenderSystem::instance().attachContext(err)) return false;
+  // Nobody sees a hidden window's frames: draw only when a screenshot asks.
+  RenderSystem::instance().setDrawEveryFrame(visible);
   Log::info(std::string("window ") + std::to_string(m_drawW) + "x" + std::to_string(m_drawH) + " on " +
             SDL_GetCurrentVideoDriver());
   return true;
@@ -210,9 +213,11 @@ void SdlFrontEnd::present() {
 }
 
 bool SdlFrontEnd::screenshot(const std::string& path) {
+  RenderSystem& rs = RenderSystem::instance();
+  if (rs.hasContext() && rs.drawnFrame() != Time::frameCount()) rs.drawFrame();
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
-  if (!RenderSystem::instance().readPixels(rgba, w, h)) {
+  if (!rs.readPixels(rgba, w, h)) {
     Log::error("screenshot: no frame has been drawn yet");
     return false;
   }

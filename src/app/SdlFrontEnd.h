@@ -8,7 +8,8 @@ struct SDL_Window;
 // The desktop window: SDL2 with an OpenGL 3.3 core context (kept to what
 // OpenGL ES 3.0 also has). The left mouse button or the first touch is the
 // pointer, Escape or the phone's back key goes back. A hidden window (for
-// headless screenshots) prefers SDL's offscreen driver, so it needs no display.
+// headless screenshots) prefers SDL's offscreen driver, so it needs no display,
+// and draws only when a screenshot is taken.
 class SdlFrontEnd : public FrontEnd {
  public:
   SdlFrontEnd() = default;

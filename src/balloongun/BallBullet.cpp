@@ -140,8 +140,9 @@ void BallBullet::fixedUpdate() {
   glm::vec3 pos = t.position();
   glm::vec3 d = pos - prevpos;
   glm::vec3 dir = glm::length(d) < 0.00001f ? glm::vec3(0.0f) : glm::normalize(d);
-  uint32_t mask = _arrowMode == 1 ? Layers::getMask({"enemy", "ground", "debris", "dots"})
-                                  : Layers::getMask({"enemy", "ground", "debris"});
+  static const uint32_t balloonMask = Layers::getMask({"enemy", "ground", "debris"});
+  static const uint32_t arrowMask = Layers::getMask({"enemy", "ground", "debris", "dots"});
+  uint32_t mask = _arrowMode == 1 ? arrowMask : balloonMask;
   RaycastHit hit;
   if (dir != glm::vec3(0.0f) && Physics::sphereCast(pos, CAST_RADIUS, dir, hit, CAST_LENGTH, mask)) {
     // The move requested above would win over a plain placement.

@@ -184,7 +184,8 @@ bool BalloonGun::pointerRay(glm::vec3& point) const {
   if (!cam) return false;
   Ray r = cam->screenPointToRay(glm::vec2(Input::mousePosition()));
   RaycastHit hit;
-  if (!Physics::raycast(r.origin, r.direction, hit, kRayLength, Layers::getMask({"ground", "enemy", "debris", "dots"})))
+  static const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
+  if (!Physics::raycast(r.origin, r.direction, hit, kRayLength, mask))
     return false;
   point = hit.point;
   return true;

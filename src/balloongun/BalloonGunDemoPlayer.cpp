@@ -1,6 +1,7 @@
 #include "balloongun/BalloonGunDemoPlayer.h"
 
 #include <limits>
+#include <vector>
 
 #include "balloongun/BallBullet.h"
 #include "balloongun/Balloon.h"
@@ -123,13 +124,9 @@ void BalloonGunDemoPlayer::update() {
   } else if (m_step == Step::Holding) {
     release();
   }
-  for (Killer* k : gun->killers())
-    if (SceneObject* h = k->head.get()) m_lastPos[k->instanceId()] = h->transform().position();
-  if (gun->isLastStage())
-    for (SceneObject* r : Engine::instance().roots())
-      for (Balloon* b : r->getComponentsInChildren<Balloon>(false))
-        if (SceneObject* ball = b->gameObject()->findChild("balloon"))
-          m_lastPos[b->instanceId()] = ball->transform().position();
+  if (!gun->isLastStage())
+    for (Killer* k : gun->killers())
+      if (SceneObject* h = k->head.get()) m_lastPos[k->instanceId()] = h->transform().position();
 }
 
 void BalloonGunDemoPlayer::playMenu(BalloonGun* gun) {
@@ -151,7 +148,7 @@ void BalloonGunDemoPlayer::playStage(BalloonGun* gun) {
     m_held += Time::deltaTime();
     Killer* k = m_target.get();
     glm::vec2 p;
-    if (k && aimAt(k, p)) {
+    if (k && (++m_frame % 4 == 0) && aimAt(k, p)) {
       m_point = p;
       Input::queueMove(p);
     }
@@ -210,13 +207,25 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   CageSensor* cage = gun->cage.get();
   Camera* cam = Camera::main();
   if (!cage || !cam) return;
+  // Two looks a frame apart give each balloon's drift, to lead it.
+  std::vector<Balloon*> all;
+  for (SceneObject* r : Engine::instance().roots())
+    for (Balloon* b : r->getComponentsInChildren<Balloon>(false)) all.push_back(b);
+  if (!m_sampled) {
+    m_lastPos.clear();
+    for (Balloon* b : all)
+      if (SceneObject* ball = b->gameObject()->findChild("balloon")) m_lastPos[b->instanceId()] = ball->transform().position();
+    m_sampled = true;
+    return;
+  }
+  m_sampled = false;
   glm::vec3 c = cage->transform().position();
   // Balloons carrying an enemy over the cage first, then any balloon in reach.
   SceneObject* pick = nullptr;
   glm::vec2 pickP;
   float bestScore = std::numeric_limits<float>::max();
-  for (SceneObject* r : Engine::instance().roots()) {
-    for (Balloon* b : r->getComponentsInChildren<Balloon>(false)) {
+  {
+    for (Balloon* b : all) {
       SceneObject* ball = b->gameObject()->findChild("balloon");
       if (!ball) continue;
       glm::vec3 p = ball->transform().position();

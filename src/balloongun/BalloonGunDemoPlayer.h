@@ -47,5 +47,7 @@ class BalloonGunDemoPlayer : public Component {
   Ref<SceneObject> m_balloon;
   int32_t m_lastMode = -100;
   std::map<int32_t, float> m_shotAt;  // killer id → game time of the last shot at it
-  std::map<int32_t, glm::vec3> m_lastPos;
+  std::map<int32_t, glm::vec3> m_lastPos;  // last look at each enemy or balloon, by id
+  bool m_sampled = false;
+  int m_frame = 0;
 };

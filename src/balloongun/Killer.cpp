@@ -22,11 +22,25 @@ namespace {
 bool rayHits(const glm::vec3& from, const glm::vec3& dir, float len, uint32_t mask) {
   return Physics::raycast(from, dir, len, mask);
 }
+uint32_t groundMask() {
+  static const uint32_t m = Layers::getMask({"ground"});
+  return m;
+}
+uint32_t debrisMask() {
+  static const uint32_t m = Layers::getMask({"debris"});
+  return m;
+}
 }  // namespace
 
 RagdollAnimator* Killer::targetAnimator() const {
   ActiveRagdoll* r = _ragdollController.get();
   return r ? r->targetAnimator.get() : nullptr;
+}
+
+Rigidbody* Killer::targetBody() const {
+  if (!m_targetBody)
+    if (RagdollAnimator* a = targetAnimator()) m_targetBody = Ref<Rigidbody>(a->gameObject()->getComponent<Rigidbody>());
+  return m_targetBody.get();
 }
 
 void Killer::setState(int state) const {
@@ -53,7 +67,7 @@ void Killer::onHitByBullet(BallBullet* b) {
 }
 
 bool Killer::isStanding() const {
-  uint32_t ground = Layers::getMask({"ground"});
+  uint32_t ground = groundMask();
   for (const Ref<SceneObject>& f : feet) {
     SceneObject* o = f.get();
     if (!o) continue;
@@ -66,8 +80,7 @@ void Killer::update() {
   SceneObject* h = head.get();
   if (h && !_flyAway && h->transform().position().y - _originPosition.y > FLY_AWAY_HEIGHT) {
     _flyAway = true;
-    if (RagdollAnimator* a = targetAnimator())
-      if (Rigidbody* rb = a->gameObject()->getComponent<Rigidbody>()) rb->setIsKinematic(true);
+    if (Rigidbody* rb = targetBody()) rb->setIsKinematic(true);
     _mode = MODE_FLOWN;
   }
   if (_waitTime > 0) {
@@ -91,14 +104,13 @@ void Killer::update() {
     glm::vec3 from = h->transform().position();
     glm::vec3 d = goal - from;
     float len = glm::length(d);
-    if (len > 0 && rayHits(from, d / len, len, Layers::getMask({"debris"}))) return;
+    if (len > 0 && rayHits(from, d / len, len, debrisMask())) return;
     setPin(_pinWeight);
     setState(STATE_WALK);
     glm::vec3 own = transform().position();
     glm::vec3 w = goal - own;
     glm::vec3 v = glm::length(w) > 0 ? glm::normalize(w) * WALK_SPEED : glm::vec3(0.0f);
-    if (RagdollAnimator* a = targetAnimator())
-      if (Rigidbody* rb = a->gameObject()->getComponent<Rigidbody>()) rb->setVelocity(v);
+    if (Rigidbody* rb = targetBody()) rb->setVelocity(v);
     transform().lookAt(goal);
   }
 }

@@ -10,6 +10,7 @@
 class ActiveRagdoll;
 class BallBullet;
 class RagdollAnimator;
+class Rigidbody;
 
 // An enemy on an active ragdoll: walks to `moveTarget` while it stands and
 // its way is clear, goes slack when a balloon bullet sticks to it, gets up
@@ -52,6 +53,8 @@ class Killer : public Component {
 
  private:
   RagdollAnimator* targetAnimator() const;
+  Rigidbody* targetBody() const;
   void setState(int state) const;
   void setPin(float w) const;
+  mutable Ref<Rigidbody> m_targetBody;
 };

@@ -240,10 +240,11 @@ class Utils {
   // Physics queries (UtilsPhysics.cpp)
   // True when a ray from `position` along `direction`, `distance` long, hits
   // no collider on the layers of `layerMask`.
-  static bool isEmptyOnDirection(const glm::vec3& position, const glm::vec3& direction, float distance,
-                                 uint32_t layerMask);
+  static bool isEmptyOnDirection(const glm::vec3& position, const glm::vec3& direction,
+                                 float distance, uint32_t layerMask);
   // True when nothing on the layers of `layermask` lies between the points.
-  static bool canSeeBetweenPositions(const glm::vec3& pos1, const glm::vec3& pos2, uint32_t layermask);
+  static bool canSeeBetweenPositions(const glm::vec3& pos1, const glm::vec3& pos2,
+                                     uint32_t layermask);
   // The same against every layer except "enemy", "rocket", "vehicle" and "vehicle_debris".
   static bool canSeeBetweenPositions(const glm::vec3& pos1, const glm::vec3& pos2);
 };

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
+#include <queue>
+#include <utility>
 
 #include "core/DemoMode.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/NoGravityRaceMain.h"
-#include "platform/base/Log.h"
 #include "platform/base/Time.h"
-#include <cstdio>
-#include <cstdlib>
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -77,14 +75,6 @@ void NoGravityDemoPlayer::update() {
   NoGravityRaceMain* main = canvas ? canvas->getComponent<NoGravityRaceMain>() : nullptr;
   if (!main) return;
 
-  static int lastMode = 99;
-  if (getenv("NGR_DEBUG") && atoi(getenv("NGR_DEBUG")) > 0 && main->_mode != lastMode) {
-    char b[200];
-    snprintf(b, sizeof b, "MODE %d -> %d at f%ld t=%.1f level=%d life=%.0f", lastMode, main->_mode, (long)Time::frameCount(), Time::time(), main->_level,
-             main->astronaut ? main->astronaut->life : -1.0f);
-    Log::info(b);
-    lastMode = main->_mode;
-  }
   switch (main->_mode) {
     case NoGravityRaceMain::MODE_START:
       tap("Canvas/normal/btn_play");
@@ -145,22 +135,7 @@ void NoGravityDemoPlayer::play(NoGravityRaceMain& main, AstronautMan& man) {
   // Choose the fire with the shortest way to spray reach; keep it while it burns.
   if (--m_replan <= 0 || !m_target || m_target->life <= 0) {
     m_replan = 12;
-    FireElement* best = nullptr;
-    float bestLen = std::numeric_limits<float>::max();
-    glm::vec2 bestWp = pos;
-    for (FireElement* f : burning) {
-      float len = 0;
-      glm::vec2 wp = waypointTo(*f, pos, len);
-      // Stay with the current target unless another is clearly nearer.
-      if (f == m_target.get()) len -= 2.0f;
-      if (len < bestLen) {
-        bestLen = len;
-        best = f;
-        bestWp = wp;
-      }
-    }
-    m_target = best;
-    m_waypoint = bestWp;
+    replan(burning, pos);
   }
   FireElement* target = m_target.get();
   if (!target) return;
@@ -193,22 +168,32 @@ void NoGravityDemoPlayer::play(NoGravityRaceMain& main, AstronautMan& man) {
   const float sprayTol = std::clamp(std::atan2(0.45f, std::max(dist, 0.5f)), 0.05f, 0.35f);
   const float thrustErr = errLen > 0.01f ? std::fabs(wrapAngle(angleOf(-err) - upAngle)) : kPi;
 
-  if (getenv("NGR_DEBUG") && atoi(getenv("NGR_DEBUG")) > 0 && Time::frameCount() % atoi(getenv("NGR_DEBUG")) == 0) {
-    char b[400];
-    snprintf(b, sizeof b, "f%ld t=%.1f pos=(%.1f,%.1f) v=(%.2f,%.2f) up=%.0f spin=%.2f tgt=%s d=%.1f reach=%d sight=%d wp=(%.1f,%.1f) want=(%.1f,%.1f) hold=%d life=%.0f/%.0f",
-      (long)Time::frameCount(), Time::time(), pos.x, pos.y, vel.x, vel.y, glm::degrees(angleOf(up)), spin, target->gameObject()->name.c_str(), dist, m_inReach, sight,
-      m_waypoint.x, m_waypoint.y, want.x, want.y, (int)m_hold, target->life, man.life);
-    Log::info(b);
-  }
   if (m_down) {
     ++m_holdFrames;
     bool keep = false;
-    if (m_hold == Hold::Spray) {
-      keep = target->life > 0 && sprayErr < sprayTol * 1.6f && dist < SPRAY_RANGE + 0.6f && sight;
+    if (m_hold == Hold::Unjam) {
+      keep = m_holdFrames < 6;
+    } else if (m_hold == Hold::Spray) {
+      // Spray spreads: keep on while the fire's flames are still in the cone.
+      const float holdTol = std::atan2(0.9f, std::max(dist, 0.5f));
+      keep = target->life > 0 && sprayErr < holdTol && dist < SPRAY_RANGE + 0.6f && sight;
     } else if (m_hold == Hold::Thrust) {
-      keep = errLen > 0.35f && thrustErr < 0.35f && m_holdFrames < 90;
+      // Let go when the push gets nowhere (pressed against a wall).
+      const bool stuck = m_holdFrames > 25 && glm::length(vel) < 0.2f;
+      keep = errLen > 0.35f && thrustErr < 0.35f && m_holdFrames < 90 && !stuck;
     }
     if (!keep) release();
+    return;
+  }
+  // Wedged against a wall it cannot turn: a short tap restarts the turn the
+  // other way (a release with no spin turns in the positive sense).
+  const float turned = std::fabs(wrapAngle(angleOf(up) - m_lastUpAngle));
+  m_lastUpAngle = angleOf(up);
+  m_stillFrames = turned < 0.002f ? m_stillFrames + 1 : 0;
+  if (m_stillFrames > 20) {
+    m_stillFrames = 0;
+    press();
+    m_hold = Hold::Unjam;
     return;
   }
   if (m_inReach && sprayErr < sprayTol) {
@@ -222,6 +207,7 @@ void NoGravityDemoPlayer::play(NoGravityRaceMain& main, AstronautMan& man) {
 
 void NoGravityDemoPlayer::buildGrid() {
   m_grid = Grid();
+  Physics::syncTransforms();  // the level may have been built this frame
   SceneObject* canvas = SceneObject::find("Canvas");
   NoGravityRaceMain* main = canvas ? canvas->getComponent<NoGravityRaceMain>() : nullptr;
   SceneObject* world = main ? main->world.get() : nullptr;
@@ -241,12 +227,18 @@ void NoGravityDemoPlayer::buildGrid() {
   m_grid.w = std::max(1, static_cast<int>(std::ceil((mx.x - mn.x) / CELL)));
   m_grid.h = std::max(1, static_cast<int>(std::ceil((mx.y - mn.y) / CELL)));
   m_grid.wall.assign(static_cast<size_t>(m_grid.w * m_grid.h), 0);
-  const glm::vec3 half(CELL * 0.5f + kBodyClearance, CELL * 0.5f + kBodyClearance, 0.5f);
+  m_grid.solid.assign(static_cast<size_t>(m_grid.w * m_grid.h), 0);
+  const glm::vec3 roomy(CELL * 0.5f + kBodyClearance, CELL * 0.5f + kBodyClearance, 0.5f);
+  const glm::vec3 tight(CELL * 0.5f + 0.2f, CELL * 0.5f + 0.2f, 0.5f);
   for (int y = 0; y < m_grid.h; ++y)
     for (int x = 0; x < m_grid.w; ++x) {
       glm::vec3 c(m_grid.origin.x + (x + 0.5f) * CELL, m_grid.origin.y + (y + 0.5f) * CELL, 0);
-      if (!Physics::overlapBox(c, half, glm::quat(1, 0, 0, 0), wallMask(), QueryTriggerInteraction::Ignore).empty())
-        m_grid.wall[static_cast<size_t>(y * m_grid.w + x)] = 1;
+      const size_t i = static_cast<size_t>(y * m_grid.w + x);
+      auto hits = [&](const glm::vec3& half) {
+        return !Physics::overlapBox(c, half, glm::quat(1, 0, 0, 0), wallMask(), QueryTriggerInteraction::Ignore).empty();
+      };
+      if (hits(roomy)) m_grid.wall[i] = 1;
+      if (m_grid.wall[i] && hits(tight)) m_grid.solid[i] = 1;
     }
 }
 
@@ -254,76 +246,116 @@ bool NoGravityDemoPlayer::clearLine(const glm::vec2& a, const glm::vec2& b, floa
   glm::vec2 d = b - a;
   float l = glm::length(d);
   if (l < 1e-3f) return true;
-  RaycastHit hit;
-  return !Physics::sphereCast(glm::vec3(a, 0), radius, glm::vec3(d / l, 0), hit, l, wallMask(),
-                              QueryTriggerInteraction::Ignore);
+  // Three rays, the middle one and one each side at `radius`: a swept
+  // sphere would miss walls it already touches at the start.
+  const glm::vec2 side = glm::vec2(-d.y, d.x) / l * radius;
+  for (float k : {0.0f, 1.0f, -1.0f})
+    if (Physics::linecast(glm::vec3(a + side * k, 0), glm::vec3(b + side * k, 0), wallMask(),
+                          QueryTriggerInteraction::Ignore))
+      return false;
+  return true;
 }
 
-glm::vec2 NoGravityDemoPlayer::waypointTo(const FireElement& fire, const glm::vec2& from, float& pathLength) {
-  const glm::vec2 goal = firePoint(fire);
-  pathLength = glm::length(goal - from);
-  if (!m_grid.valid()) return goal;
+void NoGravityDemoPlayer::replan(const std::vector<FireElement*>& burning, const glm::vec2& from) {
+  FireElement* current = m_target.get();
+  m_target = nullptr;
+  m_waypoint = from;
+  if (!m_grid.valid()) {
+    // No walls to plan round: head for the nearest fire.
+    float best = std::numeric_limits<float>::max();
+    for (FireElement* f : burning) {
+      float d = glm::length(firePoint(*f) - from);
+      if (d < best) best = d, m_target = f, m_waypoint = firePoint(*f);
+    }
+    return;
+  }
   const int W = m_grid.w, H = m_grid.h;
-  auto cellOf = [&](const glm::vec2& p) {
-    int x = std::clamp(static_cast<int>((p.x - m_grid.origin.x) / CELL), 0, W - 1);
-    int y = std::clamp(static_cast<int>((p.y - m_grid.origin.y) / CELL), 0, H - 1);
-    return y * W + x;
-  };
+  auto cellX = [&](float x) { return std::clamp(static_cast<int>((x - m_grid.origin.x) / CELL), 0, W - 1); };
+  auto cellY = [&](float y) { return std::clamp(static_cast<int>((y - m_grid.origin.y) / CELL), 0, H - 1); };
   auto centre = [&](int i) {
     return glm::vec2(m_grid.origin.x + (i % W + 0.5f) * CELL, m_grid.origin.y + (i / W + 0.5f) * CELL);
   };
-  // Flames of every burning fire are off limits; cells in reach of the target with a clear view end the search.
-  std::vector<glm::vec2> hot;
-  SceneObject* canvas = SceneObject::find("Canvas");
-  if (NoGravityRaceMain* main = canvas ? canvas->getComponent<NoGravityRaceMain>() : nullptr)
-    for (auto& f : main->_fireElements)
-      if (f && f->life > 0) hot.push_back(firePoint(*f));
-
-  const int start = cellOf(from);
-  std::vector<int> prev(static_cast<size_t>(W * H), -2);
-  std::deque<int> open{start};
+  // Near the flames of a burning fire is where the astronaut gets burnt.
+  std::vector<uint8_t> hot(m_grid.wall.size(), 0);
+  for (FireElement* f : burning) {
+    const glm::vec2 c = firePoint(*f);
+    for (int y = cellY(c.y - SAFE_DISTANCE); y <= cellY(c.y + SAFE_DISTANCE); ++y)
+      for (int x = cellX(c.x - SAFE_DISTANCE); x <= cellX(c.x + SAFE_DISTANCE); ++x)
+        if (glm::length(centre(y * W + x) - c) < SAFE_DISTANCE) hot[static_cast<size_t>(y * W + x)] = 1;
+  }
+  // One cheapest-way search from the astronaut serves every fire. Walls are
+  // impassable; their margins and the flames only cost more, so a figure that
+  // is already too close still finds its way out.
+  std::vector<int> cost(static_cast<size_t>(W * H), 1);
+  for (size_t i = 0; i < cost.size(); ++i) {
+    if (m_grid.solid[i]) cost[i] = -1;
+    else if (m_grid.wall[i] || hot[i]) cost[i] = 8;
+  }
+  const int start = cellY(from.y) * W + cellX(from.x);
+  std::vector<int> prev(static_cast<size_t>(W * H), -2), dist(static_cast<size_t>(W * H), -1);
+  using Item = std::pair<int, int>;  // (cost so far, cell)
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  open.push({0, start});
+  dist[static_cast<size_t>(start)] = 0;
   prev[static_cast<size_t>(start)] = -1;
-  int found = -1;
   while (!open.empty()) {
-    int i = open.front();
-    open.pop_front();
-    glm::vec2 c = centre(i);
-    float dg = glm::length(goal - c);
-    if (dg < SPRAY_RANGE - 0.9f && dg > SAFE_DISTANCE + 0.3f &&
-        !Physics::linecast(glm::vec3(c, 0), glm::vec3(goal, 0), wallMask(), QueryTriggerInteraction::Ignore)) {
-      found = i;
-      break;
-    }
+    auto [d, i] = open.top();
+    open.pop();
+    if (d != dist[static_cast<size_t>(i)]) continue;
     const int x = i % W, y = i / W;
     const int nx[4] = {x + 1, x - 1, x, x};
     const int ny[4] = {y, y, y + 1, y - 1};
     for (int k = 0; k < 4; ++k) {
       if (nx[k] < 0 || ny[k] < 0 || nx[k] >= W || ny[k] >= H) continue;
-      int j = ny[k] * W + nx[k];
-      if (prev[static_cast<size_t>(j)] != -2 || m_grid.wall[static_cast<size_t>(j)]) continue;
-      glm::vec2 cj = centre(j);
-      bool tooHot = false;
-      for (const glm::vec2& h : hot)
-        if (glm::length(cj - h) < SAFE_DISTANCE) tooHot = true;
-      if (tooHot) continue;
-      prev[static_cast<size_t>(j)] = i;
-      open.push_back(j);
+      const size_t j = static_cast<size_t>(ny[k] * W + nx[k]);
+      if (cost[j] < 0) continue;
+      const int nd = d + cost[j];
+      if (dist[j] >= 0 && dist[j] <= nd) continue;
+      dist[j] = nd;
+      prev[j] = i;
+      open.push({nd, static_cast<int>(j)});
     }
   }
-  if (found < 0) {
-    pathLength = 1e6f;
-    return goal;
+  // For each fire, the cheapest reached cell in spray reach with a clear view of it.
+  const float inner = SAFE_DISTANCE + 0.3f, outer = SPRAY_RANGE - 0.9f;
+  int bestGoal = -1;
+  float bestLen = std::numeric_limits<float>::max();
+  for (FireElement* f : burning) {
+    const glm::vec2 c = firePoint(*f);
+    int goal = -1;
+    for (int y = cellY(c.y - outer); y <= cellY(c.y + outer); ++y)
+      for (int x = cellX(c.x - outer); x <= cellX(c.x + outer); ++x) {
+        const int i = y * W + x;
+        const int st = dist[static_cast<size_t>(i)];
+        if (st < 0 || (goal >= 0 && st >= dist[static_cast<size_t>(goal)])) continue;
+        const float dd = glm::length(centre(i) - c);
+        if (dd < inner || dd > outer) continue;
+        if (Physics::linecast(glm::vec3(centre(i), 0), glm::vec3(c, 0), wallMask(), QueryTriggerInteraction::Ignore))
+          continue;
+        goal = i;
+      }
+    if (goal < 0) continue;
+    // Stay with the current target unless another is clearly nearer.
+    float len = static_cast<float>(dist[static_cast<size_t>(goal)]) * CELL - (f == current ? 2.0f : 0.0f);
+    if (len < bestLen) bestLen = len, bestGoal = goal, m_target = f;
   }
-  // Walk back; the waypoint is the farthest path cell in plain view.
+  if (bestGoal < 0) {
+    // Nothing reachable on the grid (walled off): the nearest fire, straight on.
+    float best = std::numeric_limits<float>::max();
+    for (FireElement* f : burning) {
+      float d = glm::length(firePoint(*f) - from);
+      if (d < best) best = d, m_target = f, m_waypoint = firePoint(*f);
+    }
+    return;
+  }
+  // Walk back from the goal; the waypoint is the farthest path cell in plain
+  // view, else the next cell of the path.
   std::vector<int> path;
-  for (int i = found; i >= 0; i = prev[static_cast<size_t>(i)]) path.push_back(i);
-  pathLength = static_cast<float>(path.size()) * CELL;
-  glm::vec2 wp = centre(path.front());
-  for (int i : path) {  // from the goal end towards the start
-    if (clearLine(from, centre(i), 1.4f)) {
-      wp = centre(i);
+  for (int i = bestGoal; i >= 0; i = prev[static_cast<size_t>(i)]) path.push_back(i);
+  m_waypoint = centre(path[path.size() >= 2 ? path.size() - 2 : 0]);
+  for (int i : path)
+    if (clearLine(from, centre(i), 1.2f)) {
+      m_waypoint = centre(i);
       break;
     }
-  }
-  return wp;
 }

@@ -30,12 +30,13 @@ class NoGravityDemoPlayer : public Component {
   void update() override;
 
  private:
-  enum class Hold { None, Spray, Thrust };
+  enum class Hold { None, Spray, Thrust, Unjam };
 
   struct Grid {
     glm::vec2 origin{0.0f};
     int w = 0, h = 0;
-    std::vector<uint8_t> wall;  // 1 where the astronaut does not fit
+    std::vector<uint8_t> wall;   // 1 where the turning astronaut does not fit
+    std::vector<uint8_t> solid;  // 1 inside a wall
     bool valid() const { return w > 0 && h > 0; }
   };
 
@@ -44,15 +45,18 @@ class NoGravityDemoPlayer : public Component {
   void release();
   void play(NoGravityRaceMain& main, AstronautMan& man);
   void buildGrid();
-  // Next point to drift to on the way to a spot in spray reach of `fire`;
-  // sets `reachable` false when the grid finds no way.
-  glm::vec2 waypointTo(const FireElement& fire, const glm::vec2& from, float& pathLength);
+  // Picks the fire with the shortest way to a spot in spray reach and the
+  // next point to drift to on that way.
+  void replan(const std::vector<FireElement*>& burning, const glm::vec2& from);
+  // Whether a body of about `radius` can drift straight from a to b past the walls.
   bool clearLine(const glm::vec2& a, const glm::vec2& b, float radius) const;
   static glm::vec2 firePoint(const FireElement& f);
 
   bool m_down = false;
   Hold m_hold = Hold::None;
   int m_holdFrames = 0;
+  int m_stillFrames = 0;  // released frames without turning
+  float m_lastUpAngle = 0;
   int m_uiCooldown = 0;
   int m_panelFrames = 0;  // how long the current panel has been up
   int m_replan = 0;

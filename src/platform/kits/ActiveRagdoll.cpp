@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/base/Time.h"
 #include "platform/kits/RagdollAnimator.h"
@@ -26,11 +24,18 @@ REGISTER_COMPONENT(ActiveRagdoll) {
   t.field("groundLayers", &ActiveRagdoll::groundLayers);
   t.field("groundProbe", &ActiveRagdoll::groundProbe);
   t.field("restWhenIdle", &ActiveRagdoll::restWhenIdle);
+  t.field("killY", &ActiveRagdoll::killY);
 }
 
 namespace {
 // Steps between ground probes while the root walks on smoothly.
 constexpr int kGroundProbeEvery = 8;
+// Pull shares and velocity changes below these are not applied.
+constexpr float kLeastShare = 1e-3f;
+constexpr float kLeastChange = 2e-3f;
+// A limp ragdoll slower than this for this many steps may go to sleep.
+constexpr float kSettleSpeed = 0.25f;
+constexpr int kSettleSteps = 40;
 
 glm::vec3 clampLength(const glm::vec3& v, float maxLen) {
   float l = glm::length(v);
@@ -43,10 +48,14 @@ Rigidbody* ActiveRagdoll::targetBody() const {
   return a ? a->gameObject()->getComponent<Rigidbody>() : nullptr;
 }
 
+float ActiveRagdoll::pinFalloffShare(float distance) const {
+  float d = pinFalloff > 0 ? distance / pinFalloff : 0.0f;
+  return 1.0f / (1.0f + d * d);
+}
+
 float ActiveRagdoll::pinShare(float distance) const {
   float w = std::clamp(pinWeight * 0.5f, 0.0f, 1.0f);
-  float d = pinFalloff > 0 ? distance / pinFalloff : 0.0f;
-  return pinStrength * w * std::sqrt(w) / (1.0f + d * d);
+  return pinStrength * w * std::sqrt(w) * pinFalloffShare(distance);
 }
 
 float ActiveRagdoll::muscleShare() const {
@@ -95,7 +104,6 @@ void ActiveRagdoll::keepTargetOnGround(float dt) {
     m_hasGround = Physics::raycast(p + glm::vec3(0, groundProbe, 0), glm::vec3(0, -1, 0), hit, groundProbe * 2.0f,
                                    Layers::maskOf(groundLayers), QueryTriggerInteraction::Ignore);
     if (m_hasGround) m_groundY = hit.point.y;
-    if (getenv("BG_DEBUG")) std::printf("probe from %.2f %.2f %.2f hit %d y %.2f %s\n", p.x, p.y, p.z, m_hasGround, hit.point.y, m_hasGround ? hit.gameObject()->name.c_str() : "");
   }
   glm::vec3 v = rb->velocity();
   if (m_hasGround) {
@@ -115,6 +123,21 @@ void ActiveRagdoll::fixedUpdate() {
   keepTargetOnGround(dt);
   size_t n = std::min(bodies.size(), targets.size());
   if (restWhenIdle) setResting(wantsRest());
+  if (m_settled) {
+    // Asleep on the ground until something pulls it again.
+    bool pulled = pinWeight != m_settledPin;
+    for (size_t i = 0; i < n && !pulled; ++i) {
+      Rigidbody* b = bodies[i].get();
+      SceneObject* t = targets[i].get();
+      if (b && t && pinShare(glm::distance(t->transform().position(), b->transform().position())) > kLeastShare)
+        pulled = true;
+    }
+    if (!pulled) return;
+    m_settled = false;
+    m_settleSteps = 0;
+    for (auto& r : bodies)
+      if (Rigidbody* b = r.get()) b->setIsKinematic(false);
+  }
   if (m_resting) {
     for (size_t i = 0; i < n; ++i) {
       Rigidbody* b = bodies[i].get();
@@ -130,20 +153,30 @@ void ActiveRagdoll::fixedUpdate() {
     return;
   }
   float ms = muscleShare();
+  bool fallen = true;
+  bool driven = false, moving = false;
   for (size_t i = 0; i < n; ++i) {
     Rigidbody* b = bodies[i].get();
     SceneObject* t = targets[i].get();
     if (!b || !t || b->isKinematic) continue;
     const Transform& bt = b->gameObject()->transform();
+    if (bt.position().y > killY) fallen = false;
     const Transform& tt = t->transform();
     glm::vec3 err = tt.position() - bt.position();
-    float share = pinShare(glm::length(err));
-    if (share > 1e-5f) {
-      glm::vec3 v = b->velocity();
-      glm::vec3 want = clampLength(err / dt, maxPinSpeed);
-      b->setVelocity(v + (want - v) * share);
+    float dist = glm::length(err);
+    float share = pinShare(dist);
+    // Tiny pulls are left out, so a limp body can come to rest and sleep.
+    glm::vec3 v = b->velocity();
+    if (glm::dot(v, v) > kSettleSpeed * kSettleSpeed) moving = true;
+    if (share > kLeastShare) {
+      driven = true;
+      glm::vec3 dv = (clampLength(err / dt, maxPinSpeed) - v) * share;
+      if (glm::dot(dv, dv) > kLeastChange * kLeastChange) b->setVelocity(v + dv);
     }
-    if (ms > 1e-5f) {
+    // The muscles let go with the pin as a body is carried off.
+    float mshare = ms * pinFalloffShare(dist);
+    if (mshare > kLeastShare) {
+      driven = true;
       glm::quat q = tt.rotation() * glm::inverse(bt.rotation());
       if (q.w < 0) q = -q;
       float s = std::sqrt(std::max(0.0f, 1.0f - q.w * q.w));
@@ -153,7 +186,32 @@ void ActiveRagdoll::fixedUpdate() {
         want = clampLength(glm::vec3(q.x, q.y, q.z) / s * (angle / dt), maxMuscleSpeed);
       }
       glm::vec3 w = b->angularVelocity();
-      b->setAngularVelocity(w + (want - w) * ms);
+      glm::vec3 dw = (want - w) * mshare;
+      if (glm::dot(dw, dw) > kLeastChange * kLeastChange) b->setAngularVelocity(w + dw);
     }
   }
+  // Fallen out of the world: stop simulating it.
+  if (fallen && n > 0) {
+    for (auto& r : bodies)
+      if (Rigidbody* b = r.get()) b->setIsKinematic(true);
+    return;
+  }
+  // A limp body lying still on the ground goes to sleep (a carried one
+  // hangs clear of the ground and never does).
+  m_settleSteps = driven || moving ? 0 : m_settleSteps + 1;
+  if (m_settleSteps >= kSettleSteps && n > 0 && onGround()) {
+    m_settled = true;
+    m_settledPin = pinWeight;
+    for (auto& r : bodies)
+      if (Rigidbody* b = r.get()) b->setIsKinematic(true);
+  } else if (m_settleSteps >= kSettleSteps) {
+    m_settleSteps = 0;  // look again a little later
+  }
+}
+
+bool ActiveRagdoll::onGround() const {
+  Rigidbody* b = bodies.empty() ? nullptr : bodies.front().get();
+  if (!b) return false;
+  return Physics::raycast(b->transform().position() + glm::vec3(0, 0.3f, 0), glm::vec3(0, -1, 0), 1.0f,
+                          Layers::maskOf(groundLayers), QueryTriggerInteraction::Ignore);
 }

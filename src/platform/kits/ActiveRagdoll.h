@@ -41,13 +41,20 @@ class ActiveRagdoll : public Component {
   std::vector<std::string> groundLayers{"ground"};
   float groundProbe = 1.5f;  // how far above and below the root the ground is looked for
   bool restWhenIdle = true;
+  // Once every body is below this height the ragdoll has fallen out of the
+  // world: its bodies stop simulating.
+  float killY = -1000.0f;
 
   Rigidbody* targetBody() const;
   // The pull share of a body at `distance` from its marker, for the current pin weight.
   float pinShare(float distance) const;
+  // How much of the pull is left at `distance` from the marker (1 at it).
+  float pinFalloffShare(float distance) const;
   float muscleShare() const;
   // Whether the bodies are resting kinematically on their markers.
   bool resting() const { return m_resting; }
+  // Whether a limp ragdoll has come to rest on the ground and stopped simulating.
+  bool settled() const { return m_settled; }
 
   void start() override;
   void fixedUpdate() override;
@@ -57,7 +64,12 @@ class ActiveRagdoll : public Component {
   void setResting(bool on);
   void keepTargetOnGround(float dt);
 
+  bool onGround() const;
+
   bool m_resting = false;
+  bool m_settled = false;
+  float m_settledPin = 0;
+  int m_settleSteps = 0;
   bool m_started = false;
   std::vector<glm::vec3> m_lastTarget;
   int m_groundCountdown = 0;

@@ -1,8 +1,8 @@
 #include "platform/physics/BoxCollider.h"
 
-#include <algorithm>
-
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
 
 #include "platform/scene/ComponentRegistry.h"
 

@@ -1,9 +1,9 @@
 #include "platform/physics/CapsuleCollider.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/scene/ComponentRegistry.h"
 
@@ -15,9 +15,12 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::createShape(const glm::vec3& 
   float r = std::max(std::abs(radius) * across, 1e-4f);
   float cylinder = std::max(std::abs(height) * scale[d] - 2.0f * r, 0.0f);
   switch (d) {
-    case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
-    case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
-    default: return std::make_unique<btCapsuleShape>(r, cylinder);
+    case 0:
+      return std::make_unique<btCapsuleShapeX>(r, cylinder);
+    case 2:
+      return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    default:
+      return std::make_unique<btCapsuleShape>(r, cylinder);
   }
 }
 

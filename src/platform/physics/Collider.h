@@ -1,10 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <memory>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 
 #include "platform/scene/Component.h"
 
@@ -49,7 +48,8 @@ class Collider : public Component {
   // A shape for these settings at `scale` (absolute lossy scale), centred
   // on its own origin; the world places it at shapeCenter(). `onBody` is
   // true when it will move with a rigid body.
-  virtual std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const = 0;
+  virtual std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale,
+                                                        bool onBody) const = 0;
   virtual ShapeKey shapeKey() const = 0;
   virtual glm::vec3 shapeCenter() const = 0;
 

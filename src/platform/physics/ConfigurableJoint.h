@@ -65,7 +65,8 @@ class ConfigurableJoint : public Component {
   uint32_t m_genA = 0, m_genB = 0;
   Rigidbody* m_builtTarget = nullptr;
   bool m_hasFrames = false;
-  glm::vec3 m_builtAnchor{0.0f}, m_builtConnectedAnchor{0.0f}, m_builtAxis{0.0f}, m_builtSecondary{0.0f};
+  glm::vec3 m_builtAnchor{0.0f}, m_builtConnectedAnchor{0.0f}, m_builtAxis{0.0f},
+      m_builtSecondary{0.0f};
   bool m_builtAuto = true, m_builtCollision = false;
   glm::vec3 m_frameAPos{0.0f}, m_frameBPos{0.0f};
   glm::quat m_frameARot{1, 0, 0, 0}, m_frameBRot{1, 0, 0, 0};

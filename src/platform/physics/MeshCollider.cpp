@@ -1,9 +1,9 @@
 #include "platform/physics/MeshCollider.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cmath>
 #include <functional>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/base/Log.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -18,7 +18,8 @@ struct TriangleHolder {
 };
 class OwnedMeshShape : private TriangleHolder, public btBvhTriangleMeshShape {
  public:
-  explicit OwnedMeshShape(btTriangleMesh* m) : TriangleHolder{std::unique_ptr<btTriangleMesh>(m)}, btBvhTriangleMeshShape(m, true) {}
+  explicit OwnedMeshShape(btTriangleMesh* m)
+      : TriangleHolder{std::unique_ptr<btTriangleMesh>(m)}, btBvhTriangleMeshShape(m, true) {}
 };
 
 void addQuad(std::vector<int>& t, int a, int b, int c, int d) {
@@ -28,11 +29,13 @@ void addQuad(std::vector<int>& t, int a, int b, int c, int d) {
 
 }  // namespace
 
-bool MeshCollider::builtinMesh(const std::string& name, std::vector<glm::vec3>& v, std::vector<int>& t) {
+bool MeshCollider::builtinMesh(const std::string& name, std::vector<glm::vec3>& v,
+                               std::vector<int>& t) {
   v.clear();
   t.clear();
   if (name == "cube") {
-    for (int i = 0; i < 8; ++i) v.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    for (int i = 0; i < 8; ++i)
+      v.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
     addQuad(t, 0, 2, 3, 1);  // -z
     addQuad(t, 4, 5, 7, 6);  // +z
     addQuad(t, 0, 4, 6, 2);  // -x
@@ -76,7 +79,8 @@ bool MeshCollider::builtinMesh(const std::string& name, std::vector<glm::vec3>& 
       float phi = kPi * r / rings;
       for (int s = 0; s < segs; ++s) {
         float th = 2 * kPi * s / segs;
-        v.emplace_back(0.5f * std::sin(phi) * std::cos(th), 0.5f * std::cos(phi), 0.5f * std::sin(phi) * std::sin(th));
+        v.emplace_back(0.5f * std::sin(phi) * std::cos(th), 0.5f * std::cos(phi),
+                       0.5f * std::sin(phi) * std::sin(th));
       }
     }
     for (int r = 0; r < rings; ++r)
@@ -104,7 +108,8 @@ void MeshCollider::meshData(std::vector<glm::vec3>& verts, std::vector<int>& tri
   builtinMesh(shape, verts, tris);
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::createShape(const glm::vec3& scale, bool onBody) const {
+std::unique_ptr<btCollisionShape> MeshCollider::createShape(const glm::vec3& scale,
+                                                            bool onBody) const {
   std::vector<glm::vec3> v;
   std::vector<int> t;
   meshData(v, t);
@@ -131,7 +136,9 @@ std::unique_ptr<btCollisionShape> MeshCollider::createShape(const glm::vec3& sca
     auto p = [&](int k) { return btVector3(v[k].x * scale.x, v[k].y * scale.y, v[k].z * scale.z); };
     mesh->addTriangle(p(a), p(b), p(c), false);
   }
-  if (bad) Log::error("MeshCollider on " + who + ": " + std::to_string(bad) + " triangles name missing vertices; left out");
+  if (bad)
+    Log::error("MeshCollider on " + who + ": " + std::to_string(bad) +
+               " triangles name missing vertices; left out");
   if (mesh->getNumTriangles() == 0) {
     delete mesh;
     return std::make_unique<btEmptyShape>();
@@ -141,7 +148,14 @@ std::unique_ptr<btCollisionShape> MeshCollider::createShape(const glm::vec3& sca
 
 Collider::ShapeKey MeshCollider::shapeKey() const {
   ShapeKey k;
-  k.v = {convex ? 1.0f : 0.0f, static_cast<float>(vertices.size()), static_cast<float>(triangles.size()), 0, 0, 0, 0, 0};
+  k.v = {convex ? 1.0f : 0.0f,
+         static_cast<float>(vertices.size()),
+         static_cast<float>(triangles.size()),
+         0,
+         0,
+         0,
+         0,
+         0};
   k.extra = m_meshVersion * 1000003u ^ std::hash<std::string>{}(shape);
   return k;
 }

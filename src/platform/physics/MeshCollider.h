@@ -24,7 +24,8 @@ class MeshCollider : public Collider {
   // The points and triangles in use: the lists, or the built-in shape's.
   void meshData(std::vector<glm::vec3>& verts, std::vector<int>& tris) const;
   // Built-in shape data; false for an unknown name.
-  static bool builtinMesh(const std::string& name, std::vector<glm::vec3>& verts, std::vector<int>& tris);
+  static bool builtinMesh(const std::string& name, std::vector<glm::vec3>& verts,
+                          std::vector<int>& tris);
 
  protected:
   std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const override;

@@ -25,48 +25,57 @@ void Physics::setQueriesHitTriggers(bool on) { PhysicsWorld::instance().setQueri
 void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
   PhysicsWorld::instance().setLayerCollision(a, b, !ignore);
 }
-bool Physics::getIgnoreLayerCollision(int a, int b) { return !PhysicsWorld::instance().layersCollide(a, b); }
-uint32_t Physics::getLayerCollisionMask(int layer) { return PhysicsWorld::instance().layerCollisionMask(layer); }
+bool Physics::getIgnoreLayerCollision(int a, int b) {
+  return !PhysicsWorld::instance().layersCollide(a, b);
+}
+uint32_t Physics::getLayerCollisionMask(int layer) {
+  return PhysicsWorld::instance().layerCollisionMask(layer);
+}
 bool Physics::loadSettings() { return PhysicsWorld::instance().loadSettings(); }
 void Physics::syncTransforms() { PhysicsWorld::instance().sync(false); }
 
-bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
-                      uint32_t layerMask, QueryTriggerInteraction triggers) {
+bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+                      float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
   PhysicsWorld& w = PhysicsWorld::instance();
   w.sync(false);
   PhysicsWorld::QueryHit q;
-  if (!w.castClosest(origin, direction, 0.0f, maxDistance, layerMask, w.useTriggers(triggers), q)) return false;
+  if (!w.castClosest(origin, direction, 0.0f, maxDistance, layerMask, w.useTriggers(triggers), q))
+    return false;
   hit = toHit(q);
   return true;
 }
 
-bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, uint32_t layerMask,
-                      QueryTriggerInteraction triggers) {
+bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      uint32_t layerMask, QueryTriggerInteraction triggers) {
   RaycastHit h;
   return raycast(origin, direction, h, maxDistance, layerMask, triggers);
 }
 
-std::vector<RaycastHit> Physics::raycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                            uint32_t layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::raycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, uint32_t layerMask,
+                                            QueryTriggerInteraction triggers) {
   PhysicsWorld& w = PhysicsWorld::instance();
   w.sync(false);
   std::vector<RaycastHit> out;
-  for (auto& q : w.rayAll(origin, direction, maxDistance, layerMask, w.useTriggers(triggers))) out.push_back(toHit(q));
+  for (auto& q : w.rayAll(origin, direction, maxDistance, layerMask, w.useTriggers(triggers)))
+    out.push_back(toHit(q));
   return out;
 }
 
-bool Physics::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                         float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
+bool Physics::sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                         RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                         QueryTriggerInteraction triggers) {
   PhysicsWorld& w = PhysicsWorld::instance();
   w.sync(false);
   PhysicsWorld::QueryHit q;
-  if (!w.castClosest(origin, direction, radius, maxDistance, layerMask, w.useTriggers(triggers), q)) return false;
+  if (!w.castClosest(origin, direction, radius, maxDistance, layerMask, w.useTriggers(triggers), q))
+    return false;
   hit = toHit(q);
   return true;
 }
 
-bool Physics::linecast(const glm::vec3& start, const glm::vec3& end, RaycastHit& hit, uint32_t layerMask,
-                       QueryTriggerInteraction triggers) {
+bool Physics::linecast(const glm::vec3& start, const glm::vec3& end, RaycastHit& hit,
+                       uint32_t layerMask, QueryTriggerInteraction triggers) {
   glm::vec3 d = end - start;
   float len = glm::length(d);
   if (len <= 0) return false;
@@ -79,7 +88,8 @@ bool Physics::linecast(const glm::vec3& start, const glm::vec3& end, uint32_t la
   return linecast(start, end, h, layerMask, triggers);
 }
 
-std::vector<Collider*> Physics::overlapSphere(const glm::vec3& center, float radius, uint32_t layerMask,
+std::vector<Collider*> Physics::overlapSphere(const glm::vec3& center, float radius,
+                                              uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
   PhysicsWorld& w = PhysicsWorld::instance();
   w.sync(false);
@@ -101,8 +111,8 @@ std::vector<Collider*> Physics::overlapBox(const glm::vec3& center, const glm::v
   return w.overlap(probe, at, layerMask, w.useTriggers(triggers));
 }
 
-bool Physics::particleSweep(const glm::vec3& from, const glm::vec3& to, float radius, uint32_t layerMask,
-                            std::vector<ParticleHit>& out, int particle) {
+bool Physics::particleSweep(const glm::vec3& from, const glm::vec3& to, float radius,
+                            uint32_t layerMask, std::vector<ParticleHit>& out, int particle) {
   PhysicsWorld& w = PhysicsWorld::instance();
   w.syncOncePerFrame();
   glm::vec3 d = to - from;

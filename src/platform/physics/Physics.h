@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <limits>
-#include <vector>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <vector>
 
 #include "platform/physics/ParticleHit.h"
 #include "platform/physics/RaycastHit.h"
@@ -52,33 +51,35 @@ class Physics {
   static bool raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                       float maxDistance = kInfinity, uint32_t layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance = kInfinity,
-                      uint32_t layerMask = kDefaultRaycastLayers,
+  static bool raycast(const glm::vec3& origin, const glm::vec3& direction,
+                      float maxDistance = kInfinity, uint32_t layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider the ray enters, one hit each, nearest first.
-  static std::vector<RaycastHit> raycastAll(const glm::vec3& origin, const glm::vec3& direction,
-                                            float maxDistance = kInfinity,
-                                            uint32_t layerMask = kDefaultRaycastLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> raycastAll(
+      const glm::vec3& origin, const glm::vec3& direction, float maxDistance = kInfinity,
+      uint32_t layerMask = kDefaultRaycastLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // A sphere swept along the ray; colliders it overlaps at its start are not
   // hit. `distance` is how far the centre travels; `point` is on the surface.
-  static bool sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction, RaycastHit& hit,
-                         float maxDistance = kInfinity, uint32_t layerMask = kDefaultRaycastLayers,
+  static bool sphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+                         RaycastHit& hit, float maxDistance = kInfinity,
+                         uint32_t layerMask = kDefaultRaycastLayers,
                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Anything between the two points.
   static bool linecast(const glm::vec3& start, const glm::vec3& end, RaycastHit& hit,
                        uint32_t layerMask = kDefaultRaycastLayers,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool linecast(const glm::vec3& start, const glm::vec3& end, uint32_t layerMask = kDefaultRaycastLayers,
+  static bool linecast(const glm::vec3& start, const glm::vec3& end,
+                       uint32_t layerMask = kDefaultRaycastLayers,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Colliders touching or inside the volume, in creation order.
-  static std::vector<Collider*> overlapSphere(const glm::vec3& center, float radius,
-                                              uint32_t layerMask = kAllLayers,
-                                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static std::vector<Collider*> overlapBox(const glm::vec3& center, const glm::vec3& halfExtents,
-                                           const glm::quat& orientation = glm::quat(1, 0, 0, 0),
-                                           uint32_t layerMask = kAllLayers,
-                                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Collider*> overlapSphere(
+      const glm::vec3& center, float radius, uint32_t layerMask = kAllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Collider*> overlapBox(
+      const glm::vec3& center, const glm::vec3& halfExtents,
+      const glm::quat& orientation = glm::quat(1, 0, 0, 0), uint32_t layerMask = kAllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // For particle systems: tests one particle's move this frame, from `from`
   // to `to`, as a sphere of `radius` (a ray when 0) against the colliders of
@@ -87,6 +88,6 @@ class Physics {
   // live particle per frame, collects the hits in a ParticleCollisionReporter
   // and sends that once at the end of its update. Transforms are brought up
   // to date once per frame for these sweeps, not for each call.
-  static bool particleSweep(const glm::vec3& from, const glm::vec3& to, float radius, uint32_t layerMask,
-                            std::vector<ParticleHit>& out, int particle = -1);
+  static bool particleSweep(const glm::vec3& from, const glm::vec3& to, float radius,
+                            uint32_t layerMask, std::vector<ParticleHit>& out, int particle = -1);
 };

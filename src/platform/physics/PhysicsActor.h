@@ -1,12 +1,12 @@
 #pragma once
 // Internal to the physics folder: one Bullet collision object and the
 // colliders it stands for.
-#include <memory>
-#include <vector>
-
 #include <btBulletDynamicsCommon.h>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <vector>
 
 class Collider;
 class Rigidbody;
@@ -27,7 +27,9 @@ class PhysicsActor {
   PhysicsActor(Kind k, int seq) : kind(k), order(seq) {}
   ~PhysicsActor();
 
-  btRigidBody* body() const { return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+  btRigidBody* body() const {
+    return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr;
+  }
   bool isDynamic() const { return kind == Kind::Body && !kinematic; }
 
   Kind kind;

@@ -1,12 +1,12 @@
 #include "platform/physics/PhysicsWorld.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
@@ -94,7 +94,8 @@ class PairFilter : public btOverlapFilterCallback {
   // change at any time and are checked per step.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     return m_world->pairAllowed(actorOf(static_cast<btCollisionObject*>(p0->m_clientObject)),
-                                actorOf(static_cast<btCollisionObject*>(p1->m_clientObject)), false);
+                                actorOf(static_cast<btCollisionObject*>(p1->m_clientObject)),
+                                false);
   }
 
  private:
@@ -104,7 +105,8 @@ class PairFilter : public btOverlapFilterCallback {
 // Records whether a closest-points test found an overlap.
 class OverlapResult : public btManifoldResult {
  public:
-  OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+  OverlapResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b)
+      : btManifoldResult(a, b) {}
   void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
     if (depth <= 0) hit = true;
   }
@@ -114,7 +116,8 @@ class OverlapResult : public btManifoldResult {
 struct CandidateRay : public btBroadphaseRayCallback {
   std::vector<PhysicsActor*>* out = nullptr;
   bool process(const btBroadphaseProxy* p) override {
-    if (PhysicsActor* a = actorOf(static_cast<const btCollisionObject*>(p->m_clientObject))) out->push_back(a);
+    if (PhysicsActor* a = actorOf(static_cast<const btCollisionObject*>(p->m_clientObject)))
+      out->push_back(a);
     return true;
   }
 };
@@ -122,14 +125,15 @@ struct CandidateRay : public btBroadphaseRayCallback {
 struct CandidateBox : public btBroadphaseAabbCallback {
   std::vector<PhysicsActor*>* out = nullptr;
   bool process(const btBroadphaseProxy* p) override {
-    if (PhysicsActor* a = actorOf(static_cast<const btCollisionObject*>(p->m_clientObject))) out->push_back(a);
+    if (PhysicsActor* a = actorOf(static_cast<const btCollisionObject*>(p->m_clientObject)))
+      out->push_back(a);
     return true;
   }
 };
 
 // The ray's parameter range inside a box, clipped to [0, len].
-bool slab(const btVector3& o, const btVector3& d, float len, const btVector3& mn, const btVector3& mx, float& t0,
-          float& t1) {
+bool slab(const btVector3& o, const btVector3& d, float len, const btVector3& mn,
+          const btVector3& mx, float& t0, float& t1) {
   t0 = 0;
   t1 = len;
   for (int i = 0; i < 3; ++i) {
@@ -238,7 +242,8 @@ void PhysicsWorld::sceneCleared() {
 }
 
 PhysicsActor* PhysicsWorld::newActor(int kind) {
-  m_actors.push_back(std::make_unique<PhysicsActor>(static_cast<PhysicsActor::Kind>(kind), m_seq++));
+  m_actors.push_back(
+      std::make_unique<PhysicsActor>(static_cast<PhysicsActor::Kind>(kind), m_seq++));
   return m_actors.back().get();
 }
 
@@ -291,8 +296,8 @@ void PhysicsWorld::detachCollider(Collider* c, bool rebuildNow) {
   if (a->object && a->object->getCollisionShape() == c->m_shape.get()) {
     a->object->setCollisionShape(&m_bt->empty);
     if (a->inWorld)
-      m_bt->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(a->object->getBroadphaseHandle(),
-                                                                      &m_bt->dispatcher);
+      m_bt->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(
+          a->object->getBroadphaseHandle(), &m_bt->dispatcher);
   }
 }
 
@@ -307,7 +312,8 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   Transform& t = rb->gameObject()->transform();
   a->motion = std::make_unique<PhysicsActor::Motion>();
   a->motion->target = bt(t.position(), t.rotation());
-  btRigidBody::btRigidBodyConstructionInfo info(1.0f, a->motion.get(), &m_bt->empty, btVector3(0.1f, 0.1f, 0.1f));
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, a->motion.get(), &m_bt->empty,
+                                                btVector3(0.1f, 0.1f, 0.1f));
   // Engines' default material: no bounce, friction 0.6 between two bodies.
   info.m_friction = 0.7746f;
   info.m_restitution = 0.0f;
@@ -414,7 +420,8 @@ bool PhysicsWorld::collidersMayTouch(const Collider* a, const Collider* b) const
   return layersCollide(a->gameObject()->layer, b->gameObject()->layer);
 }
 
-bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b, bool checkLayers) const {
+bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
+                               bool checkLayers) const {
   if (!a || !b || a == b || a->colliders.empty() || b->colliders.empty()) return false;
   if (a->rb && a->rb == b->rb) return false;
   bool trigger = a->kind == PhysicsActor::Kind::Trigger || b->kind == PhysicsActor::Kind::Trigger;
@@ -452,7 +459,8 @@ void PhysicsWorld::place() {
     if (!trig && rb && rb->m_actor) {
       a = rb->m_actor;
     } else {
-      a = newActor(static_cast<int>(trig ? PhysicsActor::Kind::Trigger : PhysicsActor::Kind::Static));
+      a = newActor(
+          static_cast<int>(trig ? PhysicsActor::Kind::Trigger : PhysicsActor::Kind::Static));
       a->rb = trig ? rb : nullptr;
     }
     a->colliders.push_back(c);
@@ -464,7 +472,8 @@ void PhysicsWorld::place() {
 bool PhysicsWorld::ensureColliderShape(Collider* c, bool onBody) {
   glm::vec3 scale = glm::abs(c->transform().lossyScale());
   Collider::ShapeKey key = c->shapeKey();
-  if (c->m_shape && key == c->m_builtKey && scale == c->m_builtScale && onBody == c->m_builtOnBody) return false;
+  if (c->m_shape && key == c->m_builtKey && scale == c->m_builtScale && onBody == c->m_builtOnBody)
+    return false;
   c->m_shape = c->createShape(scale, onBody);
   c->m_shape->setUserPointer(c);
   c->m_builtKey = key;
@@ -523,7 +532,8 @@ void PhysicsWorld::staticPose(const Collider* c, glm::vec3& pos, glm::quat& rot)
   rot = t.rotation();
 }
 
-void PhysicsWorld::colliderTransform(const PhysicsActor* a, const Collider* c, btTransform& out) const {
+void PhysicsWorld::colliderTransform(const PhysicsActor* a, const Collider* c,
+                                     btTransform& out) const {
   if (c->m_child >= 0 && a->compound && c->m_child < a->compound->getNumChildShapes())
     out = a->object->getWorldTransform() * a->compound->getChildTransform(c->m_child);
   else
@@ -555,7 +565,8 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
       c->m_relPos = glm::vec3(0.0f);
       c->m_relRot = glm::quat(1, 0, 0, 0);
     } else if (!a->colliders.empty()) {
-      compound = std::make_unique<btCompoundShape>(a->colliders.size() > 8, static_cast<int>(a->colliders.size()));
+      compound = std::make_unique<btCompoundShape>(a->colliders.size() > 8,
+                                                   static_cast<int>(a->colliders.size()));
       for (size_t i = 0; i < a->colliders.size(); ++i) {
         Collider* c = a->colliders[i];
         relativePose(c, bo, c->m_relPos, c->m_relRot);
@@ -571,8 +582,10 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
     if (!a->object) {
       auto o = std::make_unique<btCollisionObject>();
       o->setUserPointer(a);
-      int flags = a->rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-      if (a->kind == PhysicsActor::Kind::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+      int flags =
+          a->rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+      if (a->kind == PhysicsActor::Kind::Trigger)
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       o->setCollisionFlags(flags);
       o->setFriction(0.7746f);
       o->setRestitution(0.0f);
@@ -589,8 +602,8 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   }
   a->object->setCollisionShape(shape);
   if (a->inWorld) {
-    m_bt->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(a->object->getBroadphaseHandle(),
-                                                                    &m_bt->dispatcher);
+    m_bt->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(
+        a->object->getBroadphaseHandle(), &m_bt->dispatcher);
   }
   a->compound = std::move(compound);
   old.clear();
@@ -646,22 +659,19 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
   a->inWorld = false;
 }
 
-void PhysicsWorld::applyBodySettings(Rigidbody* rb) {
-  if (PhysicsActor* a = rb->m_actor) {
-    if (a->shapeDirty || !a->inWorld) {
-      sync(false);
-      return;
-    }
-    applySettings(a, false);
-  }
-}
+void PhysicsWorld::applyBodySettings(Rigidbody* rb) { bodyOf(rb); }
 
 void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
   Rigidbody* rb = a->rb;
   btRigidBody* b = a->body();
   if (!rb || !b) return;
-  PhysicsActor::Applied now{rb->mass, rb->drag, rb->angularDrag, rb->useGravity, rb->isKinematic,
-                            rb->constraints, static_cast<int>(rb->collisionDetectionMode)};
+  PhysicsActor::Applied now{rb->mass,
+                            rb->drag,
+                            rb->angularDrag,
+                            rb->useGravity,
+                            rb->isKinematic,
+                            rb->constraints,
+                            static_cast<int>(rb->collisionDetectionMode)};
   if (!force && now == a->applied) return;
   bool switching = a->applied.mass >= 0 && now.isKinematic != a->applied.isKinematic;
   bool readd = a->inWorld && switching;
@@ -696,8 +706,10 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
   b->setDamping(dampingFor(rb->drag), dampingFor(rb->angularDrag));
   int f = rb->constraints;
   using namespace RigidbodyConstraints;
-  b->setLinearFactor(btVector3(f & FreezePositionX ? 0 : 1, f & FreezePositionY ? 0 : 1, f & FreezePositionZ ? 0 : 1));
-  b->setAngularFactor(btVector3(f & FreezeRotationX ? 0 : 1, f & FreezeRotationY ? 0 : 1, f & FreezeRotationZ ? 0 : 1));
+  b->setLinearFactor(btVector3(f & FreezePositionX ? 0 : 1, f & FreezePositionY ? 0 : 1,
+                               f & FreezePositionZ ? 0 : 1));
+  b->setAngularFactor(btVector3(f & FreezeRotationX ? 0 : 1, f & FreezeRotationY ? 0 : 1,
+                                f & FreezeRotationZ ? 0 : 1));
   if (rb->useGravity)
     b->setFlags(b->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
   else
@@ -774,8 +786,15 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       if (request) a->moved = true;
       a->hasMovePos = a->hasMoveRot = false;
       if (a->kinematic) {
+        // Bullet derives the body's velocity from the move, so it pushes
+        // what it meets; a jump of more than 2 m (or a half turn) in one go
+        // is a teleport and carries no velocity.
+        const btTransform& from = b->getInterpolationWorldTransform();
+        bool teleport = (T.getOrigin() - from.getOrigin()).length2() > 4.0f ||
+                        std::abs(T.getRotation().dot(from.getRotation())) < 0.7071f;
         a->motion->target = T;
         b->setWorldTransform(T);
+        if (teleport) b->setInterpolationWorldTransform(T);
       } else {
         b->setWorldTransform(T);
         b->setInterpolationWorldTransform(T);
@@ -890,7 +909,8 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
   PhysicsActor* aA = rbA ? rbA->m_actor : nullptr;
   if (!aA || !aA->inWorld) {
     if (!rbA && !j->m_warned) {
-      Log::warning("ConfigurableJoint on \"" + own->name + "\" has no Rigidbody on its object; it holds nothing");
+      Log::warning("ConfigurableJoint on \"" + own->name +
+                   "\" has no Rigidbody on its object; it holds nothing");
       j->m_warned = true;
     }
     dropJoint(j);
@@ -901,14 +921,16 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
   if (aB && (!aB->inWorld || aB == aA)) aB = nullptr;
   if (!aB) target = nullptr;
 
-  bool reconnect = !j->m_hasFrames || target != j->m_builtTarget || j->anchor != j->m_builtAnchor ||
-                   j->axis != j->m_builtAxis || j->secondaryAxis != j->m_builtSecondary ||
-                   j->autoConfigureConnectedAnchor != j->m_builtAuto ||
-                   (!j->autoConfigureConnectedAnchor && j->connectedAnchor != j->m_builtConnectedAnchor);
+  bool reconnect =
+      !j->m_hasFrames || target != j->m_builtTarget || j->anchor != j->m_builtAnchor ||
+      j->axis != j->m_builtAxis || j->secondaryAxis != j->m_builtSecondary ||
+      j->autoConfigureConnectedAnchor != j->m_builtAuto ||
+      (!j->autoConfigureConnectedAnchor && j->connectedAnchor != j->m_builtConnectedAnchor);
   if (reconnect) {
     dropJoint(j);
     glm::vec3 x = glm::length(j->axis) > 1e-6f ? glm::normalize(j->axis) : glm::vec3(1, 0, 0);
-    glm::vec3 s = glm::length(j->secondaryAxis) > 1e-6f ? glm::normalize(j->secondaryAxis) : glm::vec3(0, 1, 0);
+    glm::vec3 s = glm::length(j->secondaryAxis) > 1e-6f ? glm::normalize(j->secondaryAxis)
+                                                        : glm::vec3(0, 1, 0);
     glm::vec3 z = glm::cross(x, s);
     if (glm::length(z) < 1e-6f) {
       s = std::abs(x.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
@@ -927,7 +949,8 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
       glm::vec3 scaleB = target->transform().lossyScale();
       if (j->autoConfigureConnectedAnchor) {
         glm::vec3 local = gl(TB.invXform(W.getOrigin()));
-        j->connectedAnchor = local / glm::max(glm::abs(scaleB), glm::vec3(1e-6f)) * glm::sign(scaleB);
+        j->connectedAnchor =
+            local / glm::max(glm::abs(scaleB), glm::vec3(1e-6f)) * glm::sign(scaleB);
         frameB.setOrigin(bt(local));
       } else {
         frameB.setOrigin(bt(j->connectedAnchor * scaleB));
@@ -950,13 +973,15 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
     j->m_builtConnectedAnchor = j->connectedAnchor;
   }
 
-  bool rebuild = !j->m_constraint || j->m_builtA != aA || j->m_genA != aA->generation || j->m_builtB != aB ||
-                 (aB && j->m_genB != aB->generation) || j->m_builtCollision != j->enableCollision;
+  bool rebuild = !j->m_constraint || j->m_builtA != aA || j->m_genA != aA->generation ||
+                 j->m_builtB != aB || (aB && j->m_genB != aB->generation) ||
+                 j->m_builtCollision != j->enableCollision;
   if (rebuild) {
     dropJoint(j);
     btRigidBody& bodyB = aB ? *aB->body() : btTypedConstraint::getFixedBody();
-    j->m_constraint = new btGeneric6DofSpring2Constraint(*aA->body(), bodyB, bt(j->m_frameAPos, j->m_frameARot),
-                                                         bt(j->m_frameBPos, j->m_frameBRot), RO_XYZ);
+    j->m_constraint =
+        new btGeneric6DofSpring2Constraint(*aA->body(), bodyB, bt(j->m_frameAPos, j->m_frameARot),
+                                           bt(j->m_frameBPos, j->m_frameBRot), RO_XYZ);
     for (int i = 0; i < 6; ++i) {
       j->m_constraint->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, i);
       j->m_constraint->setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, i);
@@ -972,11 +997,16 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
     if (aB) aB->body()->activate(true);
   }
 
-  float key[11] = {static_cast<float>(j->xMotion),        static_cast<float>(j->yMotion),
-                   static_cast<float>(j->zMotion),        static_cast<float>(j->angularXMotion),
-                   static_cast<float>(j->angularYMotion), static_cast<float>(j->angularZMotion),
-                   j->linearLimit,                        j->lowAngularXLimit,
-                   j->highAngularXLimit,                  j->angularYLimit,
+  float key[11] = {static_cast<float>(j->xMotion),
+                   static_cast<float>(j->yMotion),
+                   static_cast<float>(j->zMotion),
+                   static_cast<float>(j->angularXMotion),
+                   static_cast<float>(j->angularYMotion),
+                   static_cast<float>(j->angularZMotion),
+                   j->linearLimit,
+                   j->lowAngularXLimit,
+                   j->highAngularXLimit,
+                   j->angularYLimit,
                    j->angularZLimit};
   if (j->m_limitsValid && std::equal(key, key + 11, j->m_limitsKey)) return;
   std::copy(key, key + 11, j->m_limitsKey);
@@ -987,7 +1017,8 @@ void PhysicsWorld::buildJoint(ConfigurableJoint* j) {
   for (int i = 0; i < 6; ++i) {
     float lo = 0, hi = 0;
     switch (motions[i]) {
-      case ConfigurableJointMotion::Locked: break;
+      case ConfigurableJointMotion::Locked:
+        break;
       case ConfigurableJointMotion::Free:
         // lower above upper frees the axis
         lo = 1;
@@ -1048,8 +1079,9 @@ void PhysicsWorld::writeBack() {
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});
   }
   // Parents first, so a child's world pose is set after its parent moved.
-  std::sort(items.begin(), items.end(),
-            [](const Item& x, const Item& y) { return x.depth != y.depth ? x.depth < y.depth : x.order < y.order; });
+  std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
+    return x.depth != y.depth ? x.depth < y.depth : x.order < y.order;
+  });
   for (auto& it : items) {
     PhysicsActor* a = it.a;
     btTransform T = a->kinematic ? a->motion->target : a->body()->getWorldTransform();
@@ -1071,7 +1103,8 @@ void PhysicsWorld::writeBack() {
 // ---------------------------------------------------------------------------
 // Reports
 
-const std::pair<PhysicsWorld::PairKey, PhysicsWorld::PairState>* PhysicsWorld::findPair(const PairKey& k) const {
+const std::pair<PhysicsWorld::PairKey, PhysicsWorld::PairState>* PhysicsWorld::findPair(
+    const PairKey& k) const {
   auto it = m_pairIndex.find(k.packed());
   return it == m_pairIndex.end() ? nullptr : &m_pairs[it->second];
 }
@@ -1108,7 +1141,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     PhysicsActor* a0 = actorOf(man->getBody0());
     PhysicsActor* a1 = actorOf(man->getBody1());
     if (!a0 || !a1 || !pairAllowed(a0, a1, false)) continue;
-    bool trigger = a0->kind == PhysicsActor::Kind::Trigger || a1->kind == PhysicsActor::Kind::Trigger;
+    bool trigger =
+        a0->kind == PhysicsActor::Kind::Trigger || a1->kind == PhysicsActor::Kind::Trigger;
     // Bullet leaves resting pairs alone while both sides sleep: they stay
     // touching, without a report each step (as engines do).
     bool asleep = !man->getBody0()->isActive() && !man->getBody1()->isActive();
@@ -1250,9 +1284,15 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
           if (!c || !c->isActiveAndEnabled()) continue;
           if (r.trigger) {
             switch (r.type) {
-              case Report::Enter: c->onTriggerEnter(other.get()); break;
-              case Report::Stay: c->onTriggerStay(other.get()); break;
-              case Report::Exit: c->onTriggerExit(other.get()); break;
+              case Report::Enter:
+                c->onTriggerEnter(other.get());
+                break;
+              case Report::Stay:
+                c->onTriggerStay(other.get());
+                break;
+              case Report::Exit:
+                c->onTriggerExit(other.get());
+                break;
             }
             continue;
           }
@@ -1261,9 +1301,15 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
           col.gameObject = other->gameObject();
           col.thisCollider = self.get();
           switch (r.type) {
-            case Report::Enter: c->onCollisionEnter(col); break;
-            case Report::Stay: c->onCollisionStay(col); break;
-            case Report::Exit: c->onCollisionExit(col); break;
+            case Report::Enter:
+              c->onCollisionEnter(col);
+              break;
+            case Report::Stay:
+              c->onCollisionStay(col);
+              break;
+            case Report::Exit:
+              c->onCollisionExit(col);
+              break;
           }
         }
       }
@@ -1338,8 +1384,9 @@ bool PhysicsWorld::loadSettings() {
         int a = Layers::nameToLayer(p[0].get<std::string>());
         int b = Layers::nameToLayer(p[1].get<std::string>());
         if (a < 0 || b < 0) {
-          Log::error(file + ": \"ignoreLayerCollisions\" item " + std::to_string(i) + " names an unknown layer \"" +
-                     (a < 0 ? p[0] : p[1]).get<std::string>() + "\"; skipped");
+          Log::error(file + ": \"ignoreLayerCollisions\" item " + std::to_string(i) +
+                     " names an unknown layer \"" + (a < 0 ? p[0] : p[1]).get<std::string>() +
+                     "\"; skipped");
           ok = false;
           continue;
         }
@@ -1376,7 +1423,8 @@ void PhysicsWorld::forCandidates(const glm::vec3& from, const glm::vec3& to, flo
     cb.out = &found;
     m_bt->broadphase.aabbTest(f - ext, f + ext, cb);
   }
-  std::sort(found.begin(), found.end(), [](PhysicsActor* a, PhysicsActor* b) { return a->order < b->order; });
+  std::sort(found.begin(), found.end(),
+            [](PhysicsActor* a, PhysicsActor* b) { return a->order < b->order; });
   found.erase(std::unique(found.begin(), found.end()), found.end());
   for (PhysicsActor* a : found)
     for (Collider* c : a->colliders) fn(a, c);
@@ -1396,7 +1444,8 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     m_bt->broadphase.getBroadphaseAabb(mn, mx);
     btVector3 pad(radius + 1, radius + 1, radius + 1);
     float t0, t1;
-    if (m_actors.empty() || !slab(o, d, std::min(len, 1e9f), mn - pad, mx + pad, t0, t1)) return false;
+    if (m_actors.empty() || !slab(o, d, std::min(len, 1e9f), mn - pad, mx + pad, t0, t1))
+      return false;
     len = std::min(len, t1);
   }
   bool any = false;
@@ -1417,7 +1466,8 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     float ta = t0 > 0.02f ? t0 - 0.01f : 0.0f;
     float tb = std::min(len, t1 + 0.01f);
     if (tb <= ta) return;
-    btTransform from(btQuaternion::getIdentity(), o + d * ta), to(btQuaternion::getIdentity(), o + d * tb);
+    btTransform from(btQuaternion::getIdentity(), o + d * ta),
+        to(btQuaternion::getIdentity(), o + d * tb);
     QueryHit h;
     h.collider = c;
     if (radius <= 0) {
@@ -1429,7 +1479,8 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
       h.normal = gl(cb.m_hitNormalWorld.normalized());
     } else {
       btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
-      btCollisionWorld::objectQuerySingle(&sphere, from, to, a->object.get(), c->m_shape.get(), T, cb, 0);
+      btCollisionWorld::objectQuerySingle(&sphere, from, to, a->object.get(), c->m_shape.get(), T,
+                                          cb, 0);
       if (!cb.hasHit()) return;
       // Fraction 0 from the true origin: the sphere starts inside; not a hit.
       if (cb.m_closestHitFraction <= 0 && ta == 0) return;
@@ -1438,7 +1489,8 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
       h.normal = gl(cb.m_hitNormalWorld.normalized());
     }
     if (h.distance > maxDistance) return;
-    if (!any || h.distance < best.distance || (h.distance == best.distance && c->instanceId() < bestId)) {
+    if (!any || h.distance < best.distance ||
+        (h.distance == best.distance && c->instanceId() < bestId)) {
       best = h;
       bestId = c->instanceId();
       any = true;
@@ -1448,8 +1500,10 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
   return any;
 }
 
-std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin, const glm::vec3& direction,
-                                                         float maxDistance, uint32_t mask, bool triggers) {
+std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin,
+                                                         const glm::vec3& direction,
+                                                         float maxDistance, uint32_t mask,
+                                                         bool triggers) {
   std::vector<QueryHit> hits;
   float dl = glm::length(direction);
   if (!(dl > 1e-12f) || !(maxDistance >= 0) || m_actors.empty()) return hits;
@@ -1477,7 +1531,8 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
     float ta = t0 > 0.02f ? t0 - 0.01f : 0.0f;
     float tb = std::min(len, t1 + 0.01f);
     if (tb <= ta) return;
-    btTransform from(btQuaternion::getIdentity(), o + d * ta), to(btQuaternion::getIdentity(), o + d * tb);
+    btTransform from(btQuaternion::getIdentity(), o + d * ta),
+        to(btQuaternion::getIdentity(), o + d * tb);
     btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
     btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
     if (!cb.hasHit()) return;
@@ -1490,13 +1545,14 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
     hits.push_back(h);
   });
   std::sort(hits.begin(), hits.end(), [](const QueryHit& x, const QueryHit& y) {
-    return x.distance != y.distance ? x.distance < y.distance : x.collider->instanceId() < y.collider->instanceId();
+    return x.distance != y.distance ? x.distance < y.distance
+                                    : x.collider->instanceId() < y.collider->instanceId();
   });
   return hits;
 }
 
-std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const btTransform& at, uint32_t mask,
-                                             bool triggers) {
+std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const btTransform& at,
+                                             uint32_t mask, bool triggers) {
   std::vector<Collider*> out;
   if (m_actors.empty()) return out;
   btVector3 pmn, pmx;
@@ -1505,7 +1561,8 @@ std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const b
   CandidateBox cb;
   cb.out = &found;
   m_bt->broadphase.aabbTest(pmn, pmx, cb);
-  std::sort(found.begin(), found.end(), [](PhysicsActor* a, PhysicsActor* b) { return a->order < b->order; });
+  std::sort(found.begin(), found.end(),
+            [](PhysicsActor* a, PhysicsActor* b) { return a->order < b->order; });
   found.erase(std::unique(found.begin(), found.end()), found.end());
   btCollisionObject probeObj;
   probeObj.setCollisionShape(const_cast<btConvexShape*>(&probe));
@@ -1520,8 +1577,10 @@ std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const b
       btVector3 mn, mx;
       c->m_shape->getAabb(T, mn, mx);
       if (!TestAabbAgainstAabb2(pmn, pmx, mn, mx)) continue;
-      btCollisionObjectWrapper wb(nullptr, c->m_shape.get(), a->object.get(), T, -1, std::max(c->m_child, -1));
-      btCollisionAlgorithm* algo = m_bt->dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+      btCollisionObjectWrapper wb(nullptr, c->m_shape.get(), a->object.get(), T, -1,
+                                  std::max(c->m_child, -1));
+      btCollisionAlgorithm* algo =
+          m_bt->dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
       if (!algo) continue;
       OverlapResult res(&wa, &wb);
       algo->processCollision(&wa, &wb, m_bt->world.getDispatchInfo(), &res);

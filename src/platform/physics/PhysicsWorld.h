@@ -1,13 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/base/Ref.h"
 #include "platform/physics/Collision.h"
@@ -93,11 +92,13 @@ class PhysicsWorld : public EngineSystem {
   };
   bool castClosest(const glm::vec3& origin, const glm::vec3& dir, float radius, float maxDistance,
                    uint32_t mask, bool triggers, QueryHit& out);
-  std::vector<QueryHit> rayAll(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, uint32_t mask,
-                               bool triggers);
-  std::vector<Collider*> overlap(const btConvexShape& probe, const btTransform& at, uint32_t mask, bool triggers);
+  std::vector<QueryHit> rayAll(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                               uint32_t mask, bool triggers);
+  std::vector<Collider*> overlap(const btConvexShape& probe, const btTransform& at, uint32_t mask,
+                                 bool triggers);
   bool useTriggers(QueryTriggerInteraction q) const {
-    return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && m_queriesHitTriggers);
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && m_queriesHitTriggers);
   }
 
   // Bullet-side callbacks.
@@ -145,7 +146,8 @@ class PhysicsWorld : public EngineSystem {
   void endVanishedPairs(std::vector<Report>& out);
   void deliver(std::vector<Report>& reports);
   void colliderTransform(const PhysicsActor* a, const Collider* c, btTransform& out) const;
-  void relativePose(const Collider* c, const SceneObject* bodyObject, glm::vec3& pos, glm::quat& rot) const;
+  void relativePose(const Collider* c, const SceneObject* bodyObject, glm::vec3& pos,
+                    glm::quat& rot) const;
   void staticPose(const Collider* c, glm::vec3& pos, glm::quat& rot) const;
   uint32_t layerBit(const Collider* c) const;
   template <class F>

@@ -109,28 +109,48 @@ void Rigidbody::addForce(const glm::vec3& f, ForceMode mode) {
   if (!b) return;
   b->activate(true);
   switch (mode) {
-    case ForceMode::Force: b->applyCentralForce(bt(f)); break;
-    case ForceMode::Acceleration: b->applyCentralForce(bt(f) * massOf(b)); break;
-    case ForceMode::Impulse: b->applyCentralImpulse(bt(f)); break;
-    case ForceMode::VelocityChange: b->applyCentralImpulse(bt(f) * massOf(b)); break;
+    case ForceMode::Force:
+      b->applyCentralForce(bt(f));
+      break;
+    case ForceMode::Acceleration:
+      b->applyCentralForce(bt(f) * massOf(b));
+      break;
+    case ForceMode::Impulse:
+      b->applyCentralImpulse(bt(f));
+      break;
+    case ForceMode::VelocityChange:
+      b->applyCentralImpulse(bt(f) * massOf(b));
+      break;
   }
 }
 
-void Rigidbody::addRelativeForce(const glm::vec3& f, ForceMode mode) { addForce(rotation() * f, mode); }
+void Rigidbody::addRelativeForce(const glm::vec3& f, ForceMode mode) {
+  addForce(rotation() * f, mode);
+}
 
 void Rigidbody::addTorque(const glm::vec3& t, ForceMode mode) {
   btRigidBody* b = dynamicBody(this);
   if (!b) return;
   b->activate(true);
   switch (mode) {
-    case ForceMode::Force: b->applyTorque(bt(t)); break;
-    case ForceMode::Acceleration: b->applyTorque(inertiaOf(b) * bt(t)); break;
-    case ForceMode::Impulse: b->applyTorqueImpulse(bt(t)); break;
-    case ForceMode::VelocityChange: b->applyTorqueImpulse(inertiaOf(b) * bt(t)); break;
+    case ForceMode::Force:
+      b->applyTorque(bt(t));
+      break;
+    case ForceMode::Acceleration:
+      b->applyTorque(inertiaOf(b) * bt(t));
+      break;
+    case ForceMode::Impulse:
+      b->applyTorqueImpulse(bt(t));
+      break;
+    case ForceMode::VelocityChange:
+      b->applyTorqueImpulse(inertiaOf(b) * bt(t));
+      break;
   }
 }
 
-void Rigidbody::addRelativeTorque(const glm::vec3& t, ForceMode mode) { addTorque(rotation() * t, mode); }
+void Rigidbody::addRelativeTorque(const glm::vec3& t, ForceMode mode) {
+  addTorque(rotation() * t, mode);
+}
 
 void Rigidbody::addForceAtPosition(const glm::vec3& f, const glm::vec3& p, ForceMode mode) {
   btRigidBody* b = dynamicBody(this);
@@ -138,10 +158,18 @@ void Rigidbody::addForceAtPosition(const glm::vec3& f, const glm::vec3& p, Force
   b->activate(true);
   btVector3 rel = bt(p) - b->getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: b->applyForce(bt(f), rel); break;
-    case ForceMode::Acceleration: b->applyForce(bt(f) * massOf(b), rel); break;
-    case ForceMode::Impulse: b->applyImpulse(bt(f), rel); break;
-    case ForceMode::VelocityChange: b->applyImpulse(bt(f) * massOf(b), rel); break;
+    case ForceMode::Force:
+      b->applyForce(bt(f), rel);
+      break;
+    case ForceMode::Acceleration:
+      b->applyForce(bt(f) * massOf(b), rel);
+      break;
+    case ForceMode::Impulse:
+      b->applyImpulse(bt(f), rel);
+      break;
+    case ForceMode::VelocityChange:
+      b->applyImpulse(bt(f) * massOf(b), rel);
+      break;
   }
 }
 
@@ -161,8 +189,12 @@ glm::quat Rigidbody::rotation() const {
   return gameObject() ? gameObject()->transform().rotation() : glm::quat(1, 0, 0, 0);
 }
 
-void Rigidbody::movePosition(const glm::vec3& p) { PhysicsWorld::instance().requestMove(this, &p, nullptr); }
-void Rigidbody::moveRotation(const glm::quat& q) { PhysicsWorld::instance().requestMove(this, nullptr, &q); }
+void Rigidbody::movePosition(const glm::vec3& p) {
+  PhysicsWorld::instance().requestMove(this, &p, nullptr);
+}
+void Rigidbody::moveRotation(const glm::quat& q) {
+  PhysicsWorld::instance().requestMove(this, nullptr, &q);
+}
 
 bool Rigidbody::isSleeping() const {
   btRigidBody* b = PhysicsWorld::instance().bodyOf(const_cast<Rigidbody*>(this));

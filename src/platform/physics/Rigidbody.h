@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -47,8 +46,8 @@ class Rigidbody : public Component {
  public:
   ~Rigidbody() override;
 
-  float mass = 1.0f;         // kg; 0 or less counts as the smallest mass (1e-4)
-  float drag = 0.0f;         // velocity loss per second, as engines define it
+  float mass = 1.0f;  // kg; 0 or less counts as the smallest mass (1e-4)
+  float drag = 0.0f;  // velocity loss per second, as engines define it
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;

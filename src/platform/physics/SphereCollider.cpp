@@ -1,9 +1,9 @@
 #include "platform/physics/SphereCollider.h"
 
+#include <btBulletDynamicsCommon.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "platform/scene/ComponentRegistry.h"
 

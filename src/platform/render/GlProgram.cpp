@@ -28,7 +28,10 @@ GLuint compile(GLenum kind, const char* prelude, const char* body, std::string& 
 
 }  // namespace
 
-const char* GlProgram::versionHeader() { return "#version 330 core\nprecision highp float;\n"; }
+const char* GlProgram::versionHeader() {
+  return epoxy_is_desktop_gl() ? "#version 330 core\nprecision highp float;\n"
+                               : "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+}
 
 GlProgram::~GlProgram() {
   // The context may already be gone at exit; the render system destroys

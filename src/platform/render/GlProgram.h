@@ -33,7 +33,8 @@ class GlProgram {
   void set(const char* name, const glm::mat3& v);
   void set(const char* name, const glm::mat4& v);
 
-  // "#version 330 core" on the desktop; the same bodies build as 300 es.
+  // "#version 330 core" on desktop GL, "#version 300 es" on OpenGL ES 3.0:
+  // the same bodies build for both.
   static const char* versionHeader();
 
  private:

@@ -81,8 +81,10 @@ float ParticleSystem::rnd() {
 
 void ParticleSystem::onEnable() {
   Renderer::onEnable();
+  // Switched on again, an effect that plays by itself starts afresh.
   if (playOnAwake) {
     m_playing = false;
+    clear();
     play();
   }
 }

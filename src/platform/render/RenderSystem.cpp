@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GlProgram.h"
@@ -186,6 +187,7 @@ bool RenderSystem::attachContext(std::string& err) {
 
   m_gl = std::move(gl);
   m_ctx = m_nextCtx++;
+  m_drawnFrame = -1;
   GpuSlot::release = &releaseSlot;
   Engine::instance().addSystem(this);
   return true;
@@ -309,12 +311,15 @@ void applyMaterialState(const Material& m, bool mirrored) {
 
 }  // namespace
 
-void RenderSystem::render() { drawFrame(); }
+void RenderSystem::render() {
+  if (m_everyFrame) drawFrame();
+}
 
 void RenderSystem::drawFrame() {
   if (!m_ctx) return;
   Gl& g = *m_gl;
   m_stats = Stats{};
+  m_drawnFrame = Time::frameCount();
   const int W = Screen::width(), H = Screen::height();
   const int samples = m_msaa > 1 ? m_msaa : 0;
 
@@ -356,7 +361,7 @@ void RenderSystem::drawFrame() {
       if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log::warning("renderer: multisampling is not available; drawing without it");
         m_msaa = 0;
-        g.fbo = 0;  // rebuilt next frame without samples
+        g.w = 0;  // rebuilt next frame without samples
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
       }
@@ -518,13 +523,19 @@ void RenderSystem::drawFrame() {
       }
       const Material& m = r->drawMaterial();
       float d = g.camOrtho ? glm::dot(b.center - g.camPos, g.camFwd) : glm::length(b.center - g.camPos);
-      Item it{r, &m, m.renderQueue(), d};
-      (m.transparentQueue() ? transparent : opaque).push_back(it);
+      if (m.transparentQueue()) {
+        transparent.push_back({r, &m, m.renderQueue(), d});
+      } else {
+        opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents)});
+      }
     }
+    // Opaque: near to far, so hidden pixels are rejected before shading
+    // (software GL and many phone GPUs are bound by fill). Big things like
+    // the ground count by their far side and come last.
     std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
       if (a.queue != b.queue) return a.queue < b.queue;
-      if (a.m != b.m) return a.m < b.m;
-      return a.dist < b.dist;
+      if (a.dist != b.dist) return a.dist < b.dist;
+      return a.m < b.m;
     });
     std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
       if (a.queue != b.queue) return a.queue < b.queue;

@@ -51,8 +51,13 @@ class RenderSystem : public EngineSystem {
   void setMsaaSamples(int n);
   int msaaSamples() const { return m_msaa; }
 
-  // Draws one frame now (render() does this every frame).
+  // Draws one frame now (render() does this every frame unless drawing on
+  // demand, as hidden windows do: they draw only for a screenshot).
   void drawFrame();
+  void setDrawEveryFrame(bool on) { m_everyFrame = on; }
+  bool drawsEveryFrame() const { return m_everyFrame; }
+  // The engine frame (Time::frameCount) last drawn; -1 before any.
+  int64_t drawnFrame() const { return m_drawnFrame; }
   // Copies the last frame to the window's framebuffer, scaled to w x h.
   void presentTo(int windowWidth, int windowHeight);
   // The last frame as RGBA rows, top row first; false without a frame.
@@ -85,6 +90,8 @@ class RenderSystem : public EngineSystem {
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;
+  bool m_everyFrame = true;
+  int64_t m_drawnFrame = -1;
   Stats m_stats;
   struct Overlay {
     OverlayId id;

@@ -80,9 +80,9 @@ void main() {
   float diff = clamp((ndl + 0.15) / 1.15, 0.0, 1.0) * vis;
   vec3 amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
   vec3 h = normalize(uSunDir + v);
-  float spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
+  float shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
-  vec3 c = base.rgb * (amb + uSunColor * diff) + uSunColor * spec + vec3(rim) + uEmission;
+  vec3 c = base.rgb * (amb + uSunColor * diff) + uSunColor * shine + vec3(rim) + uEmission;
   c = applyFog(c, vWorldPos);
   float a = base.a;
   if (uPremul > 0.5) c *= a;

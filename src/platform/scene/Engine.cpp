@@ -15,6 +15,10 @@ Engine& Engine::instance() {
   return e;
 }
 
+// Objects still alive at exit unlist their components from m_slots, which
+// member order would otherwise destroy first.
+Engine::~Engine() { m_roots.clear(); }
+
 void Engine::frame(float realDt) {
   Time::beginFrame(realDt);
   Input::beginFrame();

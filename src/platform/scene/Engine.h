@@ -55,6 +55,7 @@ class Engine {
 
  private:
   Engine() = default;
+  ~Engine();
   void runStarts();
   void tickRoutines();
   void compact();

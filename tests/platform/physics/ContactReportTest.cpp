@@ -35,7 +35,8 @@ TEST_F(ContactReportTest, TriggerRidingOnABodyReportsStaticColliders) {
   frames(1);
   car->getComponent<Rigidbody>()->setVelocity({1, 0, 0});
   seconds(0.8f);
-  EXPECT_EQ(carLog->count("trigger-enter:wall"), 1) << "the body's object hears its child's trigger";
+  EXPECT_EQ(carLog->count("trigger-enter:wall"), 1)
+      << "the body's object hears its child's trigger";
   EXPECT_EQ(wallLog->count("trigger-enter:sensor"), 1);
   EXPECT_EQ(carLog->count("enter:wall"), 0) << "the car itself has not reached the wall";
 }
@@ -80,7 +81,8 @@ TEST_F(ContactReportTest, BothSidesHearEnterStayAndExit) {
   EXPECT_EQ(boxLog->events, (std::vector<std::string>{"enter:ground"}));
   EXPECT_EQ(groundLog->events, (std::vector<std::string>{"enter:box"}));
   ASSERT_EQ(groundLog->enters.size(), 1u);
-  EXPECT_LT(groundLog->enters[0].contacts[0].normal.y, -0.99f) << "from the ground's side the normal points down";
+  EXPECT_LT(groundLog->enters[0].contacts[0].normal.y, -0.99f)
+      << "from the ground's side the normal points down";
   EXPECT_LT(groundLog->enters[0].impulse.y, 0.0f);
   EXPECT_EQ(groundLog->enters[0].rigidbody, box->getComponent<Rigidbody>());
   EXPECT_GT(boxLog->stays, 10);

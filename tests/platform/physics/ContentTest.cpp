@@ -19,7 +19,9 @@ class PhysicsContentTest : public PhysicsFixture {
     Physics::loadSettings();
     PhysicsFixture::TearDown();
   }
-  void write(const std::string& name, const std::string& text) { TempDir::write(dir.file(name), text); }
+  void write(const std::string& name, const std::string& text) {
+    TempDir::write(dir.file(name), text);
+  }
   TempDir dir;
 };
 
@@ -49,7 +51,8 @@ TEST_F(PhysicsContentTest, TemplatesSetEveryPhysicsField) {
   EXPECT_EQ(rb->mass, 2.5f);
   EXPECT_EQ(rb->drag, 0.5f);
   EXPECT_EQ(rb->angularDrag, 1.0f);
-  EXPECT_EQ(rb->constraints, RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+  EXPECT_EQ(rb->constraints,
+            RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
   EXPECT_EQ(rb->collisionDetectionMode, CollisionDetectionMode::ContinuousSpeculative);
   auto* box = cart->getComponent<BoxCollider>();
   EXPECT_EQ(box->center, glm::vec3(0, 0.5f, 0));

@@ -56,7 +56,8 @@ TEST_F(PhysicsJointTest, JointsAreReconnectedAndDestroyedAtRunTime) {
   j->connectedBody = weight->getComponent<Rigidbody>();
   seconds(0.5f);
   EXPECT_LT(held->transform().position().y, 3.0f);
-  EXPECT_NEAR(glm::distance(held->transform().position(), weight->transform().position()), 3.0f, 0.03f);
+  EXPECT_NEAR(glm::distance(held->transform().position(), weight->transform().position()), 3.0f,
+              0.03f);
   // The connected body goes away: the joint holds to the world where it is.
   SceneObject::destroy(weight);
   frames(1);
@@ -81,7 +82,8 @@ TEST_F(PhysicsJointTest, BodySwitchedFromKinematicKeepsItsJoint) {
   rb->setVelocity({0, 0, 4});
   seconds(0.5f);
   // The pair moves as one rigid piece: same distance, same relative turn.
-  EXPECT_NEAR(glm::distance(balloon->transform().position(), bullet->transform().position()), 1.0f, 0.02f);
+  EXPECT_NEAR(glm::distance(balloon->transform().position(), bullet->transform().position()), 1.0f,
+              0.02f);
   glm::quat rel = glm::inverse(bullet->transform().rotation()) * balloon->transform().rotation();
   EXPECT_GT(std::abs(rel.w), 0.9995f);
   EXPECT_GT(bullet->transform().position().z, 1.0f);

@@ -23,7 +23,8 @@ TEST_F(ParticleSweepTest, SweepsFindTheFirstColliderOnTheWay) {
   EXPECT_NEAR(hits[0].point.z, 4.4f, 0.01f) << "where the particle's centre stops";
   EXPECT_NEAR(hits[0].fraction, 0.44f, 0.001f);
   EXPECT_NEAR(hits[0].normal.z, -1.0f, 1e-3f);
-  EXPECT_TRUE(Physics::particleSweep({0, 0, 0}, {0, 0, 10}, 0.0f, Layers::getMask({"wall"}), hits, 8));
+  EXPECT_TRUE(
+      Physics::particleSweep({0, 0, 0}, {0, 0, 10}, 0.0f, Layers::getMask({"wall"}), hits, 8));
   EXPECT_EQ(hits.back().gameObject->name, "wall");
 }
 
@@ -36,7 +37,9 @@ TEST_F(ParticleSweepTest, ReporterSendsOneReportPerHitObjectAndFrame) {
   auto* aLog = a->addComponent<ParticleLog>();
   ParticleCollisionReporter reporter;
   std::vector<ParticleHit> hits;
-  for (int i = 0; i < 5; ++i) Physics::particleSweep({0.1f * i, 0, 0}, {0.1f * i, 0, 10}, 0.05f, Physics::kAllLayers, hits, i);
+  for (int i = 0; i < 5; ++i)
+    Physics::particleSweep({0.1f * i, 0, 0}, {0.1f * i, 0, 10}, 0.05f, Physics::kAllLayers, hits,
+                           i);
   Physics::particleSweep({5, 0, 0}, {5, 0, 10}, 0.05f, Physics::kAllLayers, hits, 5);
   Physics::particleSweep({0, 0, 0}, {0, 0, 10}, 0.05f, Physics::kAllLayers, hits, 6);
   ASSERT_EQ(hits.size(), 7u);

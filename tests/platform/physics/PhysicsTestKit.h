@@ -39,13 +39,17 @@ class PhysicsContactLog : public Component {
     if (whenEnter) whenEnter(c);
   }
   void onCollisionStay(const Collision& c) override { stays++, lastStay = c.gameObject->name; }
-  void onCollisionExit(const Collision& c) override { events.push_back("exit:" + c.gameObject->name); }
+  void onCollisionExit(const Collision& c) override {
+    events.push_back("exit:" + c.gameObject->name);
+  }
   void onTriggerEnter(Collider* o) override {
     events.push_back("trigger-enter:" + o->gameObject()->name);
     if (whenTriggerEnter) whenTriggerEnter(o);
   }
   void onTriggerStay(Collider*) override { triggerStays++; }
-  void onTriggerExit(Collider* o) override { events.push_back("trigger-exit:" + o->gameObject()->name); }
+  void onTriggerExit(Collider* o) override {
+    events.push_back("trigger-exit:" + o->gameObject()->name);
+  }
   int stays = 0, triggerStays = 0;
   std::string lastStay;
 };
@@ -79,8 +83,8 @@ class PhysicsFixture : public ::testing::Test {
     return g;
   }
 
-  static SceneObject* staticBox(const std::string& name, const glm::vec3& pos, const glm::vec3& size,
-                                const char* layerName = "Default") {
+  static SceneObject* staticBox(const std::string& name, const glm::vec3& pos,
+                                const glm::vec3& size, const char* layerName = "Default") {
     SceneObject* o = SceneObject::create(name);
     o->layer = layer(layerName);
     o->transform().setPosition(pos);
@@ -88,8 +92,8 @@ class PhysicsFixture : public ::testing::Test {
     return o;
   }
 
-  static SceneObject* dynamicBox(const std::string& name, const glm::vec3& pos, const glm::vec3& size = {1, 1, 1},
-                                 float mass = 1) {
+  static SceneObject* dynamicBox(const std::string& name, const glm::vec3& pos,
+                                 const glm::vec3& size = {1, 1, 1}, float mass = 1) {
     SceneObject* o = SceneObject::create(name);
     o->transform().setPosition(pos);
     o->addComponent<Rigidbody>()->mass = mass;

@@ -97,9 +97,11 @@ TEST_F(PhysicsQueryTest, TriggersAreSeenOnlyWhenAsked) {
   zone->getComponent<BoxCollider>()->isTrigger = true;
   SceneObject* wall = staticBox("wall", {0, 0, 6}, {2, 2, 1});
   RaycastHit hit;
-  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20, Physics::kAllLayers, QueryTriggerInteraction::Ignore));
+  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20, Physics::kAllLayers,
+                               QueryTriggerInteraction::Ignore));
   EXPECT_EQ(hit.gameObject(), wall);
-  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20, Physics::kAllLayers, QueryTriggerInteraction::Collide));
+  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20, Physics::kAllLayers,
+                               QueryTriggerInteraction::Collide));
   EXPECT_EQ(hit.gameObject(), zone);
   Physics::setQueriesHitTriggers(false);
   ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20));
@@ -107,7 +109,10 @@ TEST_F(PhysicsQueryTest, TriggersAreSeenOnlyWhenAsked) {
   Physics::setQueriesHitTriggers(true);
   ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 20));
   EXPECT_EQ(hit.gameObject(), zone);
-  EXPECT_EQ(Physics::overlapSphere({0, 0, 3}, 0.5f, Physics::kAllLayers, QueryTriggerInteraction::Ignore).size(), 0u);
+  EXPECT_EQ(
+      Physics::overlapSphere({0, 0, 3}, 0.5f, Physics::kAllLayers, QueryTriggerInteraction::Ignore)
+          .size(),
+      0u);
 }
 
 TEST_F(PhysicsQueryTest, MovingAKinematicBodysTransformIsSeenByTheNextRaycast) {
@@ -165,7 +170,8 @@ TEST_F(PhysicsQueryTest, SettingsWrittenDirectlyApplyBeforeTheNextQuery) {
   o->layer = layer("enemy");
   EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 10, mask({"ground"})));
   box->isTrigger = true;
-  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 10, Physics::kAllLayers, QueryTriggerInteraction::Ignore));
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, hit, 10, Physics::kAllLayers,
+                                QueryTriggerInteraction::Ignore));
 }
 
 TEST_F(PhysicsQueryTest, ShapesAnswerRaysWhereTheyAre) {
@@ -176,31 +182,41 @@ TEST_F(PhysicsQueryTest, ShapesAnswerRaysWhereTheyAre) {
   };
   const Case cases[] = {
       {"sphere", [](SceneObject* o) { o->addComponent<SphereCollider>()->radius = 2; }, 8.0f},
-      {"sphere with centre", [](SceneObject* o) {
+      {"sphere with centre",
+       [](SceneObject* o) {
          auto* s = o->addComponent<SphereCollider>();
          s->radius = 1;
          s->center = {0, 0, 3};
-       }, 12.0f},
-      {"capsule along z", [](SceneObject* o) {
+       },
+       12.0f},
+      {"capsule along z",
+       [](SceneObject* o) {
          auto* c = o->addComponent<CapsuleCollider>();
          c->radius = 0.5f;
          c->height = 4;
          c->direction = 2;
-       }, 8.0f},
-      {"capsule along y", [](SceneObject* o) {
+       },
+       8.0f},
+      {"capsule along y",
+       [](SceneObject* o) {
          auto* c = o->addComponent<CapsuleCollider>();
          c->radius = 0.5f;
          c->height = 4;
-       }, 9.5f},
+       },
+       9.5f},
       {"mesh cube", [](SceneObject* o) { o->addComponent<MeshCollider>()->shape = "cube"; }, 9.5f},
-      {"mesh triangles", [](SceneObject* o) {
+      {"mesh triangles",
+       [](SceneObject* o) {
          o->addComponent<MeshCollider>()->setMesh({{-1, -1, 1}, {1, -1, 1}, {0, 1, 1}}, {0, 1, 2});
-       }, 11.0f},
-      {"convex mesh", [](SceneObject* o) {
+       },
+       11.0f},
+      {"convex mesh",
+       [](SceneObject* o) {
          auto* m = o->addComponent<MeshCollider>();
          m->shape = "sphere";
          m->convex = true;
-       }, 9.5f},
+       },
+       9.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,13 +249,17 @@ TEST_F(PhysicsQueryTest, OverlapsFindTouchingColliders) {
     for (Collider* x : v) out.push_back(x->gameObject()->name);
     return out;
   };
-  EXPECT_EQ(names(Physics::overlapSphere({1.5f, 0, 0}, 1.1f)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(names(Physics::overlapSphere({1.5f, 0, 0}, 1.1f)),
+            (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(names(Physics::overlapSphere({1.5f, 0, 0}, 0.9f)), (std::vector<std::string>{}));
-  EXPECT_EQ(names(Physics::overlapSphere({1.5f, 0, 0}, 1.1f, mask({"debris"}))), (std::vector<std::string>{"b"}));
-  EXPECT_EQ(names(Physics::overlapBox({0, 0, 1.5f}, {0.2f, 0.2f, 1.2f})), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(names(Physics::overlapSphere({1.5f, 0, 0}, 1.1f, mask({"debris"}))),
+            (std::vector<std::string>{"b"}));
+  EXPECT_EQ(names(Physics::overlapBox({0, 0, 1.5f}, {0.2f, 0.2f, 1.2f})),
+            (std::vector<std::string>{"a", "c"}));
   // Turned 90° the long box no longer reaches along z.
   glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
-  EXPECT_EQ(names(Physics::overlapBox({0, 0, 1.5f}, {0.2f, 0.2f, 1.2f}, turn)), (std::vector<std::string>{}));
+  EXPECT_EQ(names(Physics::overlapBox({0, 0, 1.5f}, {0.2f, 0.2f, 1.2f}, turn)),
+            (std::vector<std::string>{}));
   (void)a;
   (void)b;
 }

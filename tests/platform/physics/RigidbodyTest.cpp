@@ -69,8 +69,16 @@ TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
     pusher->transform().setPosition({-3 + i * 0.05f, 0.5f, 0});
     frames(1);
   }
-  EXPECT_NEAR(pusher->transform().position().x, -0.05f, 1e-4f) << "kinematic poses come from the transform";
+  EXPECT_NEAR(pusher->transform().position().x, -0.05f, 1e-4f)
+      << "kinematic poses come from the transform";
   EXPECT_GT(crate->transform().position().x, 0.8f) << "the moving kinematic body pushed the crate";
+  // Its velocity comes from the moves: one or two frames' 5 cm per 0.02 s step.
+  EXPECT_GE(pusher->getComponent<Rigidbody>()->velocity().x, 2.4f);
+  EXPECT_LE(pusher->getComponent<Rigidbody>()->velocity().x, 5.1f);
+  // A far jump is a teleport, not a blow.
+  pusher->transform().setPosition({-30, 0.5f, 0});
+  frames(2);
+  EXPECT_EQ(pusher->getComponent<Rigidbody>()->velocity(), glm::vec3(0.0f));
 }
 
 TEST_F(RigidbodyTest, FrozenRotationKeepsAPushedCapsuleUpright) {
@@ -85,7 +93,8 @@ TEST_F(RigidbodyTest, FrozenRotationKeepsAPushedCapsuleUpright) {
     return o;
   };
   ground();
-  SceneObject* frozen = makeCapsule("frozen", 0, RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
+  SceneObject* frozen = makeCapsule(
+      "frozen", 0, RigidbodyConstraints::FreezeRotationX | RigidbodyConstraints::FreezeRotationZ);
   SceneObject* free = makeCapsule("free", 10, RigidbodyConstraints::None);
   frames(10);
   for (SceneObject* o : {frozen, free}) {
@@ -95,7 +104,8 @@ TEST_F(RigidbodyTest, FrozenRotationKeepsAPushedCapsuleUpright) {
   seconds(2);
   EXPECT_GT(glm::dot(frozen->transform().up(), glm::vec3(0, 1, 0)), 0.999f);
   EXPECT_GT(frozen->transform().position().x, 0.3f) << "the push still moved it";
-  EXPECT_LT(glm::dot(free->transform().up(), glm::vec3(0, 1, 0)), 0.5f) << "without the freeze it tips over";
+  EXPECT_LT(glm::dot(free->transform().up(), glm::vec3(0, 1, 0)), 0.5f)
+      << "without the freeze it tips over";
 }
 
 TEST_F(RigidbodyTest, FrozenPositionAxesStayPut) {
@@ -163,6 +173,36 @@ TEST_F(RigidbodyTest, DragSlowsABodyDown) {
   rb->setVelocity({10, 0, 0});
   for (int i = 0; i < 50; ++i) Engine::instance().frame(0.02f);
   EXPECT_NEAR(rb->velocity().x, 10.0f * std::pow(1.0f / 1.02f, 50.0f), 0.01f);
+}
+
+// A bullet-fast ball crosses a thin wall between two steps unless the body
+// asks for continuous detection.
+TEST_F(RigidbodyTest, ContinuousDetectionStopsFastBodiesAtThinWalls) {
+  const struct {
+    CollisionDetectionMode mode;
+    bool tunnels;
+  } cases[] = {
+      {CollisionDetectionMode::Discrete, true},
+      {CollisionDetectionMode::Continuous, false},
+      {CollisionDetectionMode::ContinuousDynamic, false},
+      {CollisionDetectionMode::ContinuousSpeculative, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Engine::instance().clear();
+    Time::reset();
+    staticBox("wall", {5, 0, 0}, {0.1f, 4, 4});
+    SceneObject* b = ball("shot", {0, 0, 0}, 0.1f);
+    auto* rb = b->getComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->collisionDetectionMode = c.mode;
+    rb->setVelocity({150, 0, 0});
+    for (int i = 0; i < 10; ++i) Engine::instance().frame(0.02f);
+    if (c.tunnels)
+      EXPECT_GT(b->transform().position().x, 6.0f);
+    else
+      EXPECT_LT(b->transform().position().x, 5.0f);
+  }
 }
 
 TEST_F(RigidbodyTest, TinyAndZeroMassesStillMove) {

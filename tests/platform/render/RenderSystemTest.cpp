@@ -1,6 +1,7 @@
 #include "platform/render/RenderSystem.h"
 
 #include <epoxy/gl.h>
+#include <SDL2/SDL.h>
 #include <stb/stb_image.h>
 
 #include <cstdlib>
@@ -31,6 +32,8 @@ class RenderSystemTest : public RenderTestScene {
       GTEST_SKIP() << "no OpenGL 3.3 context could be made (SDL offscreen driver / EGL missing); "
                       "the drawing tests need one";
     ASSERT_TRUE(RenderSystem::instance().hasContext());
+    EXPECT_FALSE(RenderSystem::instance().drawsEveryFrame());  // hidden: on demand
+    RenderSystem::instance().setDrawEveryFrame(true);  // these tests look at every frame
     ASSERT_EQ(Screen::width(), 64);
     ASSERT_EQ(Screen::height(), 96);
   }
@@ -187,12 +190,16 @@ TEST_F(RenderSystemTest, CamerasDrawByDepthInTheirRectanglesThenOverlays) {
 }
 
 TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
+  // As a hidden window runs: frames are drawn only for the screenshot.
+  RenderSystem::instance().setDrawEveryFrame(false);
   camera({0, 0, -5}, {0, 0, 0});
   shape("quad", {0, 0, 0}, Color(1, 0, 0, 1), "unlit", 2.0f);
-  frames(1);
+  frames(3);
+  EXPECT_EQ(RenderSystem::instance().drawnFrame(), -1);
   TempDir dir;
   std::string path = dir.file("shot.png");
   ASSERT_TRUE(front->screenshot(path));
+  EXPECT_EQ(RenderSystem::instance().drawnFrame(), Time::frameCount());
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load(0);
   unsigned char* img = stbi_load(path.c_str(), &w, &h, &n, 4);
@@ -227,6 +234,57 @@ TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   EXPECT_GT(img[g + 1], img[g + 0]);
   EXPECT_GT(img[g + 1], img[g + 2]);
   stbi_image_free(img);
+}
+
+}  // namespace
+
+namespace {
+
+// The renderer keeps to what OpenGL ES 3.0 has: its programs build as GLSL
+// ES 3.00 and it draws a frame on an ES context (Mesa provides one through EGL).
+TEST(RenderSystemEsTest, BuildsAndDrawsOnOpenGlEs3) {
+  Engine::instance().clear();
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  // Video and the GL driver stay up for the rest of the run, as the front
+  // end keeps them (the driver loses memory when unloaded).
+  SDL_GL_LoadLibrary(nullptr);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_Window* w = SDL_CreateWindow("es", 0, 0, 32, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext ctx = w ? SDL_GL_CreateContext(w) : nullptr;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  if (!ctx) {
+    if (w) SDL_DestroyWindow(w);
+    GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << SDL_GetError();
+  }
+  EXPECT_FALSE(epoxy_is_desktop_gl());
+  Screen::setSize(32, 48);
+  std::string err;
+  RenderSystem& rs = RenderSystem::instance();
+  ASSERT_TRUE(rs.attachContext(err)) << err;
+  SceneObject* cam = SceneObject::create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->transform().setPosition({0, 2, -5});
+  cam->addComponent<Camera>();
+  SceneObject::create("sun")->addComponent<Light>()->transform().setEulerAngles({50, 0, 0});
+  SceneObject* ball = MeshRenderer::createPrimitive("sphere");
+  ball->transform().setPosition({0, 2, 0});
+  MeshRenderer::createPrimitive("plane");
+  SceneObject::create("fx")->addComponent<ParticleSystem>()->emit(10);
+  rs.drawFrame();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::vector<uint8_t> px;
+  int pw = 0, ph = 0;
+  EXPECT_TRUE(rs.readPixels(px, pw, ph));
+  EXPECT_EQ(pw, 32);
+  Engine::instance().clear();
+  rs.detachContext();
+  SDL_GL_DeleteContext(ctx);
+  SDL_DestroyWindow(w);
+  Screen::setSize(540, 960);
 }
 
 }  // namespace
