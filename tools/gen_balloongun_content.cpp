@@ -62,7 +62,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
   // Bodies: pelvis, torso, head, arms, legs (chibi proportions, 1.68 tall).
   auto body = [&](const std::string& n, Json pos, Json collider, float mass, Json children) {
     Json comps = Json::array();
-    comps.push_back({{"type", "Rigidbody"}, {"mass", mass * m}, {"drag", 0.6}, {"angularDrag", 0.8}});
+    comps.push_back({{"type", "Rigidbody"}, {"mass", mass * m}, {"drag", 2.0}, {"angularDrag", 1.0}});
     comps.push_back(collider);
     return Json{{"name", n}, {"layer", layer}, {"position", pos}, {"components", comps}, {"children", children}};
   };

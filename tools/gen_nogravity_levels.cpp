@@ -169,9 +169,9 @@ Json level(int n, const Level& lv) {
                                     {"castShadows", false}}});
     return b;
   };
-  deck["children"].push_back(block("hull", vec(0, -4.6f, 0.4f), vec(lv.width + 6, 8, 2.4f), "hull"));
-  for (int i = 0; i * 2.0f <= lv.width + 4; ++i) {
-    float x = -lv.width / 2 - 2 + i * 2.0f;
+  deck["children"].push_back(block("hull", vec(0, -4.6f, 0.4f), vec(lv.width + 40, 8, 2.4f), "hull"));
+  for (int i = 0; i * 2.0f <= lv.width + 24; ++i) {
+    float x = -lv.width / 2 - 12 + i * 2.0f;
     deck["children"].push_back(
         block("light_" + std::to_string(i), vec(x, -1.6f, -0.81f), vec(0.7f, 0.35f, 0.05f), "hull_light"));
   }

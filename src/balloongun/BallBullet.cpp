@@ -139,6 +139,9 @@ void BallBullet::fixedUpdate() {
   rb->movePosition(t.position() + rb->velocity() * Time::deltaTime());
   glm::vec3 pos = t.position();
   glm::vec3 d = pos - prevpos;
+  // A shot that has gone this far has missed everything: it flies on untested.
+  m_flight += glm::length(d);
+  if (m_flight > OUT_OF_REACH) return;
   glm::vec3 dir = glm::length(d) < 0.00001f ? glm::vec3(0.0f) : glm::normalize(d);
   static const uint32_t balloonMask = Layers::getMask({"enemy", "ground", "debris"});
   static const uint32_t arrowMask = Layers::getMask({"enemy", "ground", "debris", "dots"});

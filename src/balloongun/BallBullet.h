@@ -20,6 +20,8 @@ class BallBullet : public Component {
   static constexpr const char* BALLOON_TEMPLATE = "prefabs/balloongun/balloon";
   static constexpr float CAST_RADIUS = 0.03f;
   static constexpr float CAST_LENGTH = 0.5f;
+  // Flight distance after which a shot that hit nothing stops looking.
+  static constexpr float OUT_OF_REACH = 250.0f;
 
   Ref<Rigidbody> _rigidbody;
   bool _hasConnected = false;
@@ -45,4 +47,7 @@ class BallBullet : public Component {
 
   void awake() override;
   void fixedUpdate() override;
+
+ private:
+  float m_flight = 0;
 };

@@ -1,14 +1,18 @@
 #include "balloongun/BalloonGunDemoPlayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "balloongun/BallBullet.h"
 #include "balloongun/Balloon.h"
 #include "balloongun/BalloonGun.h"
+#include "balloongun/Bow.h"
 #include "balloongun/CageSensor.h"
 #include "balloongun/Killer.h"
 #include "balloongun/Me.h"
+#include "core/GlobalData.h"
 #include "core/DemoMode.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -32,6 +36,8 @@ REGISTER_COMPONENT(BalloonGunDemoPlayer) {
 namespace {
 // Flight speed of a shot as seen on screen (the bullet's own step doubles its launch speed).
 constexpr float kApparentSpeedFactor = 2.0f;
+// With nothing to shoot at, look again after this long.
+constexpr float kLookAgain = 0.1f;
 // Body parts tried in turn until one is in plain sight.
 const char* const kAimParts[] = {"puppet/torso", "puppet/pelvis", "puppet/head", "puppet/leg_l", "puppet/leg_r"};
 
@@ -185,7 +191,10 @@ void BalloonGunDemoPlayer::playStage(BalloonGun* gun) {
       bestP = p;
     }
   }
-  if (!best) return;
+  if (!best) {
+    m_wait = kLookAgain;
+    return;
+  }
   m_target = Ref<Killer>(best);
   // A bigger enemy gets a bigger balloon.
   float scale = best->transform().lossyScale().y;
@@ -194,66 +203,100 @@ void BalloonGunDemoPlayer::playStage(BalloonGun* gun) {
 }
 
 void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
+  float now = static_cast<float>(Time::time());
   if (m_step == Step::Holding) {
     // Arrows do not inflate: let go on the next frame.
     release();
     m_wait = arrowPause;
+    m_arrowTime = now;
+    m_arrowPending = true;
     return;
+  }
+  if (m_arrowPending) {
+    // The arrow leaves on the release frame: the newest free bullet is ours.
+    m_arrowPending = false;
+    for (SceneObject* r : Engine::instance().roots())
+      if (BallBullet* b = r->getComponent<BallBullet>())
+        if (!b->_hasConnected) m_arrow = Ref<BallBullet>(b);
   }
   if (m_wait > 0) {
     m_wait -= Time::deltaTime();
     return;
   }
+  // One arrow at a time: wait until the last one has hit or gone by.
+  if (BallBullet* last = m_arrow.get())
+    if (!last->_hasConnected && now - m_arrowTime < 1.2f) return;
   CageSensor* cage = gun->cage.get();
   Camera* cam = Camera::main();
-  if (!cage || !cam) return;
-  // Two looks a frame apart give each balloon's drift, to lead it.
-  std::vector<Balloon*> all;
-  for (SceneObject* r : Engine::instance().roots())
-    for (Balloon* b : r->getComponentsInChildren<Balloon>(false)) all.push_back(b);
-  if (!m_sampled) {
-    m_lastPos.clear();
-    for (Balloon* b : all)
-      if (SceneObject* ball = b->gameObject()->findChild("balloon")) m_lastPos[b->instanceId()] = ball->transform().position();
-    m_sampled = true;
-    return;
-  }
-  m_sampled = false;
+  Me* me = gun->me.get();
+  Bow* bow = me ? me->bow.get() : nullptr;
+  // Arrows only once the bow has them (the figure has arrived).
+  if (!cage || !cam || !bow || bow->_arrowMode != 1) return;
   glm::vec3 c = cage->transform().position();
-  // Balloons carrying an enemy over the cage first, then any balloon in reach.
-  SceneObject* pick = nullptr;
+  glm::vec3 from = bow->emitter ? bow->emitter->transform().position() : bow->transform().position();
+  // Balloons carrying an enemy over the cage first; loose ones now and then.
+  Balloon* pick = nullptr;
   glm::vec2 pickP;
   float bestScore = std::numeric_limits<float>::max();
-  {
-    for (Balloon* b : all) {
+  for (SceneObject* r : Engine::instance().roots())
+    for (Balloon* b : r->getComponentsInChildren<Balloon>(false)) {
       SceneObject* ball = b->gameObject()->findChild("balloon");
       if (!ball) continue;
       glm::vec3 p = ball->transform().position();
       float score;
       if (Killer* rider = riderOf(b)) {
-        if (rider->isCatched) continue;
-        // Only over the cage, so the enemy drops into it; lead it by the arrow's flight.
-        if (p.z < c.z - 3.0f || p.z > c.z + 3.8f || std::abs(p.x - c.x) > 3.2f) continue;
-        auto it = m_lastPos.find(b->instanceId());
-        if (it != m_lastPos.end() && Time::deltaTime() > 0) {
-          glm::vec3 v = (p - it->second) / Time::deltaTime();
-          if (glm::length(v) < 6.0f) p += v * (glm::distance(cam->transform().position(), p) / (6.5f * kApparentSpeedFactor));
-        }
+        // Only over the cage, so the enemy drops into it.
+        if (rider->isCatched || p.z < c.z - 3.0f || p.z > c.z + 3.8f || std::abs(p.x - c.x) > 3.2f) continue;
         score = p.z;
       } else {
-        if (b->_personHand && b->_personHand->getComponent<BallBullet>()) continue;  // on a bullet, not tied up here
-        score = 1000.0f + glm::distance(p, cam->transform().position());
+        if (b->_personHand && b->_personHand->getComponent<BallBullet>()) continue;  // a stray shot's
+        if (now - m_looseTime < 2.0f) continue;
+        score = 1000.0f + glm::distance(p, from);
       }
+      if (score >= bestScore) continue;
       glm::vec2 sp;
-      if (!aimAtPoint(p, sp)) continue;
-      if (score < bestScore) {
-        bestScore = score;
-        pick = ball;
-        pickP = sp;
-      }
+      if (!aimAtBalloon(b, ball, from, sp)) continue;
+      bestScore = score;
+      pick = b;
+      pickP = sp;
     }
+  if (!pick) {
+    m_wait = kLookAgain;
+    return;
   }
-  if (!pick) return;
-  m_balloon = Ref<SceneObject>(pick);
+  if (!riderOf(pick)) m_looseTime = now;
   press(pickP);
+}
+
+bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen) const {
+  Camera* cam = Camera::main();
+  if (!cam) return false;
+  static const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
+  glm::vec3 centre = ball->transform().position();
+  glm::vec3 v(0.0f);
+  if (Rigidbody* rb = b->_rigidbody.get()) v = rb->velocity();
+  if (glm::length(v) > 8.0f) return false;  // still shooting up
+  glm::vec3 s = ball->transform().lossyScale();
+  float radius = 0.45f * std::min({s.x, s.y, s.z});
+  int level = GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0) + 1;
+  float speed = ((1.0f - std::pow(0.9f, static_cast<float>(level))) * 15.0f + 5.0f) * kApparentSpeedFactor;
+  // Try points on and around the balloon: a person learns to aim ahead of a drifting one.
+  glm::vec3 right = cam->transform().right(), up = cam->transform().up();
+  for (float k : {0.0f, 0.5f, 0.9f})
+    for (int dir = 0; dir < (k == 0 ? 1 : 8); ++dir) {
+      float a = dir * 3.14159265f / 4;
+      glm::vec3 q = centre + (right * std::cos(a) + up * std::sin(a)) * (radius * k);
+      if (!aimAtPoint(q, screen)) continue;
+      Ray ray = cam->screenPointToRay(screen);
+      RaycastHit hit;
+      if (!Physics::raycast(ray.origin, ray.direction, hit, 1000.0f, mask)) continue;
+      // Where does the arrow, flying at the hit point, pass the drifting balloon?
+      glm::vec3 d = hit.point - from;
+      if (glm::length(d) < 0.5f) continue;
+      glm::vec3 u = glm::normalize(d) * speed;
+      glm::vec3 rel = from - centre, relV = u - v;
+      float t = std::max(0.0f, -glm::dot(rel, relV) / glm::dot(relV, relV));
+      if (glm::length(rel + relV * t) < radius * 0.8f) return true;
+    }
+  return false;
 }

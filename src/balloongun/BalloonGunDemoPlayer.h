@@ -7,6 +7,8 @@
 #include "platform/base/Ref.h"
 #include "platform/scene/Component.h"
 
+class BallBullet;
+class Balloon;
 class BalloonGun;
 class Killer;
 
@@ -35,6 +37,8 @@ class BalloonGunDemoPlayer : public Component {
   // A screen point on `k` whose ray from the camera meets `k` first; false when none can be seen.
   bool aimAt(Killer* k, glm::vec2& screen) const;
   bool aimAtPoint(const glm::vec3& world, glm::vec2& screen) const;
+  // A screen point whose arrow (from `from`) meets the drifting balloon `b`.
+  bool aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen) const;
   void press(const glm::vec2& p);
   void release();
 
@@ -48,6 +52,9 @@ class BalloonGunDemoPlayer : public Component {
   int32_t m_lastMode = -100;
   std::map<int32_t, float> m_shotAt;  // killer id → game time of the last shot at it
   std::map<int32_t, glm::vec3> m_lastPos;  // last look at each enemy or balloon, by id
-  bool m_sampled = false;
+  Ref<BallBullet> m_arrow;  // the last arrow shot
+  float m_arrowTime = -100;
+  bool m_arrowPending = false;
+  float m_looseTime = -100;  // when a loose balloon was last shot at
   int m_frame = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
@@ -24,7 +25,7 @@ void FireElement::awake() {
   // A free fire moves as one body: the parts' own bodies go first, so their
   // colliders join the root's compound.
   for (Rigidbody* rb : self->getComponentsInChildren<Rigidbody>(true)) SceneObject::destroyImmediate(rb);
-  auto* body = self->addComponent<Rigidbody>();
+  auto* body = Utils::makesureAddComponent<Rigidbody>(self);
   body->setIsKinematic(false);
   body->setUseGravity(false);
 }

@@ -49,6 +49,12 @@ void NoGravityRaceMain::start() {
   showRedFrame(false);
 }
 
+void NoGravityRaceMain::onDestroy() {
+  // The astronaut's slow motion belongs to this scene; the next one starts at
+  // normal speed.
+  Time::setTimeScale(1);
+}
+
 void NoGravityRaceMain::showRedFrame(bool on) {
   if (SceneObject* f = redFrame.get()) f->setActive(on);
 }
@@ -72,7 +78,7 @@ void NoGravityRaceMain::initLevel() {
     Log::error("NoGravityRaceMain: no \"world\" with a child \"level_parent\"; no level is built");
   } else {
     // The old level goes at once, so nothing of it is found below.
-    while (parent->childCount() > 0) SceneObject::destroyImmediate(parent->child(0));
+    Utils::DestroyAllChildren(parent, true);
     std::string path = levelTemplatePath(_level);
     SceneObject* level = SceneObject::instantiate(path);
     if (!level) {

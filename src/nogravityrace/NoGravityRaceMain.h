@@ -57,6 +57,7 @@ class NoGravityRaceMain : public MainController {
   void awake() override;
   void start() override;
   void update() override;
+  void onDestroy() override;
   void report(Json& out) const override;
 
  private:

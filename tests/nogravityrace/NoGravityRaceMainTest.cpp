@@ -256,4 +256,16 @@ TEST_F(NoGravityRaceMainTest, AFireThatIsOutBurnsNobody) {
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_WON);
 }
 
+// The astronaut leaves time at 0.75 after a release; that slow motion stays
+// within the level, but the next scene runs at normal speed.
+TEST_F(NoGravityRaceMainTest, LeavingTheSceneHandsBackNormalTime) {
+  open(0);
+  playing();
+  Time::setTimeScale(AstronautMan::DRIFT_TIME_SCALE);
+  frames(5);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.75f);
+  ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+}
+
 }  // namespace

@@ -79,10 +79,6 @@ TEST_F(NoGravitySceneTest, LoadsWithoutComplaintAndEveryLabelOfEveryPanelFits) {
   }
 }
 
-struct LevelCase {
-  int level;
-};
-
 class NoGravityLevelTest : public NoGravitySceneTest, public ::testing::WithParamInterface<int> {};
 
 // Each course: one astronaut switched on, several fires both fixed and free,

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -315,8 +318,11 @@ void RenderSystem::render() {
   if (m_everyFrame) drawFrame();
 }
 
+static double g_t[6]; static int g_n;
+static double nowMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void RenderSystem::drawFrame() {
   if (!m_ctx) return;
+  double t0 = nowMs();
   Gl& g = *m_gl;
   m_stats = Stats{};
   m_drawnFrame = Time::frameCount();
@@ -374,6 +380,7 @@ void RenderSystem::drawFrame() {
   std::vector<Camera*> cams = Camera::allCameras();
   const auto& renderers = Renderer::all();
 
+  double t1 = nowMs();
   // 1. Shadow map, fitted around the main camera's near view.
   g.shadowOn = false;
   Camera* fit = Camera::main();
@@ -413,6 +420,7 @@ void RenderSystem::drawFrame() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
+    if (getenv("FB_CULL")) { glEnable(GL_CULL_FACE); glCullFace(GL_BACK); glFrontFace(GL_CW);} else
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
@@ -436,6 +444,9 @@ void RenderSystem::drawFrame() {
     g.shadowOn = true;
   }
 
+  double t2 = nowMs();
+  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
+  double t2b = nowMs();
   // 2. Cameras.
   glBindFramebuffer(GL_FRAMEBUFFER, g.drawTarget());
   glViewport(0, 0, W, H);
@@ -493,7 +504,7 @@ void RenderSystem::drawFrame() {
         g.sky.set("uOrtho", cam->orthographic ? 1.0f : 0.0f);
         g.sky.set("uStarDensity", std::clamp(static_cast<float>(env.stars) / 30000.0f, 0.0f, 1.0f));
         glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (!getenv("FB_NOSKY")) glDrawArrays(GL_TRIANGLES, 0, 3);
         ++m_stats.drawCalls;
         glDepthMask(GL_TRUE);
         break;
@@ -751,6 +762,9 @@ void RenderSystem::drawFrame() {
     glBindVertexArray(0);
   }
 
+  double t3 = nowMs();
+  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
+  double t3b = nowMs();
   // 3. Overlays.
   auto overlayState = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, g.drawTarget());
@@ -783,6 +797,14 @@ void RenderSystem::drawFrame() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   g.hasFrame = true;
+  double t4 = nowMs();
+  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
+  double t5 = nowMs();
+  g_t[0] += t1 - t0; g_t[1] += t2 - t1; g_t[2] += t2b - t2; g_t[3] += t3 - t2b; g_t[4] += t3b - t3; g_t[5] += t4 - t3b + t5 - t4;
+  if (++g_n == 60) {
+    fprintf(stderr, "setup %.2f shadowCPU %.2f shadowWait %.2f camCPU %.2f camWait %.2f ovl+resolve %.2f\n", g_t[0]/g_n, g_t[1]/g_n, g_t[2]/g_n, g_t[3]/g_n, g_t[4]/g_n, g_t[5]/g_n);
+    g_n = 0; for (double& x : g_t) x = 0;
+  }
 }
 
 void RenderSystem::presentTo(int windowWidth, int windowHeight) {

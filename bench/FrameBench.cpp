@@ -1,0 +1,418 @@
+// A whole frame against a floor: the engine drawing a busy lit scene with a
+// HUD on top, and a bare GL loop drawing the same meshes with no engine at
+// all. Both run at the phone's 540 x 960 in the same hidden-window context
+// (Mesa's software GL when there is no GPU), so the gap between them is what
+// the engine costs over the least a game could do.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/FrontEnd.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasScaler.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UIRenderer.h"
+
+namespace {
+
+constexpr int kW = 540, kH = 960;
+constexpr int kObjects = 500;  // on a ground plane, which is drawn too
+constexpr int kColumns = 20;
+
+// A hidden-window context for one benchmark, or the one another benchmark
+// of this binary already holds: the render system draws into its own
+// target of the screen's size either way, and two contexts at once would
+// leave it with names of the other.
+class GlScope {
+ public:
+  GlScope() {
+    if (RenderSystem::instance().hasContext()) return;
+    m_own = FrontEnd::create();
+    if (m_own && !m_own->open(kW, kH, false)) m_own.reset();
+  }
+  bool ok() const { return RenderSystem::instance().hasContext(); }
+
+ private:
+  std::unique_ptr<FrontEnd> m_own;
+};
+
+// The drawn meshes with what both loops need to draw them.
+struct Placed {
+  std::shared_ptr<Mesh> mesh;
+  glm::mat4 model;
+  glm::vec4 color;
+};
+
+struct World {
+  std::vector<Placed> placed;
+  glm::mat4 viewProj{1.0f};
+  glm::vec3 sunDir{0.0f, 1.0f, 0.0f};
+};
+
+// 500 cubes and spheres (one in six a sphere) in a 20 x 25 field on a grass
+// plane, five glossy toy colours, the game's sun with soft shadows, and a
+// portrait camera looking down on all of it (nothing is culled).
+World buildScene() {
+  Engine::instance().clear();
+  Time::reset();
+  World w;
+  SceneObject* cam = SceneObject::create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->transform().setPosition({0, 32, -8});
+  cam->transform().lookAt({0, 0, 11});
+  Camera* c = cam->addComponent<Camera>();
+  c->fieldOfView = 60;
+  SceneObject* sun = SceneObject::create("Directional Light");
+  sun->transform().setEulerAngles({50, -30, 0});
+  Light* light = sun->addComponent<Light>();
+  light->color = Color(1.0f, 0.945f, 0.863f, 1.0f);
+  light->intensity = 0.7f;
+  light->shadows = Light::Soft;
+  light->shadowStrength = 0.55f;
+
+  auto add = [&](SceneObject* o) {
+    auto* mr = o->getComponent<MeshRenderer>();
+    w.placed.push_back({mr->mesh, o->transform().localToWorld(), mr->drawMaterial().color});
+  };
+  SceneObject* ground = MeshRenderer::createPrimitive("plane", nullptr, "ground");
+  ground->transform().setPosition({0, 0, 12});
+  ground->transform().setLocalScale({3, 1, 3});
+  ground->getComponent<MeshRenderer>()->sharedMaterial = Resources::load<Material>("materials/grass");
+  add(ground);
+  for (int i = 0; i < kObjects; ++i) {
+    bool sphere = i % 6 == 5;
+    SceneObject* o = MeshRenderer::createPrimitive(sphere ? "sphere" : "cube");
+    float x = static_cast<float>(i % kColumns) - 9.5f, z = static_cast<float>(i / kColumns);
+    o->transform().setPosition({x, sphere ? 0.4f : 0.35f, z});
+    o->transform().setEulerAngles({0, static_cast<float>((i * 37) % 90), 0});
+    o->transform().setLocalScale(glm::vec3(sphere ? 0.8f : 0.7f));
+    o->getComponent<MeshRenderer>()->sharedMaterial =
+        Resources::load<Material>("materials/balloon_colors/" + std::to_string(i % 5));
+    add(o);
+  }
+  w.viewProj = c->projectionMatrix() * c->worldToCameraMatrix();
+  w.sunDir = -glm::normalize(sun->transform().forward());
+  return w;
+}
+
+// A HUD on a screen-space canvas: 50 images (bars, panels, icons, some
+// plain colour, most sprites) and 20 labels, laid out on the 1080 x 1920
+// reference the game uses.
+void buildUi() {
+  SceneObject* canvas = SceneObject::create("Canvas");
+  canvas->transform().rect();
+  canvas->addComponent<Canvas>();
+  canvas->addComponent<CanvasScaler>();
+  auto rectOf = [](SceneObject* o, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos) {
+    RectData& r = o->transform().rect();
+    r.anchorMin = r.anchorMax = anchor;
+    r.sizeDelta = size;
+    r.anchoredPosition = pos;
+  };
+  auto image = [&](const std::string& name, const char* sprite, glm::vec2 anchor, glm::vec2 size, glm::vec2 pos,
+                   Color col) {
+    SceneObject* o = SceneObject::create(name, canvas);
+    rectOf(o, anchor, size, pos);
+    Image* im = o->addComponent<Image>();
+    if (sprite) im->sprite = Resources::load<Texture>(sprite);
+    im->color = col;
+    im->raycastTarget = false;
+    return im;
+  };
+  int images = 0;
+  // Two bars across the screen.
+  image("top_bar", nullptr, {0.5f, 1.0f}, {1080, 220}, {0, -110}, Color(0.1f, 0.15f, 0.3f, 0.55f));
+  image("bottom_bar", nullptr, {0.5f, 0.0f}, {1080, 260}, {0, 130}, Color(0.1f, 0.15f, 0.3f, 0.55f));
+  images += 2;
+  // Eight panels with a frame each, down the sides.
+  for (int i = 0; i < 8; ++i) {
+    float side = i % 2 ? 1.0f : 0.0f;
+    glm::vec2 pos((side > 0 ? -1.0f : 1.0f) * 110.0f, 520.0f - 150.0f * static_cast<float>(i / 2));
+    image("panel_" + std::to_string(i), "sprites/panel", {side, 0.5f}, {200, 130}, pos, Color(1, 1, 1, 0.85f));
+    image("frame_" + std::to_string(i), "sprites/ring", {side, 0.5f}, {96, 96}, pos, Color(1, 0.9f, 0.4f, 1));
+    images += 2;
+  }
+  // Icons along the bars, a mix of sprites as a HUD has.
+  const char* icons[] = {"sprites/coin", "sprites/star", "sprites/gear", "sprites/pause", "sprites/sound_on",
+                         "sprites/vibrate_on", "sprites/lock", "sprites/restart"};
+  while (images < 50) {
+    int k = images - 18;
+    bool top = k % 2 == 0;
+    glm::vec2 pos(-470.0f + 94.0f * static_cast<float>(k / 2 % 11), top ? -110.0f : 130.0f);
+    image("icon_" + std::to_string(k), icons[k % 8], {0.5f, top ? 1.0f : 0.0f}, {84, 84}, pos, Color(1));
+    ++images;
+  }
+  // Labels: counters, a title and button captions, some outlined.
+  for (int i = 0; i < 20; ++i) {
+    SceneObject* o = SceneObject::create("label_" + std::to_string(i), canvas);
+    bool top = i < 10;
+    rectOf(o, {0.5f, top ? 1.0f : 0.0f}, {200, 70},
+           {-430.0f + 96.0f * static_cast<float>(i % 10), top ? -190.0f : 40.0f});
+    Text* t = o->addComponent<Text>();
+    t->text = i == 0 ? "Level 12" : i == 1 ? "1234" : "x" + std::to_string(i * 7);
+    t->fontSize = i < 2 ? 56 : 40;
+    t->color = Color(1);
+    if (i % 3 == 0) t->outlineDistance = 3;
+  }
+}
+
+void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
+  GlScope gl;
+  if (!gl.ok()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Screen::setSize(kW, kH);
+  RenderSystem& rs = RenderSystem::instance();
+  const int defaultMsaa = rs.msaaSamples();
+  const bool everyFrame = rs.drawsEveryFrame();
+  if (state.range(0) >= 0) rs.setMsaaSamples(static_cast<int>(state.range(0)));
+  // Hidden windows draw only for screenshots; this one must draw every frame.
+  rs.setDrawEveryFrame(true);
+  buildScene();
+  if (state.range(1) == 0) Light::sun()->shadows = Light::None;
+  if (state.range(1) == 2) for (Renderer* r : Renderer::all()) r->receiveShadows = false;  // TEMP
+  if (state.range(1) == 3) for (Renderer* r : Renderer::all()) r->castShadows = false;  // TEMP
+  if (state.range(1) == 4) SceneObject::find("ground")->getComponent<Renderer>()->castShadows = false;  // TEMP
+  if (state.range(2) != 0) buildUi();
+  // First frames upload meshes, textures and text rasters.
+  for (int i = 0; i < 3; ++i) Engine::instance().frame(1.0f / 60.0f);
+  glFinish();
+  int64_t missed = 0;
+  for (auto _ : state) {
+    const int64_t before = rs.drawnFrame();
+    Engine::instance().frame(1.0f / 60.0f);
+    glFinish();  // software GL works behind the calls; count the finished frame
+    if (rs.drawnFrame() == before) ++missed;
+  }
+  if (missed) state.SkipWithError("frames were not drawn");
+  const RenderSystem::Stats& st = rs.lastFrame();
+  state.counters["meshDraws"] = st.drawCalls - st.shadowCasters - st.cameras;  // less the sky
+  state.counters["shadowCasters"] = st.shadowCasters;
+  state.counters["uiDraws"] = UIRenderer::instance().lastDrawCalls();
+  state.counters["uiQuads"] = UIRenderer::instance().lastQuads();
+  state.counters["msaa"] = rs.msaaSamples();
+  rs.setMsaaSamples(defaultMsaa);
+  rs.setDrawEveryFrame(everyFrame);
+  Engine::instance().clear();
+}
+// The game's settings first (msaa -1: the engine's default, 4x); the others
+// take the cost apart: sampling, the sun's shadow map, the HUD.
+BENCHMARK(BM_EngineFrame500Lit50Ui)
+    ->Args({-1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({0, 2, 1})
+    ->Args({0, 3, 1})
+    ->Args({0, 4, 1})
+    ->Args({0, 0, 1})
+    ->Args({0, 0, 0})
+    ->ArgNames({"msaa", "shadows", "ui"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor: the same vertex data and matrices, one plain lit program, one
+// draw per object with its matrices as uniforms, into a target of the same size.
+const char* kBareVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+out vec3 vNormal;
+void main() {
+  vNormal = mat3(uModel) * aNormal;
+  gl_Position = uMvp * vec4(aPos, 1.0);
+}
+)";
+const char* kBareFs = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uSunDir;
+out vec4 fragColor;
+void main() {
+  float d = max(dot(normalize(vNormal), uSunDir), 0.0);
+  fragColor = vec4(uColor.rgb * (0.45 + 0.6 * d), 1.0);
+}
+)";
+
+GLuint compileBare(GLenum kind, const char* src) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  return s;
+}
+
+struct BareMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+};
+
+BareMesh uploadBare(const Mesh& m) {
+  BareMesh b;
+  std::vector<float> data;
+  for (size_t i = 0; i < m.positions.size(); ++i) {
+    const glm::vec3& p = m.positions[i];
+    const glm::vec3& n = m.normals[i];
+    data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+  }
+  glGenVertexArrays(1, &b.vao);
+  glGenBuffers(1, &b.vbo);
+  glGenBuffers(1, &b.ibo);
+  glBindVertexArray(b.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  b.count = static_cast<GLsizei>(m.indices.size());
+  return b;
+}
+
+void BM_BareGlLoop500(benchmark::State& state) {
+  GlScope gl;
+  if (!gl.ok()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Screen::setSize(kW, kH);
+  const int samples = static_cast<int>(state.range(0));
+  // The scene only supplies meshes and matrices; nothing of the engine draws.
+  World w = buildScene();
+  Engine::instance().clear();
+
+  GLuint prog = glCreateProgram();
+  GLuint vs = compileBare(GL_VERTEX_SHADER, kBareVs), fs = compileBare(GL_FRAGMENT_SHADER, kBareFs);
+  glAttachShader(prog, vs);
+  glAttachShader(prog, fs);
+  glLinkProgram(prog);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint linked = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    glDeleteProgram(prog);
+    state.SkipWithError("the bare program does not build");
+    return;
+  }
+  const GLint uMvp = glGetUniformLocation(prog, "uMvp"), uModel = glGetUniformLocation(prog, "uModel");
+  const GLint uColor = glGetUniformLocation(prog, "uColor"), uSun = glGetUniformLocation(prog, "uSunDir");
+
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<BareMesh> gpu;
+  std::vector<int> meshOf;
+  for (const Placed& p : w.placed) {
+    size_t k = 0;
+    while (k < meshes.size() && meshes[k] != p.mesh) ++k;
+    if (k == meshes.size()) {
+      meshes.push_back(p.mesh);
+      gpu.push_back(uploadBare(*p.mesh));
+    }
+    meshOf.push_back(static_cast<int>(k));
+  }
+
+  // Colour and depth of the screen's size; resolved into a plain target when multisampled.
+  GLuint fbo = 0, color = 0, depth = 0, resolveFbo = 0, resolveColor = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (samples > 1) {
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glGenRenderbuffers(1, &resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+  auto drawOnce = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kW, kH);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the engine's meshes wind clockwise seen from outside
+    glClearColor(0.6f, 0.8f, 0.95f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(prog);
+    glUniform3fv(uSun, 1, glm::value_ptr(w.sunDir));
+    int bound = -1;
+    for (size_t i = 0; i < w.placed.size(); ++i) {
+      const Placed& p = w.placed[i];
+      glm::mat4 mvp = w.viewProj * p.model;
+      glUniformMatrix4fv(uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+      glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(p.model));
+      glUniform4fv(uColor, 1, glm::value_ptr(p.color));
+      if (meshOf[i] != bound) {
+        bound = meshOf[i];
+        glBindVertexArray(gpu[static_cast<size_t>(bound)].vao);
+      }
+      glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
+    }
+    if (samples > 1) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glFinish();
+  };
+
+  if (!complete) {
+    state.SkipWithError("the bare target is incomplete");
+  } else {
+    drawOnce();
+    for (auto _ : state) drawOnce();
+    state.counters["draws"] = static_cast<double>(w.placed.size());
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  for (BareMesh& b : gpu) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+  }
+  GLuint fbos[] = {fbo, resolveFbo};
+  glDeleteFramebuffers(2, fbos);
+  GLuint rbs[] = {color, depth, resolveColor};
+  glDeleteRenderbuffers(3, rbs);
+  glDeleteProgram(prog);
+}
+BENCHMARK(BM_BareGlLoop500)->Arg(0)->Arg(4)->ArgName("msaa")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
