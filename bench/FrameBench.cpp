@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ class GlScope {
  private:
   std::unique_ptr<FrontEnd> m_own;
 };
+
+// CPU time of all threads (the software rasteriser's too), in ms: steadier
+// than wall time on a shared machine.
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // The drawn meshes with what both loops need to draw them.
 struct Placed {
@@ -189,20 +198,19 @@ void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
   rs.setDrawEveryFrame(true);
   buildScene();
   if (state.range(1) == 0) Light::sun()->shadows = Light::None;
-  if (state.range(1) == 2) for (Renderer* r : Renderer::all()) r->receiveShadows = false;  // TEMP
-  if (state.range(1) == 3) for (Renderer* r : Renderer::all()) r->castShadows = false;  // TEMP
-  if (state.range(1) == 4) SceneObject::find("ground")->getComponent<Renderer>()->castShadows = false;  // TEMP
   if (state.range(2) != 0) buildUi();
   // First frames upload meshes, textures and text rasters.
   for (int i = 0; i < 3; ++i) Engine::instance().frame(1.0f / 60.0f);
   glFinish();
   int64_t missed = 0;
+  const double cpu0 = processCpuMs();
   for (auto _ : state) {
     const int64_t before = rs.drawnFrame();
     Engine::instance().frame(1.0f / 60.0f);
     glFinish();  // software GL works behind the calls; count the finished frame
     if (rs.drawnFrame() == before) ++missed;
   }
+  state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
   if (missed) state.SkipWithError("frames were not drawn");
   const RenderSystem::Stats& st = rs.lastFrame();
   state.counters["meshDraws"] = st.drawCalls - st.shadowCasters - st.cameras;  // less the sky
@@ -219,9 +227,6 @@ void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame500Lit50Ui)
     ->Args({-1, 1, 1})
     ->Args({0, 1, 1})
-    ->Args({0, 2, 1})
-    ->Args({0, 3, 1})
-    ->Args({0, 4, 1})
     ->Args({0, 0, 1})
     ->Args({0, 0, 0})
     ->ArgNames({"msaa", "shadows", "ui"})
@@ -395,7 +400,9 @@ void BM_BareGlLoop500(benchmark::State& state) {
     state.SkipWithError("the bare target is incomplete");
   } else {
     drawOnce();
+    const double cpu0 = processCpuMs();
     for (auto _ : state) drawOnce();
+    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
     state.counters["draws"] = static_cast<double>(w.placed.size());
   }
 

@@ -436,9 +436,10 @@ Json bossStage(int n) {
 }
 
 // The bonus stage. Enemies carried off earlier float up under "global_collider"
-// (an invisible kinematic ceiling with a gate at its front) and gather at the
-// gate above this stage. When the figure arrives its tween lowers the ceiling
-// and slides it forward, so the catch drifts over the cage past "end_point";
+// (an invisible lid that stops balloons climbing, with a gate at its front)
+// and gather at the gate above this stage. When the figure arrives its tween
+// lowers the lid and slides the gate forward, so the catch drifts over the
+// cage past "end_point";
 // arrows pop their balloons and the enemies drop into the cage's sensor,
 // which spans the whole island below the path.
 Json bonusStage() {
@@ -520,17 +521,20 @@ Json bonusStage() {
     kids.push_back(part(x < 0 ? "board_post_l" : "board_post_r", "cylinder", "wood", vec(x, 1.2f, 11.25f),
                         vec(0.14f, 1.2f, 0.14f)));
 
-  // The invisible ceiling and gate (see above). Its lowest point over the
-  // stages stays high enough that a lifted enemy always rises 4 units first.
+  // The invisible lid and gate (see above). The lid starts high enough over
+  // the stages that a lifted enemy always rises its 4 units first.
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, -3.5f, 13)}, {"duration", 6.5f}}});
+                                   {"moveToPosition", vec(0, -4.5f, 13)}, {"duration", 6.5f}}});
+  const float lid = 12.0f;
   gc["children"] = Json::array({
-      {{"name", "ceiling"}, {"position", vec(0, 9.3f, -19.5f)},
-       {"components", Json::array({{{"type", "BoxCollider"}, {"size", vec(14, 0.6f, 41)}}})}},
-      {{"name", "gate"}, {"position", vec(0, 7.25f, 1.3f)},
-       {"components", Json::array({{{"type", "BoxCollider"}, {"size", vec(14, 3.5f, 0.6f)}}})}},
+      {{"name", "lid"}, {"layer", "Ignore Raycast"}, {"position", vec(0, lid + 15, -10)},
+       {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(16, 30, 80)}},
+                                   {{"type", "BalloonLid"}}})}},
+      {{"name", "gate"}, {"_", "stops the balloons (the enemies hang below it)"},
+       {"position", vec(0, lid + 0.65f, 1.3f)},
+       {"components", Json::array({{{"type", "BoxCollider"}, {"size", vec(16, 4.7f, 0.6f)}}})}},
   });
   kids.push_back(gc);
 

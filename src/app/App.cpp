@@ -2,8 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 #include "app/FrontEnd.h"
 #include "app/InputScript.h"
@@ -14,6 +19,7 @@
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/EngineSystem.h"
 #include "platform/scene/Resources.h"
@@ -41,6 +47,22 @@ const MainController* findController() {
 }
 
 constexpr int kDefaultHeadlessFrames = 600;
+
+// QUARTET_TIMING=1: milliseconds since the process started (the kernel's
+// start time, so loading the program counts), to one clock tick; -1 if unknown.
+double msSinceProcessStart() {
+  std::ifstream f("/proc/self/stat");
+  std::string line;
+  if (!std::getline(f, line)) return -1.0;
+  // Field 22 is the start time; fields from the third on follow the ")" of the name.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && rest >> field; ++i) {}
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - std::atof(field.c_str()) / ticks) * 1e3;
+}
 
 }  // namespace
 
@@ -129,6 +151,8 @@ int App::run(const CommandLine& cl) {
   int maxFrames = cl.frames ? *cl.frames : headless ? std::max(kDefaultHeadlessFrames, script.lastFrame() + 1) : 0;
   int shotFrame = cl.screenshotFrame ? *cl.screenshotFrame : (cl.frames ? *cl.frames : 1);
   bool shotDone = cl.screenshot.empty();
+  const char* timingEnv = std::getenv("QUARTET_TIMING");
+  bool timeFirstFrame = timingEnv && std::string(timingEnv) == "1";
   int frame = 0;
   auto last = std::chrono::steady_clock::now();
   while (!engine.quitRequested()) {
@@ -151,6 +175,10 @@ int App::run(const CommandLine& cl) {
         shotDone = true;
       }
       if (!headless) front->present();
+      if (timeFirstFrame && RenderSystem::instance().drawnFrame() >= 0) {
+        std::fprintf(stderr, "first frame drawn after %.0f ms\n", msSinceProcessStart());
+        timeFirstFrame = false;
+      }
     }
     if (!headless) {
       // Keep about 60 frames per second when the driver does not wait for vsync.

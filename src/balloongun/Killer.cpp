@@ -2,10 +2,10 @@
 
 #include "balloongun/BallBullet.h"
 #include "balloongun/Balloon.h"
+#include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/kits/ActiveRagdoll.h"
 #include "platform/kits/RagdollAnimator.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Layers.h"
@@ -19,9 +19,6 @@ REGISTER_COMPONENT(Killer) {
 }
 
 namespace {
-bool rayHits(const glm::vec3& from, const glm::vec3& dir, float len, uint32_t mask) {
-  return Physics::raycast(from, dir, len, mask);
-}
 uint32_t groundMask() {
   static const uint32_t m = Layers::getMask({"ground"});
   return m;
@@ -71,7 +68,7 @@ bool Killer::isStanding() const {
   for (const Ref<SceneObject>& f : feet) {
     SceneObject* o = f.get();
     if (!o) continue;
-    if (rayHits(o->transform().position(), -o->transform().forward(), 0.1f, ground)) return false;
+    if (!Utils::isEmptyOnDirection(o->transform().position(), -o->transform().forward(), 0.1f, ground)) return false;
   }
   return true;
 }
@@ -101,10 +98,7 @@ void Killer::update() {
     if (!target || !h) return;  // nowhere to go: stand
     glm::vec3 goal = target->transform().position();
     if (!isStanding()) return;
-    glm::vec3 from = h->transform().position();
-    glm::vec3 d = goal - from;
-    float len = glm::length(d);
-    if (len > 0 && rayHits(from, d / len, len, debrisMask())) return;
+    if (!Utils::canSeeBetweenPositions(h->transform().position(), goal, debrisMask())) return;
     setPin(_pinWeight);
     setState(STATE_WALK);
     glm::vec3 own = transform().position();

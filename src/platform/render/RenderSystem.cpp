@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -71,6 +68,25 @@ bool outside(const Planes& ps, const Bounds& b) {
     if (glm::dot(n, b.center) + p.w + r < 0.0f) return true;
   }
   return false;
+}
+
+// The next mipmap level of an RGBA8 image: each side halved (rounded down,
+// at least 1) as GL sizes levels, each texel the mean of the 2 x 2 below it.
+void halveImage(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8_t>& dst, int& dw, int& dh) {
+  dw = std::max(1, w / 2);
+  dh = std::max(1, h / 2);
+  dst.resize(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+  auto at = [&](int x, int y, int c) {
+    return static_cast<unsigned>(src[(static_cast<size_t>(std::min(y, h - 1)) * static_cast<size_t>(w) +
+                                      static_cast<size_t>(std::min(x, w - 1))) * 4 + static_cast<size_t>(c)]);
+  };
+  for (int y = 0; y < dh; ++y)
+    for (int x = 0; x < dw; ++x)
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        dst[(static_cast<size_t>(y) * static_cast<size_t>(dw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] =
+            static_cast<uint8_t>((sum + 2) / 4);
+      }
 }
 
 void releaseSlot(GpuSlot& s, bool texture) {
@@ -242,7 +258,23 @@ uint32_t RenderSystem::textureName(const Texture& t) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
     bool mips = t.mipmaps && t.filter == Texture::Filter::Linear;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mips) {
+      // Built here rather than by glGenerateMipmap: software GL makes those
+      // with blit shaders it compiles on first use, which cost a sixth of a
+      // second before the first frame; the box filter is what GL uses too.
+      std::vector<uint8_t> a, b;
+      const std::vector<uint8_t>* src = &t.pixels();
+      int w = t.width(), h = t.height();
+      for (int level = 1; w > 1 || h > 1; ++level) {
+        int nw = 0, nh = 0;
+        halveImage(*src, w, h, b, nw, nh);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
+        std::swap(a, b);
+        src = &a;
+        w = nw;
+        h = nh;
+      }
+    }
     GLint mag = t.filter == Texture::Filter::Linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -293,6 +325,26 @@ GLuint meshVao(const Mesh& m, uint32_t ctx) {
   return s.ids[0];
 }
 
+// The built-in solids, as long as nobody edited their shared arrays.
+bool closedShape(const Mesh& m) {
+  struct Shape {
+    const Mesh* mesh;
+    uint64_t version;
+  };
+  static const std::array<Shape, 4> shapes = [] {
+    std::array<Shape, 4> s{};
+    const char* names[] = {"cube", "sphere", "capsule", "cylinder"};
+    for (size_t i = 0; i < s.size(); ++i) {
+      const Mesh* b = Mesh::builtin(names[i]).get();
+      s[i] = {b, b->version()};
+    }
+    return s;
+  }();
+  for (const Shape& s : shapes)
+    if (&m == s.mesh) return m.version() == s.version;
+  return false;
+}
+
 void applyMaterialState(const Material& m, bool mirrored) {
   if (m.blends()) {
     glEnable(GL_BLEND);
@@ -318,11 +370,8 @@ void RenderSystem::render() {
   if (m_everyFrame) drawFrame();
 }
 
-static double g_t[6]; static int g_n;
-static double nowMs() { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 void RenderSystem::drawFrame() {
   if (!m_ctx) return;
-  double t0 = nowMs();
   Gl& g = *m_gl;
   m_stats = Stats{};
   m_drawnFrame = Time::frameCount();
@@ -380,7 +429,6 @@ void RenderSystem::drawFrame() {
   std::vector<Camera*> cams = Camera::allCameras();
   const auto& renderers = Renderer::all();
 
-  double t1 = nowMs();
   // 1. Shadow map, fitted around the main camera's near view.
   g.shadowOn = false;
   Camera* fit = Camera::main();
@@ -420,8 +468,9 @@ void RenderSystem::drawFrame() {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
-    if (getenv("FB_CULL")) { glEnable(GL_CULL_FACE); glCullFace(GL_BACK); glFrontFace(GL_CW);} else
     glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    int shadowCull = 0;  // 0 off, 1 back faces of clockwise fronts, 2 of mirrored ones
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     g.shadow.use();
@@ -434,19 +483,28 @@ void RenderSystem::drawFrame() {
       if (m.blends() || m.transparentQueue()) continue;
       if (outside(lp, mr->bounds())) continue;
       GLuint vao = meshVao(*mr->mesh, m_ctx);
-      g.shadow.set("uMvp", lightVP * mr->transform().localToWorld());
+      const glm::mat4& model = mr->transform().localToWorld();
+      // Software GL sets up every triangle on the calling thread; a solid's
+      // faces turned from the sun are covered by those facing it, so they go.
+      int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
+      if (cull != shadowCull) {
+        if (cull == 0) glDisable(GL_CULL_FACE);
+        if (shadowCull == 0) glEnable(GL_CULL_FACE);
+        if (cull != 0) glFrontFace(cull == 2 ? GL_CCW : GL_CW);
+        shadowCull = cull;
+      }
+      g.shadow.set("uMvp", lightVP * model);
       glBindVertexArray(vao);
       glDrawElements(GL_TRIANGLES, mr->mesh->gpu.count, GL_UNSIGNED_INT, nullptr);
       ++m_stats.shadowCasters;
       ++m_stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
     g.shadowOn = true;
   }
 
-  double t2 = nowMs();
-  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
-  double t2b = nowMs();
   // 2. Cameras.
   glBindFramebuffer(GL_FRAMEBUFFER, g.drawTarget());
   glViewport(0, 0, W, H);
@@ -475,6 +533,7 @@ void RenderSystem::drawFrame() {
     glScissor(x, y, w, h);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    bool wantSky = false;
     glm::mat4 view = cam->worldToCameraMatrix();
     g.viewProj = cam->projectionMatrix() * view;
     g.camPos = cam->transform().position();
@@ -490,25 +549,10 @@ void RenderSystem::drawFrame() {
       case Camera::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
       case Camera::Nothing: break;
       case Camera::Skybox:
-      default: {
+      default:
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        g.sky.use();
-        g.sky.set("uInvViewProj", glm::inverse(g.viewProj));
-        g.sky.set("uCamPos", g.camPos);
-        g.sky.set("uTop", glm::vec3(env.skyTopColor));
-        g.sky.set("uHorizon", glm::vec3(env.skyHorizonColor));
-        g.sky.set("uOrtho", cam->orthographic ? 1.0f : 0.0f);
-        g.sky.set("uStarDensity", std::clamp(static_cast<float>(env.stars) / 30000.0f, 0.0f, 1.0f));
-        glBindVertexArray(g.emptyVao);
-        if (!getenv("FB_NOSKY")) glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++m_stats.drawCalls;
-        glDepthMask(GL_TRUE);
+        wantSky = true;
         break;
-      }
     }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -757,14 +801,46 @@ void RenderSystem::drawFrame() {
         case Renderer::Kind::Particles: drawParticles(static_cast<ParticleSystem*>(it.r), *it.m); break;
       }
     };
+    // The sky lies behind everything. Drawn after opaque things that all
+    // write depth it is shaded only where it shows instead of under the whole
+    // scene (fill is what software GL and phone GPUs run short of); something
+    // blended or not writing depth among them needs it underneath first.
+    auto drawSky = [&](bool behindDepth) {
+      if (behindDepth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);  // on the far plane: passes only where the clear's 1 is left
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+      glDepthMask(GL_FALSE);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      g.sky.use();
+      g.sky.set("uInvViewProj", glm::inverse(g.viewProj));
+      g.sky.set("uCamPos", g.camPos);
+      g.sky.set("uTop", glm::vec3(env.skyTopColor));
+      g.sky.set("uHorizon", glm::vec3(env.skyHorizonColor));
+      g.sky.set("uOrtho", cam->orthographic ? 1.0f : 0.0f);
+      g.sky.set("uStarDensity", std::clamp(static_cast<float>(env.stars) / 30000.0f, 0.0f, 1.0f));
+      glBindVertexArray(g.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++m_stats.drawCalls;
+      glDepthMask(GL_TRUE);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      curProg = nullptr;  // the next item sets its program and state again
+      curMat = nullptr;
+    };
+    bool skyLast = wantSky;
+    for (const Item& it : opaque)
+      if (it.m->blends() || it.m->getInt("_ZWrite") == 0) skyLast = false;
+    if (wantSky && !skyLast) drawSky(false);
     for (const Item& it : opaque) drawItem(it);
+    if (skyLast) drawSky(true);
     for (const Item& it : transparent) drawItem(it);
     glBindVertexArray(0);
   }
 
-  double t3 = nowMs();
-  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
-  double t3b = nowMs();
   // 3. Overlays.
   auto overlayState = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, g.drawTarget());
@@ -797,14 +873,6 @@ void RenderSystem::drawFrame() {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   g.hasFrame = true;
-  double t4 = nowMs();
-  if (getenv("FB_SYNC") && *getenv("FB_SYNC")) glFinish();
-  double t5 = nowMs();
-  g_t[0] += t1 - t0; g_t[1] += t2 - t1; g_t[2] += t2b - t2; g_t[3] += t3 - t2b; g_t[4] += t3b - t3; g_t[5] += t4 - t3b + t5 - t4;
-  if (++g_n == 60) {
-    fprintf(stderr, "setup %.2f shadowCPU %.2f shadowWait %.2f camCPU %.2f camWait %.2f ovl+resolve %.2f\n", g_t[0]/g_n, g_t[1]/g_n, g_t[2]/g_n, g_t[3]/g_n, g_t[4]/g_n, g_t[5]/g_n);
-    g_n = 0; for (double& x : g_t) x = 0;
-  }
 }
 
 void RenderSystem::presentTo(int windowWidth, int windowHeight) {

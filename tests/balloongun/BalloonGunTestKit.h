@@ -1,0 +1,88 @@
+#pragma once
+// Shared set-up for the Balloon Gun tests: a clean engine on the game's real
+// content, an empty in-memory preference store and the sound log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "balloongun/BalloonGun.h"
+#include "core/DemoMode.h"
+#include "core/GlobalData.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
+class BalloonGunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::instance().clear();
+    Time::reset();
+    Time::setTimeScale(1);
+    Input::reset();
+    Random::initState(1);
+    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    Prefs::close();  // an empty store in memory
+    Audio::useRecording();
+    Audio::clearLog();
+    Screen::setSize(540, 960);
+    DemoMode::setEnabled(false);
+  }
+  void TearDown() override {
+    Engine::instance().clear();
+    Time::reset();
+    Time::setTimeScale(1);
+    Input::reset();
+    DemoMode::setEnabled(false);
+    Prefs::close();
+  }
+
+  static void frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) Engine::instance().frame(dt);
+  }
+  static void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
+
+  // The game's scene, started (one frame run).
+  static BalloonGun* loadScene() {
+    if (!Engine::instance().loadScene("balloongun")) return nullptr;
+    frames(1);
+    return controller();
+  }
+  static BalloonGun* controller() {
+    SceneObject* c = SceneObject::find("Canvas");
+    return c ? c->getComponent<BalloonGun>() : nullptr;
+  }
+  static std::string textOf(SceneObject* root, const std::string& path) {
+    SceneObject* o = root ? root->findChild(path) : nullptr;
+    Text* t = o ? o->getComponent<Text>() : nullptr;
+    return t ? t->text : "<none>";
+  }
+  static int sounds(const std::string& clip) {
+    int n = 0;
+    for (const AudioLogEntry& e : Audio::log()) n += e.clip == clip;
+    return n;
+  }
+  // A bare "Canvas" with the UI sound source, for components tested alone.
+  static SceneObject* makeCanvas() {
+    SceneObject* c = SceneObject::create("Canvas");
+    c->transform().rect();
+    c->addComponent<Canvas>();
+    AudioSource* a = c->addComponent<AudioSource>();
+    a->playOnAwake = false;
+    return c;
+  }
+  // The screen point of a world point through the main camera.
+  static glm::vec2 screenOf(const glm::vec3& world) {
+    Camera* cam = Camera::main();
+    return cam ? glm::vec2(cam->worldToScreenPoint(world)) : glm::vec2(0.0f);
+  }
+};
