@@ -526,8 +526,8 @@ Json bonusStage() {
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, -4.5f, 13)}, {"duration", 6.5f}}});
-  const float lid = 12.0f;
+                                   {"moveToPosition", vec(0, -3.5f, 13)}, {"duration", 6.5f}}});
+  const float lid = 13.0f;
   gc["children"] = Json::array({
       {{"name", "lid"}, {"layer", "Ignore Raycast"}, {"position", vec(0, lid + 15, -10)},
        {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(16, 30, 80)}},

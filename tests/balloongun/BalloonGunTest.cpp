@@ -17,7 +17,11 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Layers.h"
+#include "platform/base/Log.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/UI.h"
 
 namespace {
@@ -94,6 +98,38 @@ TEST_F(BalloonGunTest, CreationShowsTheStartScreenOfLevelOneWithItsStagesBuilt) 
   EXPECT_TRUE(button("set_buttons/btn_set/set")->activeSelf());
   EXPECT_FALSE(button("set_buttons/btn_set/pause")->activeSelf());
   EXPECT_TRUE(button("set_buttons/btn_sound/yes")->activeSelf());
+}
+
+// The scene loads without a complaint and every label of its UI fits its box
+// (the world-space score board included), at phone sizes and on a desktop.
+TEST_F(BalloonGunTest, TheSceneLoadsCleanlyAndEveryLabelFits) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+    Screen::setSize(screen.x, screen.y);
+    LogCapture log;
+    ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
+    frames(2);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    gun = controller();
+    // Show everything that can show: the hint and the settings buttons too.
+    gun->_showHoldTip = true;
+    gun->updateUI();
+    gun->showSetButtons(true, false);
+    Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
+    int texts = 0;
+    for (SceneObject* root : {gun->gameObject(), gun->_stages.back()->findChild("ui")})
+      for (Text* t : root->getComponentsInChildren<Text>()) {
+        ++texts;
+        Font::Spec spec = t->spec(t->effectiveFontSize());
+        glm::ivec2 m = Font::measure(t->text, spec);
+        Rect box = RectLayout::localRect(t->gameObject());
+        EXPECT_LE(m.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
+        if (root == gun->gameObject() && screen.x < screen.y) {
+          Rect r = RectLayout::screenRect(t->gameObject());
+          EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";
+        }
+      }
+    EXPECT_GT(texts, 8);
+  }
 }
 
 TEST_F(BalloonGunTest, FirstPlayReusesTheStagesBuiltAtCreation) {

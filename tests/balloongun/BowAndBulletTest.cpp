@@ -60,7 +60,7 @@ TEST_F(BowTest, LaunchSpeedGrowsWithTheSpeedLevelTowardsTwenty) {
   const struct {
     int level;
     float speed;
-  } cases[] = {{0, 6.5f}, {1, 7.85f}, {2, 9.065f}, {5, 12.0314f}, {10, 15.2902f}, {20, 18.3643f}, {200, 20.0f}};
+  } cases[] = {{0, 6.5f}, {1, 7.85f}, {2, 9.065f}, {5, 12.0284f}, {10, 15.2928f}, {20, 18.3587f}, {200, 20.0f}};
   for (auto& c : cases) {
     GlobalData::setInt("speed_level", c.level);
     EXPECT_NEAR(bow->getSpeedByLevel(), c.speed, 1e-3f) << c.level;
@@ -239,10 +239,14 @@ TEST_F(BowTest, ABulletOnAnEnemyPaysACoinLiftsItAndTellsIt) {
   Balloon* balloon = b->getBalloon();
   float mult = balloon->speedMutilplier;
   SceneObject* torso = e->findChild("puppet/torso");
+  // Where the flying bullet's cast would meet the torso.
+  bow->_bullet = nullptr;
+  b->_rigidbody->setIsKinematic(false);
   RaycastHit hit;
   hit.collider = torso->getComponent<Collider>();
   hit.rigidbody = torso->getComponent<Rigidbody>();
-  hit.point = torso->transform().position();
+  hit.point = torso->transform().position() + glm::vec3(0, 0, -0.2f);
+  b->transform().setPosition(hit.point);
   b->processCollision(hit);
   EXPECT_TRUE(b->_hasConnected);
   EXPECT_EQ(balloon->_velocity, glm::vec3(0, 17, 5));

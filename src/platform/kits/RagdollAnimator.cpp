@@ -52,12 +52,14 @@ SceneObject* RagdollAnimator::bone(int i) const {
   }
 }
 
-void RagdollAnimator::awake() {
+void RagdollAnimator::awake() { m_lastState = state(); }
+
+void RagdollAnimator::captureRest() {
+  // Taken on the first pose, once the bones are set.
   for (int i = 0; i < BoneCount; ++i)
     if (SceneObject* b = bone(i)) m_restRot[i] = b->transform().localRotation();
   if (SceneObject* h = hips.get()) m_restHips = h->transform().localPosition();
   m_hasRest = true;
-  m_lastState = state();
 }
 
 // Degrees: x swings a hanging limb backwards (and tips the spine forwards),
@@ -120,7 +122,7 @@ void RagdollAnimator::update() {
 }
 
 void RagdollAnimator::apply() {
-  if (!m_hasRest) return;
+  if (!m_hasRest) captureRest();
   int st = state();
   // Walking keeps its own clock so strides stay continuous; the get-up runs from its start.
   Frame f = sample(st, st == kGetUp ? m_stateTime : m_time);

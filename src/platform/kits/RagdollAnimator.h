@@ -14,7 +14,7 @@
 // parameter "state": 0 idle, 5 walk, 10 getting up (from a crouch to standing
 // over `getUpTime`). Other values hold the idle pose. A change of state
 // cross-fades over `crossFade` seconds. Poses are offsets from the bones'
-// rest placement taken when the component wakes.
+// rest placement, taken when the first pose is applied.
 class RagdollAnimator : public Component {
  public:
   static constexpr int kIdle = 0;
@@ -56,6 +56,7 @@ class RagdollAnimator : public Component {
   };
   Frame sample(int st, float t) const;
   SceneObject* bone(int i) const;
+  void captureRest();
 
   std::map<std::string, int> m_ints;
   std::array<glm::quat, BoneCount> m_restRot{};

@@ -257,11 +257,11 @@ uint32_t RenderSystem::textureName(const Texture& t) {
     glBindTexture(GL_TEXTURE_2D, s.ids[0]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
-    bool mips = t.mipmaps && t.filter == Texture::Filter::Linear;
+    bool mips = t.mipmaps && t.filter == Texture::Filter::Linear && t.width() > 0 && t.height() > 0;
     if (mips) {
-      // Built here rather than by glGenerateMipmap: software GL makes those
-      // with blit shaders it compiles on first use, which cost a sixth of a
-      // second before the first frame; the box filter is what GL uses too.
+      // Built here rather than by glGenerateMipmap: Mesa's software GL makes
+      // those with blit shaders it compiles on first use, a sixth of a second
+      // before the first frame; its blits come to the same 2 x 2 mean.
       std::vector<uint8_t> a, b;
       const std::vector<uint8_t>* src = &t.pixels();
       int w = t.width(), h = t.height();

@@ -1,0 +1,93 @@
+// Whole runs of the Balloon Gun: the demo player plays through the pointer
+// only and must win levels; the command line reports the result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "BalloonGunTestKit.h"
+#include "app/App.h"
+#include "balloongun/BalloonGunDemoPlayer.h"
+#include "balloongun/Killer.h"
+#include "platform/prefs/TempDir.h"
+
+namespace {
+
+class BalloonGunPlayTest : public BalloonGunFixture {
+ protected:
+  void SetUp() override {
+    BalloonGunFixture::SetUp();
+    DemoMode::setEnabled(true);
+    Random::initState(0);
+    gun = loadScene();
+    ASSERT_TRUE(gun);
+  }
+  // Frames until `done` holds or `maxSeconds` of game time have passed; false on time-out.
+  template <class F>
+  bool playUntil(F done, float maxSeconds) {
+    for (int i = 0; i < static_cast<int>(maxSeconds * 60); ++i) {
+      frames(1);
+      ++played;
+      if (done()) return true;
+    }
+    return false;
+  }
+  BalloonGun* gun = nullptr;
+  int played = 1;
+};
+
+TEST_F(BalloonGunPlayTest, TheDemoPlayerWinsLevelOneAndTheReportShowsIt) {
+  ASSERT_TRUE(playUntil([&] { return GlobalData::intByKey("current_level", 0) == 1; }, 90))
+      << "mode " << gun->_mode << " stage " << gun->_currStageIndex;
+  int coins = GlobalData::intByKey("coins", 0);
+  EXPECT_GT(coins, 0);
+  EXPECT_EQ(gun->_gameResult, BalloonGun::RESULT_WON);
+  auto* demo = gun->getComponent<BalloonGunDemoPlayer>();
+  EXPECT_GT(demo->shots, 4) << "it played by shooting";
+  Json r = App::report(played);
+  EXPECT_EQ(r["scene"], "balloongun");
+  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["coins"], coins);
+  EXPECT_EQ(r["controller"]["type"], "BalloonGun");
+  EXPECT_EQ(r["controller"]["_gameResult"], BalloonGun::RESULT_WON);
+}
+
+TEST_F(BalloonGunPlayTest, TheDemoPlayerWinsLevelsOneAndTwoInARow) {
+  ASSERT_TRUE(playUntil([&] { return GlobalData::intByKey("current_level", 0) == 2; }, 200))
+      << "level " << gun->_levelIndex << " mode " << gun->_mode << " stage " << gun->_currStageIndex;
+  EXPECT_EQ(gun->_levelIndex, 1);
+  EXPECT_NE(gun->_gameResult, BalloonGun::RESULT_FAILED);
+}
+
+TEST_F(BalloonGunPlayTest, TheDemoPlayerIsOffWithoutAutoplay) {
+  DemoMode::setEnabled(false);
+  ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
+  frames(1);
+  BalloonGun* g = controller();
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(g->getComponent<BalloonGunDemoPlayer>()->enabled());
+  seconds(5);
+  EXPECT_EQ(g->_mode, BalloonGun::MODE_START) << "nobody pressed Play";
+}
+
+// The command line, as a person would run it.
+TEST(BalloonGunCommandLine, AnAutoplayRunReportsTheLevelWonAndTheCoinsEarned) {
+  TempDir dir;
+  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene balloongun --autoplay --frames 2600 --report" +
+                    " --prefs " + dir.file("prefs.db") + " 2>" + dir.file("err.txt");
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(status, 0);
+  auto nl = out.find_last_of('\n', out.size() - 2);
+  Json r = Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+  ASSERT_FALSE(r.is_discarded()) << out;
+  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_GT(r["prefs"]["coins"].get<int>(), 0);
+  EXPECT_EQ(r["controller"]["type"], "BalloonGun");
+}
+
+}  // namespace

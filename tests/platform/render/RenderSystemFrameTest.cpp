@@ -1,0 +1,142 @@
+// What the frame's cheaper paths must keep: the sky drawn after opaque
+// things still fills all they leave (and lies under anything that needs it
+// underneath), and mipmaps built on upload form a complete, averaged chain.
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "RenderTestScene.h"
+#include "app/FrontEnd.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+class RenderSystemFrameTest : public RenderTestScene {
+ protected:
+  void SetUp() override {
+    RenderTestScene::SetUp();
+    front = FrontEnd::create();
+    if (!front || !front->open(64, 96, false)) GTEST_SKIP() << "no OpenGL context could be made";
+    RenderSystem::instance().setDrawEveryFrame(true);
+  }
+  void TearDown() override {
+    Engine::instance().clear();
+    front.reset();
+    RenderTestScene::TearDown();
+  }
+  Rgb pixel(int x, int y) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!RenderSystem::instance().readPixels(px, w, h)) return {-1, -1, -1};
+    size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    return {px[i], px[i + 1], px[i + 2]};
+  }
+  static Camera* camera(Camera::ClearFlags clear) {
+    SceneObject* o = SceneObject::create("Main Camera");
+    o->tag = "MainCamera";
+    o->transform().setPosition({0, 0, -5});
+    auto* c = o->addComponent<Camera>();
+    c->clearFlags = clear;
+    c->backgroundColor = Color(0, 0, 0, 1);
+    return c;
+  }
+  static Material* quad(const Color& color, float scale, SceneObject** made = nullptr) {
+    SceneObject* o = MeshRenderer::createPrimitive("quad");
+    if (made) *made = o;
+    o->transform().setLocalScale(glm::vec3(scale));
+    Material* m = o->getComponent<MeshRenderer>()->material();
+    m->shader = "unlit";
+    m->color = color;
+    return m;
+  }
+  std::unique_ptr<FrontEnd> front;
+};
+
+TEST_F(RenderSystemFrameTest, SkyFillsAroundOpaqueThingsAndLiesUnderThoseThatNeedIt) {
+  camera(Camera::Skybox);
+  frames(1);
+  const Rgb skyMid = pixel(32, 48), skyCorner = pixel(1, 1);
+  ASSERT_GT(skyMid.b, 100) << "the sky is drawn at all";
+
+  Material* m = quad(Color(1, 0, 0, 1), 2.0f);
+  frames(1);
+  Rgb mid = pixel(32, 48), corner = pixel(1, 1);
+  EXPECT_EQ(mid.r, 255);
+  EXPECT_EQ(mid.b, 0);
+  EXPECT_EQ(corner.r, skyCorner.r) << "the sky still fills what the quad leaves";
+  EXPECT_EQ(corner.b, skyCorner.b);
+
+  // Blended in the opaque queue: half red over the sky, not over a stale frame.
+  m->setFloat("_SrcBlend", 5);
+  m->setFloat("_DstBlend", 10);
+  m->color = Color(1, 0, 0, 0.5f);
+  ASSERT_FALSE(m->transparentQueue());
+  frames(1);
+  mid = pixel(32, 48);
+  EXPECT_NEAR(mid.r, (255 + skyMid.r) / 2, 3);
+  EXPECT_NEAR(mid.b, skyMid.b / 2, 3);
+
+  // Opaque queue, but not writing depth: the sky must not paint over it.
+  m->setFloat("_SrcBlend", 1);
+  m->setFloat("_DstBlend", 0);
+  m->color = Color(1, 0, 0, 1);
+  m->setFloat("_ZWrite", 0);
+  frames(1);
+  EXPECT_EQ(pixel(32, 48).r, 255);
+  EXPECT_EQ(pixel(32, 48).b, 0);
+}
+
+TEST_F(RenderSystemFrameTest, MipmapsFormACompleteChainOfMeans) {
+  if (!epoxy_is_desktop_gl()) GTEST_SKIP() << "reading texture levels needs desktop GL";
+  // A one-texel checker (level 1 of odd width): every coarser level is its grey.
+  auto tex = std::make_shared<Texture>(6, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint8_t v = (x + y) % 2 ? 255 : 0;
+      tex->setPixel(x, y, v, v, v, 255);
+    }
+  camera(Camera::SolidColor);
+  SceneObject* shown = nullptr;
+  Material* m = quad(Color(1), 2.0f, &shown);
+  m->mainTexture = tex;
+  frames(1);
+
+  GLuint name = RenderSystem::instance().textureName(*tex);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const int sizes[][2] = {{6, 4}, {3, 2}, {1, 1}};  // halved, rounded down
+  for (int level = 1; level < 3; ++level) {
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    ASSERT_EQ(w, sizes[level][0]) << "level " << level;
+    ASSERT_EQ(h, sizes[level][1]) << "level " << level;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    for (size_t i = 0; i < px.size(); i += 4) {
+      EXPECT_NEAR(px[i], 128, 1) << "level " << level;
+      EXPECT_EQ(px[i + 3], 255) << "level " << level;
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+
+  // Drawn a few pixels across, the minified checker reads grey (an incomplete
+  // chain samples black).
+  shown->transform().setLocalScale(glm::vec3(0.12f));
+  frames(1);
+  Rgb c = pixel(32, 48);
+  EXPECT_NEAR(c.r, 128, 20);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
