@@ -291,7 +291,7 @@ Json enemyPlaceholder(const std::string& name, float x, float z) {
           {"components", Json::array({{{"type", "Killer"}}})}};
 }
 
-Json mePoint() { return {{"name", "me_point"}, {"position", vec(0, 0, -3)}}; }
+Json mePoint(float z = -3) { return {{"name", "me_point"}, {"position", vec(0, 0, z)}}; }
 
 struct Spot {
   float x, z;
@@ -445,8 +445,9 @@ Json bossStage(int n) {
 Json bonusStage() {
   Theme th;
   th.top = "grass";
-  const float zFrom = -4.5f, zTo = 15.0f;
-  Json kids = Json::array({island(th, 12, zFrom, zTo), mePoint()});
+  // The figure stands back a little, so the catch drifting over the cage stays in view.
+  const float zFrom = -5.5f, zTo = 15.0f;  // ends where the boss island ends: the cage's sensor stays off it
+  Json kids = Json::array({island(th, 12, zFrom, zTo), mePoint(-4.5f)});
   kids.push_back({{"name", "end_point"}, {"position", vec(0, 0, 10)}});
   kids.push_back({{"name", "me_point_end"}, {"position", vec(0, 0, 5)}});
 
@@ -480,8 +481,8 @@ Json bonusStage() {
   Json cage = {{"name", "cage"}, {"layer", "sensor"}, {"position", vec(0, 0, cageZ)}};
   cage["components"] = Json::array({{{"type", "CageSensor"}},
                                     {{"type", "BoxCollider"}, {"isTrigger", true},
-                                     {"center", vec(0, -4.75f, (zFrom + zTo) / 2 - cageZ)},
-                                     {"size", vec(12, 14.5f, zTo - zFrom)}}});
+                                     {"center", vec(0, -5.25f, (zFrom + zTo) / 2 - cageZ)},
+                                     {"size", vec(12, 13.5f, zTo - zFrom)}}});
   cage["children"] = cageKids;
   kids.push_back(cage);
 
@@ -521,20 +522,30 @@ Json bonusStage() {
     kids.push_back(part(x < 0 ? "board_post_l" : "board_post_r", "cylinder", "wood", vec(x, 1.2f, 11.25f),
                         vec(0.14f, 1.2f, 0.14f)));
 
-  // The invisible lid and gate (see above). The lid starts high enough over
-  // the stages that a lifted enemy always rises its 4 units first.
+  // The invisible lid (see above): high over the stages, so that a lifted
+  // enemy always rises its 4 units first, and lower past the gate, so the
+  // catch floats in view over the cage. Its two volumes report to the
+  // BalloonLid on their (still) body.
+  const float lidHigh = 14.5f, lidLow = 8.0f, gateZ = 1.3f;
+  auto lidVolume = [](const std::string& n, float bottom, float z0, float z1) {
+    return Json{{"name", n}, {"layer", "Ignore Raycast"}, {"position", vec(0, bottom + 15, (z0 + z1) / 2)},
+                {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(16, 30, z1 - z0)}}})}};
+  };
+  Json lid = {{"name", "lid"}, {"layer", "Ignore Raycast"}};
+  lid["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
+                                   {{"type", "BalloonLid"}}});
+  lid["children"] = Json::array({lidVolume("high", lidHigh, -50, gateZ), lidVolume("low", lidLow, gateZ, 40)});
+  kids.push_back(lid);
+  // The gate holds the catch back until the figure arrives; then its tween
+  // slides it over the cage to past "end_point".
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, -3.5f, 13)}, {"duration", 6.5f}}});
-  const float lid = 13.0f;
+                                   {"moveToPosition", vec(0, 0, 13)}, {"duration", 7.5f}}});
   gc["children"] = Json::array({
-      {{"name", "lid"}, {"layer", "Ignore Raycast"}, {"position", vec(0, lid + 15, -10)},
-       {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(16, 30, 80)}},
-                                   {{"type", "BalloonLid"}}})}},
-      {{"name", "gate"}, {"_", "stops the balloons (the enemies hang below it)"},
-       {"position", vec(0, lid + 0.65f, 1.3f)},
-       {"components", Json::array({{{"type", "BoxCollider"}, {"size", vec(16, 4.7f, 0.6f)}}})}},
+      {{"name", "gate"}, {"_", "stops the balloons and the enemies hanging below them"},
+       {"position", vec(0, 9.0f, gateZ)},
+       {"components", Json::array({{{"type", "BoxCollider"}, {"size", vec(16, 16, 0.6f)}}})}},
   });
   kids.push_back(gc);
 

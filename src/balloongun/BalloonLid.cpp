@@ -9,9 +9,18 @@ REGISTER_COMPONENT(BalloonLid) {}
 
 void BalloonLid::onTriggerEnter(Collider* other) {
   Balloon* b = other ? other->gameObject()->getComponentInParent<Balloon>() : nullptr;
-  if (!b || m_held.count(b->instanceId())) return;
+  if (!b) return;
   std::erase_if(m_held, [](const auto& e) { return !e.second.balloon; });  // popped meanwhile
-  Held h{Ref<Balloon>(b), b->_velocity, glm::vec3(0.0f, 0.0f, b->_velocity.z)};
+  auto it = m_held.find(b->instanceId());
+  if (it != m_held.end()) {
+    ++it->second.inside;
+    return;
+  }
+  Held h;
+  h.balloon = Ref<Balloon>(b);
+  h.own = b->_velocity;
+  h.lid = glm::vec3(0.0f, -SINK, b->_velocity.z);
+  h.inside = 1;
   b->_velocity = h.lid;
   m_held[b->instanceId()] = h;
 }
@@ -26,7 +35,7 @@ void BalloonLid::onTriggerExit(Collider* other) {
   Balloon* b = other ? other->gameObject()->getComponentInParent<Balloon>() : nullptr;
   if (!b) return;
   auto it = m_held.find(b->instanceId());
-  if (it == m_held.end()) return;
+  if (it == m_held.end() || --it->second.inside > 0) return;
   letGo(it->second);
   m_held.erase(it);
 }
