@@ -169,7 +169,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
                  {"components",
                   Json::array({{{"type", "ActiveRagdoll"},
                                 {"targetAnimator", "animated"},
-                {"killY", -25},
+                {"killY", -5},
                                 {"bodies", Json::array({"puppet/pelvis", "puppet/torso", "puppet/head", "puppet/arm_l",
                                                         "puppet/arm_r", "puppet/leg_l", "puppet/leg_r"})},
                                 {"targets", Json::array({"animated/hips/pelvis_t", "animated/hips/spine/torso_t",
@@ -370,12 +370,11 @@ Json bossStage(int n) {
   };
   const BossTheme& t = themes[n % 5];
   Json kids = Json::array({island(t.ground, 8, -4.5f, 4.5f), mePoint()});
-  // The boss stays as placed ("enemy_2" children are not replaced); two minions flank it.
+  // The boss stays as placed ("enemy_2" children are not replaced); a minion walks beside it.
   Json boss = {{"name", "enemy_2"}, {"template", "prefabs/balloongun/enemy_2"}, {"position", vec(0, 0, 3.0f)},
                {"rotation", vec(0, 180, 0)}};
   kids.push_back(boss);
-  kids.push_back(enemyPlaceholder("enemy_1", -2.3f, 1.4f));
-  kids.push_back(enemyPlaceholder("enemy_1_b", 2.3f, 1.6f));
+  kids.push_back(enemyPlaceholder("enemy_1", n % 2 ? 2.2f : -2.2f, 1.4f));
   switch (n % 5) {
     case 0:  // desert: cacti and sandstone
       for (int i = 0; i < 3; ++i) {
@@ -541,7 +540,7 @@ Json bonusStage() {
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, 0, 13)}, {"duration", 7.5f}}});
+                                   {"moveToPosition", vec(0, 0, 13)}, {"duration", 6.5f}}});
   gc["children"] = Json::array({
       {{"name", "gate"}, {"_", "stops the balloons and the enemies hanging below them"},
        {"position", vec(0, 9.0f, gateZ)},

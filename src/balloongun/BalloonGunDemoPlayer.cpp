@@ -38,6 +38,8 @@ namespace {
 constexpr float kApparentSpeedFactor = 2.0f;
 // With nothing to shoot at, look again after this long.
 constexpr float kLookAgain = 0.1f;
+// Rays the bonus aim may cast per look.
+constexpr int kRayBudget = 10;
 // Body parts tried in turn until one is in plain sight.
 const char* const kAimParts[] = {"puppet/torso", "puppet/pelvis", "puppet/head", "puppet/leg_l", "puppet/leg_r"};
 
@@ -234,32 +236,39 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   if (!cage || !cam || !bow || bow->_arrowMode != 1) return;
   glm::vec3 c = cage->transform().position();
   glm::vec3 from = bow->emitter ? bow->emitter->transform().position() : bow->transform().position();
-  // Balloons carrying an enemy over the cage first; loose ones now and then.
-  Balloon* pick = nullptr;
-  glm::vec2 pickP;
-  float bestScore = std::numeric_limits<float>::max();
+  // Balloons carrying an enemy over the cage first (nearest the end of the
+  // cage first: they leave soonest); a loose one now and then.
+  struct Candidate {
+    float score;
+    Balloon* balloon;
+    SceneObject* ball;
+  };
+  std::vector<Candidate> list;
   for (SceneObject* r : Engine::instance().roots())
     for (Balloon* b : r->getComponentsInChildren<Balloon>(false)) {
       SceneObject* ball = b->gameObject()->findChild("balloon");
       if (!ball) continue;
       glm::vec3 p = ball->transform().position();
-      float score;
       if (Killer* rider = riderOf(b)) {
-        // Only over the cage, so the enemy drops into it.
         if (rider->isCatched || p.z < c.z - 3.0f || p.z > c.z + 3.8f || std::abs(p.x - c.x) > 3.2f) continue;
-        score = p.z;
+        list.push_back({-p.z, b, ball});
       } else {
         if (b->_personHand && b->_personHand->getComponent<BallBullet>()) continue;  // a stray shot's
         if (now - m_looseTime < 2.0f) continue;
-        score = 1000.0f + glm::distance(p, from);
+        list.push_back({1000.0f + glm::distance(p, from), b, ball});
       }
-      if (score >= bestScore) continue;
-      glm::vec2 sp;
-      if (!aimAtBalloon(b, ball, from, sp)) continue;
-      bestScore = score;
-      pick = b;
-      pickP = sp;
     }
+  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+  Balloon* pick = nullptr;
+  glm::vec2 pickP;
+  int budget = kRayBudget;  // a person looks at a few, not at all of them
+  for (const Candidate& cand : list) {
+    if (budget <= 0) break;
+    if (aimAtBalloon(cand.balloon, cand.ball, from, pickP, budget)) {
+      pick = cand.balloon;
+      break;
+    }
+  }
   if (!pick) {
     m_wait = kLookAgain;
     return;
@@ -268,7 +277,8 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   press(pickP);
 }
 
-bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen) const {
+bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen,
+                                        int& budget) const {
   Camera* cam = Camera::main();
   if (!cam) return false;
   static const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
@@ -287,6 +297,7 @@ bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm
       float a = dir * 3.14159265f / 4;
       glm::vec3 q = centre + (right * std::cos(a) + up * std::sin(a)) * (radius * k);
       if (!aimAtPoint(q, screen)) continue;
+      if (--budget < 0) return false;
       Ray ray = cam->screenPointToRay(screen);
       RaycastHit hit;
       if (!Physics::raycast(ray.origin, ray.direction, hit, 1000.0f, mask)) continue;

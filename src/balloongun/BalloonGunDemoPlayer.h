@@ -38,7 +38,8 @@ class BalloonGunDemoPlayer : public Component {
   bool aimAt(Killer* k, glm::vec2& screen) const;
   bool aimAtPoint(const glm::vec3& world, glm::vec2& screen) const;
   // A screen point whose arrow (from `from`) meets the drifting balloon `b`.
-  bool aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen) const;
+  // Spends at most `budget` rays.
+  bool aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen, int& budget) const;
   void press(const glm::vec2& p);
   void release();
 

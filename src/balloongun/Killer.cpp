@@ -73,6 +73,19 @@ bool Killer::isStanding() const {
   return true;
 }
 
+bool Killer::mayWalk(const glm::vec3& from, const glm::vec3& goal) {
+  // Nothing the rays look at moves between physics steps: a frame without a
+  // step sees what the last one saw.
+  double step = Time::fixedTime();
+  if (step != m_lastLook || from != m_lastFrom || goal != m_lastGoal) {
+    m_lastLook = step;
+    m_lastFrom = from;
+    m_lastGoal = goal;
+    m_mayWalk = isStanding() && Utils::canSeeBetweenPositions(from, goal, debrisMask());
+  }
+  return m_mayWalk;
+}
+
 void Killer::update() {
   SceneObject* h = head.get();
   if (h && !_flyAway && h->transform().position().y - _originPosition.y > FLY_AWAY_HEIGHT) {
@@ -97,8 +110,7 @@ void Killer::update() {
     SceneObject* target = moveTarget.get();
     if (!target || !h) return;  // nowhere to go: stand
     glm::vec3 goal = target->transform().position();
-    if (!isStanding()) return;
-    if (!Utils::canSeeBetweenPositions(h->transform().position(), goal, debrisMask())) return;
+    if (!mayWalk(h->transform().position(), goal)) return;
     setPin(_pinWeight);
     setState(STATE_WALK);
     glm::vec3 own = transform().position();

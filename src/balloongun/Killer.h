@@ -56,5 +56,10 @@ class Killer : public Component {
   Rigidbody* targetBody() const;
   void setState(int state) const;
   void setPin(float w) const;
+  // Standing and a clear way, as looked at last (see mayWalk).
+  bool mayWalk(const glm::vec3& from, const glm::vec3& goal);
   mutable Ref<Rigidbody> m_targetBody;
+  double m_lastLook = -1;
+  glm::vec3 m_lastFrom{0.0f}, m_lastGoal{0.0f};
+  bool m_mayWalk = false;
 };

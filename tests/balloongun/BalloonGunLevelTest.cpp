@@ -166,7 +166,7 @@ TEST_F(BalloonGunLevelTest, TheBonusStageTakesEveryActiveEnemyAndSwitchesToArrow
   int all = 0;
   for (Killer* k : gun->_world->getComponentsInChildren<Killer>()) all += k->enabled();
   EXPECT_EQ(static_cast<int>(gun->_killers->size()), all);
-  EXPECT_EQ(all, 7);
+  EXPECT_EQ(all, 6) << "two on each ordinary stage, the boss and its minion";
   Actions* lid = gun->_stages.back()->findChild("global_collider")->getComponent<Actions>();
   EXPECT_FALSE(lid->isRunning());
   seconds(1.3f);
