@@ -59,7 +59,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
   const float m = look.massScale;
   const std::string layer = "enemy";
 
-  // Bodies: pelvis, torso, head, arms, legs (chibi proportions, 1.68 tall).
+  // Bodies: torso (with the hips), head, arms, legs (chibi proportions, 1.68 tall).
   auto body = [&](const std::string& n, Json pos, Json collider, float mass, Json children) {
     Json comps = Json::array();
     comps.push_back({{"type", "Rigidbody"}, {"mass", mass * m}, {"drag", 2.0}, {"angularDrag", 1.0}});
@@ -81,7 +81,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
     eyes.push_back(part("pupil" + side, "sphere", "pupil", vec(0.095f * sx, 0.02f, 0.25f), vec(0.075f, 0.085f, 0.05f)));
     // Slanted brows make the face read as a baddie.
     eyes.push_back(part("brow" + side, "cube", look.dark, vec(0.1f * sx, 0.13f, 0.225f), vec(0.15f, 0.035f, 0.04f),
-                        vec(0, 0, -22 * sx)));
+                        vec(0, 0, 24 * sx)));
   }
   if (look.crown) {
     eyes.push_back(part("crown", "cylinder", "gold", vec(0, 0.25f, 0), vec(0.34f, 0.06f, 0.34f)));
@@ -94,15 +94,13 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
   }
 
   Json puppetBodies = Json::array();
-  puppetBodies.push_back(body("pelvis", vec(0, 0.62f, 0),
-                              {{"type", "BoxCollider"}, {"size", vec(0.34f, 0.18f, 0.22f)}}, 0.25f,
-                              Json::array({part("shorts", "cube", look.dark, vec(0, 0, 0), vec(0.36f, 0.2f, 0.24f))})));
   {
-    Json b = body("torso", vec(0, 0.95f, 0),
-                  {{"type", "CapsuleCollider"}, {"radius", 0.2f}, {"height", 0.5f}, {"direction", 1}}, 0.3f,
-                  Json::array({part("shirt", "capsule", look.body, vec(0, 0, 0), vec(0.42f, 0.26f, 0.36f)),
-                               part("belt", "cube", look.dark, vec(0, -0.17f, 0), vec(0.41f, 0.07f, 0.35f))}));
-    b["components"].push_back(joint("pelvis", vec(0, -0.25f, 0), -30, 45, 25, 20));
+    // Hips and chest in one body, from the hip joints up to the shoulders.
+    Json b = body("torso", vec(0, 0.86f, 0),
+                  {{"type", "CapsuleCollider"}, {"radius", 0.2f}, {"height", 0.74f}, {"direction", 1}}, 0.55f,
+                  Json::array({part("shirt", "capsule", look.body, vec(0, 0.08f, 0), vec(0.42f, 0.26f, 0.36f)),
+                               part("belt", "cube", look.dark, vec(0, -0.09f, 0), vec(0.41f, 0.07f, 0.35f)),
+                               part("shorts", "cube", look.dark, vec(0, -0.24f, 0), vec(0.36f, 0.2f, 0.24f))}));
     puppetBodies.push_back(b);
   }
   {
@@ -129,7 +127,7 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
                                part("boot", "cube", look.dark, vec(0, -0.25f, 0.04f), vec(0.17f, 0.1f, 0.25f)),
                                // Points down: its backward axis runs up the leg (the standing test).
                                {{"name", "foot"}, {"position", vec(0, -0.29f, 0)}, {"rotation", vec(90, 0, 0)}}}));
-    b["components"].push_back(joint("pelvis", vec(0, 0.29f, 0), -70, 40, 15, 30));
+    b["components"].push_back(joint("torso", vec(0, 0.29f, 0), -70, 40, 15, 30));
     puppetBodies.push_back(b);
   }
 
@@ -146,9 +144,8 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
   Json neck = {{"name", "neck"}, {"position", vec(0, 0.48f, 0)},
                {"children", Json::array({marker("head_t", vec(0, 0.24f, 0))})}};
   Json spine = {{"name", "spine"}, {"position", vec(0, 0.08f, 0)},
-                {"children", Json::array({marker("torso_t", vec(0, 0.25f, 0)), neck, armL, armR})}};
-  Json hips = {{"name", "hips"}, {"position", vec(0, 0.62f, 0)},
-               {"children", Json::array({marker("pelvis_t", vec(0, 0, 0)), spine, legL, legR})}};
+                {"children", Json::array({marker("torso_t", vec(0, 0.16f, 0)), neck, armL, armR})}};
+  Json hips = {{"name", "hips"}, {"position", vec(0, 0.62f, 0)}, {"children", Json::array({spine, legL, legR})}};
 
   Json animated = {
       {"name", "animated"},
@@ -170,9 +167,9 @@ Json enemyTemplate(const std::string& name, float scale, const Look& look) {
                   Json::array({{{"type", "ActiveRagdoll"},
                                 {"targetAnimator", "animated"},
                 {"killY", -5},
-                                {"bodies", Json::array({"puppet/pelvis", "puppet/torso", "puppet/head", "puppet/arm_l",
-                                                        "puppet/arm_r", "puppet/leg_l", "puppet/leg_r"})},
-                                {"targets", Json::array({"animated/hips/pelvis_t", "animated/hips/spine/torso_t",
+                                {"bodies", Json::array({"puppet/torso", "puppet/head", "puppet/arm_l", "puppet/arm_r",
+                                                        "puppet/leg_l", "puppet/leg_r"})},
+                                {"targets", Json::array({"animated/hips/spine/torso_t",
                                                          "animated/hips/spine/neck/head_t",
                                                          "animated/hips/spine/arm_l/arm_l_t",
                                                          "animated/hips/spine/arm_r/arm_r_t",
@@ -434,11 +431,10 @@ Json bossStage(int n) {
           {"children", kids}};
 }
 
-// The bonus stage. Enemies carried off earlier float up under "global_collider"
-// (an invisible lid that stops balloons climbing, with a gate at its front)
-// and gather at the gate above this stage. When the figure arrives its tween
-// lowers the lid and slides the gate forward, so the catch drifts over the
-// cage past "end_point";
+// The bonus stage. Enemies carried off earlier float up under an invisible
+// lid that stops balloons climbing and drift on to "global_collider", a gate
+// over the middle of the cage that holds them back. When the figure arrives
+// the gate's tween slides it on past "end_point", and the catch drifts after it;
 // arrows pop their balloons and the enemies drop into the cage's sensor,
 // which spans the whole island below the path.
 Json bonusStage() {
@@ -525,7 +521,8 @@ Json bonusStage() {
   // enemy always rises its 4 units first, and lower past the gate, so the
   // catch floats in view over the cage. Its two volumes report to the
   // BalloonLid on their (still) body.
-  const float lidHigh = 14.5f, lidLow = 8.0f, gateZ = 1.3f;
+  // The gate waits over the middle of the cage, the lid drops 5 before it.
+  const float lidHigh = 14.5f, lidLow = 8.0f, gateZ = 6.0f, lidSplit = 1.0f;
   auto lidVolume = [](const std::string& n, float bottom, float z0, float z1) {
     return Json{{"name", n}, {"layer", "Ignore Raycast"}, {"position", vec(0, bottom + 15, (z0 + z1) / 2)},
                 {"components", Json::array({{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec(16, 30, z1 - z0)}}})}};
@@ -533,14 +530,16 @@ Json bonusStage() {
   Json lid = {{"name", "lid"}, {"layer", "Ignore Raycast"}};
   lid["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                    {{"type", "BalloonLid"}}});
-  lid["children"] = Json::array({lidVolume("high", lidHigh, -50, gateZ), lidVolume("low", lidLow, gateZ, 40)});
+  lid["children"] = Json::array({lidVolume("high", lidHigh, -50, lidSplit), lidVolume("low", lidLow, lidSplit, 40)});
   kids.push_back(lid);
   // The gate holds the catch back until the figure arrives; then its tween
   // slides it over the cage to past "end_point".
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, 0, 13)}, {"duration", 6.5f}}});
+                                   {"moveToPosition", vec(0, 0, 8)}, {"duration", 6.5f},
+                                   {"_", "a slow start lets the catch linger over the cage, then it hurries on"},
+                                   {"sinOffset", vec(0, 0, -2.2f)}}});
   gc["children"] = Json::array({
       {{"name", "gate"}, {"_", "stops the balloons and the enemies hanging below them"},
        {"position", vec(0, 9.0f, gateZ)},

@@ -39,9 +39,9 @@ constexpr float kApparentSpeedFactor = 2.0f;
 // With nothing to shoot at, look again after this long.
 constexpr float kLookAgain = 0.1f;
 // Rays the bonus aim may cast per look.
-constexpr int kRayBudget = 10;
+constexpr int kRayBudget = 14;
 // Body parts tried in turn until one is in plain sight.
-const char* const kAimParts[] = {"puppet/torso", "puppet/pelvis", "puppet/head", "puppet/leg_l", "puppet/leg_r"};
+const char* const kAimParts[] = {"puppet/torso", "puppet/head", "puppet/leg_l", "puppet/leg_r"};
 
 // The enemy a balloon carries: the body its bullet is jointed to.
 Killer* riderOf(Balloon* b) {
@@ -206,6 +206,15 @@ void BalloonGunDemoPlayer::playStage(BalloonGun* gun) {
 
 void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   float now = static_cast<float>(Time::time());
+  // The catch drifts with the gate that holds it back: watch the gate.
+  if (SceneObject* stage = gun->currentStage())
+    if (SceneObject* gate = stage->findChild("global_collider")) {
+      glm::vec3 g = gate->transform().position();
+      float dt = Time::deltaTime();
+      if (m_gateSeen && dt > 0) m_drift = (g - m_gatePos) / dt;
+      m_gatePos = g;
+      m_gateSeen = true;
+    }
   if (m_step == Step::Holding) {
     // Arrows do not inflate: let go on the next frame.
     release();
@@ -215,11 +224,13 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
     return;
   }
   if (m_arrowPending) {
-    // The arrow leaves on the release frame: the newest free bullet is ours.
+    // The arrow leaves on the release frame: the newest arrow in flight is ours.
     m_arrowPending = false;
+    BallBullet* newest = nullptr;
     for (SceneObject* r : Engine::instance().roots())
       if (BallBullet* b = r->getComponent<BallBullet>())
-        if (!b->_hasConnected) m_arrow = Ref<BallBullet>(b);
+        if (b->_arrowMode == 1 && !b->_hasConnected && (!newest || b->instanceId() > newest->instanceId())) newest = b;
+    m_arrow = Ref<BallBullet>(newest);
   }
   if (m_wait > 0) {
     m_wait -= Time::deltaTime();
@@ -235,6 +246,7 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   // Arrows only once the bow has them (the figure has arrived).
   if (!cage || !cam || !bow || bow->_arrowMode != 1) return;
   glm::vec3 c = cage->transform().position();
+  float endZ = gun->_endPoint ? gun->_endPoint->transform().position().z : c.z + 4.0f;
   glm::vec3 from = bow->emitter ? bow->emitter->transform().position() : bow->transform().position();
   // Balloons carrying an enemy over the cage first (nearest the end of the
   // cage first: they leave soonest); a loose one now and then.
@@ -250,7 +262,9 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
       if (!ball) continue;
       glm::vec3 p = ball->transform().position();
       if (Killer* rider = riderOf(b)) {
-        if (rider->isCatched || p.z < c.z - 3.0f || p.z > c.z + 3.8f || std::abs(p.x - c.x) > 3.2f) continue;
+        // Over the island before the end point: a popped enemy drops into the cage.
+        if (rider->isCatched || p.z < c.z - 4.0f || p.z > endZ - 0.3f || std::abs(p.x - c.x) > 4.0f) continue;
+        if (p.y > c.y + 9.0f) continue;  // still coming down under the lid
         list.push_back({-p.z, b, ball});
       } else {
         if (b->_personHand && b->_personHand->getComponent<BallBullet>()) continue;  // a stray shot's
@@ -262,13 +276,12 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
   Balloon* pick = nullptr;
   glm::vec2 pickP;
   int budget = kRayBudget;  // a person looks at a few, not at all of them
-  for (const Candidate& cand : list) {
-    if (budget <= 0) break;
-    if (aimAtBalloon(cand.balloon, cand.ball, from, pickP, budget)) {
-      pick = cand.balloon;
-      break;
+  // First straight at each, then around the most urgent ones.
+  for (bool around : {false, true})
+    for (const Candidate& cand : list) {
+      if (pick || budget <= 0) break;
+      if (aimAtBalloon(cand.balloon, cand.ball, from, pickP, budget, around)) pick = cand.balloon;
     }
-  }
   if (!pick) {
     m_wait = kLookAgain;
     return;
@@ -278,14 +291,13 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
 }
 
 bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen,
-                                        int& budget) const {
+                                        int& budget, bool around) const {
   Camera* cam = Camera::main();
   if (!cam) return false;
   static const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
   glm::vec3 centre = ball->transform().position();
-  glm::vec3 v(0.0f);
-  if (Rigidbody* rb = b->_rigidbody.get()) v = rb->velocity();
-  if (glm::length(v) > 8.0f) return false;  // still shooting up
+  // A carried enemy's balloon drifts with the gate; a tied one stays put.
+  glm::vec3 v = riderOf(b) ? m_drift : glm::vec3(0.0f);
   glm::vec3 s = ball->transform().lossyScale();
   float radius = 0.45f * std::min({s.x, s.y, s.z});
   int level = GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0) + 1;
@@ -294,6 +306,7 @@ bool BalloonGunDemoPlayer::aimAtBalloon(Balloon* b, SceneObject* ball, const glm
   glm::vec3 right = cam->transform().right(), up = cam->transform().up();
   for (float k : {0.0f, 0.5f, 0.9f})
     for (int dir = 0; dir < (k == 0 ? 1 : 8); ++dir) {
+      if ((k > 0) != around) continue;
       float a = dir * 3.14159265f / 4;
       glm::vec3 q = centre + (right * std::cos(a) + up * std::sin(a)) * (radius * k);
       if (!aimAtPoint(q, screen)) continue;

@@ -38,8 +38,9 @@ class BalloonGunDemoPlayer : public Component {
   bool aimAt(Killer* k, glm::vec2& screen) const;
   bool aimAtPoint(const glm::vec3& world, glm::vec2& screen) const;
   // A screen point whose arrow (from `from`) meets the drifting balloon `b`.
-  // Spends at most `budget` rays.
-  bool aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen, int& budget) const;
+  // Spends at most `budget` rays; straight at its centre, or (`around`) at points round it.
+  bool aimAtBalloon(Balloon* b, SceneObject* ball, const glm::vec3& from, glm::vec2& screen, int& budget,
+                    bool around) const;
   void press(const glm::vec2& p);
   void release();
 
@@ -57,5 +58,8 @@ class BalloonGunDemoPlayer : public Component {
   float m_arrowTime = -100;
   bool m_arrowPending = false;
   float m_looseTime = -100;  // when a loose balloon was last shot at
+  glm::vec3 m_gatePos{0.0f};  // the bonus stage's gate as last seen
+  glm::vec3 m_drift{0.0f};    // and how fast it (and the catch behind it) moves
+  bool m_gateSeen = false;
   int m_frame = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "BalloonGunTestKit.h"
 #include "balloongun/BallBullet.h"
@@ -377,6 +378,9 @@ struct SuccessCase {
   std::string text;
   int added, flying;
   bool stampAfter4s;
+  friend void PrintTo(const SuccessCase& c, std::ostream* os) {
+    *os << c.caught << " of " << c.total << " caught, " << c.coins << " coins";
+  }
 };
 
 class BalloonGunSuccessTest : public BalloonGunTest, public ::testing::WithParamInterface<SuccessCase> {};
