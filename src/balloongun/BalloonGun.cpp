@@ -27,6 +27,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "ui/SetButtons.h"
 
 REGISTER_COMPONENT(BalloonGun) {
   t.base<MainController>();
@@ -42,10 +43,6 @@ constexpr float kShotPause = 0.1f;
 constexpr float kRayLength = 1000.0f;
 constexpr float kCameraSnap = 1000.0f;
 constexpr float kCameraFollow = 3.0f;
-// The pop-out settings buttons, in the order they appear.
-const char* const kPopOutButtons[] = {"btn_sound", "btn_restart"};
-constexpr float kPopOutStagger = 0.05f;
-constexpr float kPopOutTime = 0.1f;
 
 void setText(SceneObject* root, const std::string& path, const std::string& value) {
   SceneObject* o = root ? root->findChild(path) : nullptr;
@@ -466,36 +463,9 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
 void BalloonGun::showSetButtons(bool show, bool animated) {
   _isSetButtonShown = show;
   int gen = ++m_setButtonsGeneration;
-  SceneObject* parent = setButtonsParent.get();
-  if (!parent) return;
-  constexpr int n = static_cast<int>(std::size(kPopOutButtons));
-  for (int i = 0; i < n; ++i) {
-    SceneObject* b = parent->findChild(kPopOutButtons[i]);
-    if (!b) continue;
-    Actions* tween = b->getComponent<Actions>();
-    if (!animated || !tween) {
-      b->setActive(show);
-      continue;
-    }
-    tween->duration = kPopOutTime;
-    float delay = (show ? i : n - 1 - i) * kPopOutStagger;
-    Ref<SceneObject> rb(b);
-    Ref<Actions> rt(tween);
-    Utils::runDelay(
-        this,
-        [this, gen, show, rb, rt] {
-          if (gen != m_setButtonsGeneration) return;
-          SceneObject* o = rb.get();
-          Actions* a = rt.get();
-          if (!o || !a) return;
-          o->setActive(true);
-          a->runAction(show, [this, gen, show, rb](Actions*) {
-            if (gen != m_setButtonsGeneration) return;
-            if (SceneObject* x = rb.get()) x->setActive(show);
-          });
-        },
-        delay, true);
-  }
+  Ref<BalloonGun> self(this);
+  SetButtons::popOutButtons(this, setButtonsParent.get(), show, animated,
+                            [self, gen] { return self && self->m_setButtonsGeneration == gen; });
 }
 
 void BalloonGun::updateSetButtons() {

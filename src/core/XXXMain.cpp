@@ -40,16 +40,18 @@ void XXXMain::initLevel() {
   updateUI();
 }
 
-void XXXMain::updateUI() {
-  if (SceneObject* c = gameObject()->findChild("coins/title"))
+void XXXMain::updateUI() { showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
+
+void XXXMain::showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode) {
+  if (SceneObject* c = canvas->findChild("coins/title"))
     if (Text* t = c->getComponent<Text>()) t->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
-  if (Text* l = levelLabel.get()) l->text = "Level " + std::to_string(_level + 1);
+  if (levelLabel) levelLabel->text = "Level " + std::to_string(level + 1);
   const struct {
     const char* name;
     int32_t mode;
   } panels[] = {{"normal", MODE_START}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
   for (auto& p : panels)
-    if (SceneObject* o = gameObject()->findChild(p.name)) o->setActive(_mode == p.mode);
+    if (SceneObject* o = canvas->findChild(p.name)) o->setActive(mode == p.mode);
 }
 
 void XXXMain::setCameraState(int32_t state) {

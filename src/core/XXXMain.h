@@ -36,6 +36,10 @@ class XXXMain : public MainController {
 
   void initLevel();
   void updateUI();
+  // The HUD every level-flow controller shows: the coin label under
+  // "coins/title", "Level N" and the panel of `mode` ("normal", "success",
+  // "failed"; none while playing).
+  static void showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode);
   // 0: start-screen view; 1: play view; other values change nothing.
   void setCameraState(int32_t state);
   // "btn_play", "btn_restart" and "btn_next" ask for a level start.

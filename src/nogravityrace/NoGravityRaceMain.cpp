@@ -5,6 +5,7 @@
 
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
+#include "core/XXXMain.h"
 #include "core/Utils.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
@@ -107,17 +108,7 @@ void NoGravityRaceMain::initLevel() {
   updateUI();
 }
 
-void NoGravityRaceMain::updateUI() {
-  if (SceneObject* c = gameObject()->findChild("coins/title"))
-    if (Text* t = c->getComponent<Text>()) t->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
-  if (Text* l = levelLabel.get()) l->text = "Level " + std::to_string(_level + 1);
-  const struct {
-    const char* name;
-    int32_t mode;
-  } panels[] = {{"normal", MODE_START}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
-  for (auto& p : panels)
-    if (SceneObject* o = gameObject()->findChild(p.name)) o->setActive(_mode == p.mode);
-}
+void NoGravityRaceMain::updateUI() { XXXMain::showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
 
 void NoGravityRaceMain::setCameraState(int32_t state) {
   FollowCamera* cam = followCamera.get();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/MainController.h"
+#include "core/XXXMain.h"
 #include "platform/base/Ref.h"
 
 class AstronautMan;
@@ -20,13 +21,13 @@ class XProgress;
 // -3 success screen, -4 failure screen.
 class NoGravityRaceMain : public MainController {
  public:
-  static constexpr int32_t MODE_START = 0;
-  static constexpr int32_t MODE_LEVEL_START = 1;
-  static constexpr int32_t MODE_PLAYING = 2;
-  static constexpr int32_t MODE_WON = 3;
-  static constexpr int32_t MODE_LOST = 4;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = -3;
-  static constexpr int32_t MODE_FAILED_SCREEN = -4;
+  static constexpr int32_t MODE_START = XXXMain::MODE_START;
+  static constexpr int32_t MODE_LEVEL_START = XXXMain::MODE_LEVEL_START;
+  static constexpr int32_t MODE_PLAYING = XXXMain::MODE_PLAYING;
+  static constexpr int32_t MODE_WON = XXXMain::MODE_WON;
+  static constexpr int32_t MODE_LOST = XXXMain::MODE_LOST;
+  static constexpr int32_t MODE_SUCCESS_SCREEN = XXXMain::MODE_SUCCESS_SCREEN;
+  static constexpr int32_t MODE_FAILED_SCREEN = XXXMain::MODE_FAILED_SCREEN;
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
 

@@ -67,10 +67,15 @@ void SetButtons::showSetButtons(bool show, bool animated) {
   _isSetButtonShown = show;
   const int gen = ++m_generation;
   Ref<SetButtons> self(this);
-  auto current = [self, gen] { return self && self->m_generation == gen; };
+  popOutButtons(this, gameObject(), show, animated, [self, gen] { return self && self->m_generation == gen; });
+}
+
+void SetButtons::popOutButtons(Component* host, SceneObject* parent, bool show, bool animated,
+                               std::function<bool()> current) {
+  if (!parent) return;
   constexpr int count = static_cast<int>(std::size(POP_OUT_BUTTONS));
   for (int i = 0; i < count; ++i) {
-    SceneObject* b = gameObject()->findChild(POP_OUT_BUTTONS[i]);
+    SceneObject* b = parent->findChild(POP_OUT_BUTTONS[i]);
     if (!b) continue;
     Actions* tween = b->getComponent<Actions>();
     if (!animated || !tween) {
@@ -82,7 +87,7 @@ void SetButtons::showSetButtons(bool show, bool animated) {
     float wait = (show ? i : count - 1 - i) * STAGGER;
     Ref<SceneObject> rb(b);
     Ref<Actions> rt(tween);
-    Utils::runDelay(this, [rb, rt, show, current] {
+    Utils::runDelay(host, [rb, rt, show, current] {
       SceneObject* o = rb.get();
       if (!o || !current()) return;
       o->setActive(true);

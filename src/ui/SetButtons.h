@@ -28,6 +28,11 @@ class SetButtons : public Component {
   void updateSetButtons();
   void updateOptionButton(const std::string& btn, bool check);
   void showSetButtons(bool show, bool animated);
+  // Shows or hides the pop-out buttons under `parent` one after another in
+  // real time, on routines hosted by `host`; steps for which `current()`
+  // turns false (a newer call) are dropped.
+  static void popOutButtons(Component* host, SceneObject* parent, bool show, bool animated,
+                            std::function<bool()> current);
 
   void awake() override;
   void start() override;

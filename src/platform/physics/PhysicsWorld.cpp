@@ -151,6 +151,20 @@ bool slab(const btVector3& o, const btVector3& d, float len, const btVector3& mn
   return true;
 }
 
+// The part of a ray (or a sweep of `radius`) that can touch a shape, from the
+// shape's padded box; clipping to it keeps long rays precise.
+bool clipToShape(const btCollisionShape& shape, const btTransform& T, const btVector3& o,
+                 const btVector3& d, float len, float radius, float& ta, float& tb) {
+  btVector3 mn, mx;
+  shape.getAabb(T, mn, mx);
+  btVector3 pad(radius + 0.01f, radius + 0.01f, radius + 0.01f);
+  float t0, t1;
+  if (!slab(o, d, len, mn - pad, mx + pad, t0, t1)) return false;
+  ta = t0 > 0.02f ? t0 - 0.01f : 0.0f;
+  tb = std::min(len, t1 + 0.01f);
+  return tb > ta;
+}
+
 bool isDestroyingUp(const SceneObject* o) {
   for (; o; o = o->parent())
     if (o->isDestroying()) return true;
@@ -1457,15 +1471,8 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     if (a->kind == PhysicsActor::Kind::Trigger && !triggers) return;
     btTransform T;
     colliderTransform(a, c, T);
-    btVector3 mn, mx;
-    c->m_shape->getAabb(T, mn, mx);
-    btVector3 pad(radius + 0.01f, radius + 0.01f, radius + 0.01f);
-    float t0, t1;
-    if (!slab(o, d, len, mn - pad, mx + pad, t0, t1)) return;
-    // Clipping to the collider's box keeps long rays precise.
-    float ta = t0 > 0.02f ? t0 - 0.01f : 0.0f;
-    float tb = std::min(len, t1 + 0.01f);
-    if (tb <= ta) return;
+    float ta, tb;
+    if (!clipToShape(*c->m_shape, T, o, d, len, radius, ta, tb)) return;
     btTransform from(btQuaternion::getIdentity(), o + d * ta),
         to(btQuaternion::getIdentity(), o + d * tb);
     QueryHit h;
@@ -1523,14 +1530,8 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
     if (a->kind == PhysicsActor::Kind::Trigger && !triggers) return;
     btTransform T;
     colliderTransform(a, c, T);
-    btVector3 mn, mx;
-    c->m_shape->getAabb(T, mn, mx);
-    btVector3 pad(0.01f, 0.01f, 0.01f);
-    float t0, t1;
-    if (!slab(o, d, len, mn - pad, mx + pad, t0, t1)) return;
-    float ta = t0 > 0.02f ? t0 - 0.01f : 0.0f;
-    float tb = std::min(len, t1 + 0.01f);
-    if (tb <= ta) return;
+    float ta, tb;
+    if (!clipToShape(*c->m_shape, T, o, d, len, 0.0f, ta, tb)) return;
     btTransform from(btQuaternion::getIdentity(), o + d * ta),
         to(btQuaternion::getIdentity(), o + d * tb);
     btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());

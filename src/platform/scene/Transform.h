@@ -61,7 +61,9 @@ class Transform {
   }
   const RectData& rect() const { return m_rect; }
 
-  // Bumped when this transform itself is set (not when a parent moves).
+  // Bumped on every set of this transform, and on a set of a parent once this
+  // world pose has been read since the last change: an unchanged version
+  // means an unchanged world pose (physics relies on it).
   uint64_t version() const { return m_version; }
   void markDirty();
 
