@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "balloongun/BalloonGun.h"
 #include "balloongun/Killer.h"
 #include "core/GlobalData.h"

@@ -1,7 +1,7 @@
 #include "balloongun/BallGun.h"
 
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "balloongun/Bow.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/ComponentRegistry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "balloongun/BalloonGun.h"
 #include "balloongun/Bow.h"
 #include "balloongun/CageSensor.h"

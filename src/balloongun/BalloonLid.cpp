@@ -1,6 +1,6 @@
 #include "balloongun/BalloonLid.h"
 
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
 #include "core/Utils.h"

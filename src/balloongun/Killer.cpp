@@ -1,7 +1,7 @@
 #include "balloongun/Killer.h"
 
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/kits/ActiveRagdoll.h"

@@ -7,7 +7,7 @@
 
 #include "BalloonGunTestKit.h"
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "balloongun/Bow.h"
 #include "balloongun/CageSensor.h"
 #include "balloongun/Killer.h"

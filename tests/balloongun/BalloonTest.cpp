@@ -3,7 +3,7 @@
 
 #include "BalloonGunTestKit.h"
 #include "balloongun/BallBullet.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"

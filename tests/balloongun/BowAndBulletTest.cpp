@@ -6,7 +6,7 @@
 #include "BalloonGunTestKit.h"
 #include "balloongun/BallBullet.h"
 #include "balloongun/BallGun.h"
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 #include "balloongun/Bow.h"
 #include "balloongun/Killer.h"
 #include "balloongun/Me.h"

@@ -1,4 +1,4 @@
-#include "balloongun/Balloon.h"
+#include "shared/Balloon.h"
 
 #include "core/Utils.h"
 #include "platform/base/Random.h"
