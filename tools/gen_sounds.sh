@@ -71,6 +71,13 @@ cut white.wav 0.3 0.012 c_noise.wav highpass 2500 fade t 0.0005 0.012 0.011
 mix c.wav c_tone.wav 1 c_noise.wav 0.5
 fin c.wav click
 
+# ---- click_refused: a dull low double buzz ("uh-uh") for a press that is refused
+syn cr_a.wav synth 0.07 square 220 lowpass 900 fade t 0.002 0.07 0.03
+syn cr_b.wav synth 0.09 square 165 lowpass 800 fade t 0.002 0.09 0.05
+fx cr_b.wav cr_bd.wav pad 0.1
+mix cr.wav cr_a.wav 1 cr_bd.wav 1
+fin cr.wav click_refused
+
 # ---- coin: two quick rising notes, the second rings -----------------------
 ding co1.wav 1318.5 0.09
 ding co2.wav 1760 0.45

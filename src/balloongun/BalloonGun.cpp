@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "balloongun/BallBullet.h"
+#include "balloongun/BalloonGunLevelBuilder.h"
 #include "shared/Balloon.h"
 #include "balloongun/Bow.h"
 #include "balloongun/CageSensor.h"
@@ -19,6 +20,7 @@
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Engine.h"
@@ -26,6 +28,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "ui/SetButtons.h"
 
@@ -41,8 +44,12 @@ REGISTER_COMPONENT(BalloonGun) {
 namespace {
 constexpr float kShotPause = 0.1f;
 constexpr float kRayLength = 1000.0f;
-constexpr float kCameraSnap = 1000.0f;
-constexpr float kCameraFollow = 3.0f;
+constexpr float kShakeStep = 0.05f;   // seconds
+constexpr float kShakeAngle = 7.0f;   // degrees
+constexpr float kFailedStampSize = 72.0f;
+constexpr float kFailedStampTilt = 10.0f;  // degrees
+const Color kPrice{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kGreyPrice{0.6f, 0.63f, 0.67f, 1.0f};  // 9AA0AA
 
 void setText(SceneObject* root, const std::string& path, const std::string& value) {
   SceneObject* o = root ? root->findChild(path) : nullptr;
@@ -54,21 +61,11 @@ void setActive(SceneObject* root, const std::string& path, bool on) {
   if (SceneObject* o = root ? root->findChild(path) : nullptr) o->setActive(on);
 }
 
-// The first MoveTo tween on an object (the figure's and the camera's moves).
-Actions* moveTween(SceneObject* o) {
-  if (!o) return nullptr;
-  Actions* first = nullptr;
-  for (Actions* a : o->getComponents<Actions>()) {
-    if (a->type == Actions::MoveTo) return a;
-    if (!first) first = a;
-  }
-  return first;
-}
-
-void setCameraSmooth(FollowCamera* cam, float rate) {
-  if (!cam) return;
-  cam->cameraSmooth = rate;
-  cam->targetSmooth = rate;
+// `o` is the object of `c` or one below it.
+bool within(const SceneObject* o, const Component* c) {
+  if (!o || !c) return false;
+  const SceneObject* root = c->gameObject();
+  return o == root || o->isChildOf(root);
 }
 }  // namespace
 
@@ -82,8 +79,7 @@ void BalloonGun::awake() {
 }
 
 void BalloonGun::start() {
-  // Every start of the scene begins at level 1 as the player sees it.
-  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);
+  // The stored level is kept: the player resumes where they left off.
   _world = Ref<SceneObject>(SceneObject::find("world"));
   if (!_world) Log::error("BalloonGun: no scene object \"world\"; no stages can be built");
   Me* m = me.get();
@@ -96,8 +92,7 @@ void BalloonGun::start() {
     cam->resetCameraPositionByTarget();
   }
   if (bow) bow->draw();
-  if (m) m->setCallback([this] { onFailed(); });
-  initLevel();
+  initLevel();  // arms the failure callback too
   _skipCreateStageCount = 1;
   updateUI();
   if (Actions* d = dark_screen.get()) {
@@ -108,9 +103,50 @@ void BalloonGun::start() {
   updateSetButtons();
 }
 
+void BalloonGun::armFailure() {
+  Ref<BalloonGun> self(this);
+  if (Me* m = me.get()) m->setCallback([self] {
+      if (self) self->onFailed();
+    });
+}
+
 void BalloonGun::onFailed() {
+  // Only a level in play can be lost; a touch on a result screen or during
+  // the success sequence keeps the callback for the next try.
+  if (_mode != MODE_STAGE_START && _mode != MODE_PLAYING && _mode != MODE_STAGE_CLEAR) {
+    armFailure();
+    return;
+  }
+  clearHold();
   _mode = MODE_FAILED;
   updateUI();
+}
+
+void BalloonGun::showFailedStamp() {
+  SceneObject* stamp = Utils::showSealText(FAILED_STAMP, 0.25f, 2.0f);
+  if (!stamp) return;
+  // Smaller and less tilted than a win's, at the panel's own spot between
+  // the level title and Retry, so it covers neither.
+  if (Text* t = stamp->getComponent<Text>()) t->fontSize = kFailedStampSize;
+  stamp->transform().setLocalEulerAngles(glm::vec3(0, 0, kFailedStampTilt));
+  SceneObject* main = gameObject()->findChild("main");
+  SceneObject* at = main ? main->findChild("stamp_point") : nullptr;
+  if (at) {
+    RectLayout::syncTree(gameObject());
+    stamp->transform().setPosition(at->transform().position());
+  }
+}
+
+void BalloonGun::clearHold() {
+  _touchdown = false;
+  Me* m = me.get();
+  Bow* bow = m ? m->bow.get() : nullptr;
+  if (!bow) return;
+  if (BallBullet* b = bow->_bullet.get()) {
+    if (Balloon* balloon = b->getBalloon()) balloon->explode(false);
+    SceneObject::destroy(b->gameObject());
+  }
+  bow->_bullet = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -122,6 +158,9 @@ void BalloonGun::update() {
     label->text = std::to_string(n);
     if (Image* p = _progress.get()) p->fillAmount = static_cast<float>(n) / static_cast<float>(_killers->size());
   }
+  // A release that the stage play does not see (another mode, or the pause
+  // after a shot) still ends the press.
+  if (Input::getMouseButtonUp(0) && (_mode != MODE_PLAYING || _waitTime > 0)) clearHold();
   if (_waitTime > 0) {
     _waitTime -= Time::deltaTime();
     if (_waitTime < 0) _waitTime = 0;
@@ -156,7 +195,7 @@ void BalloonGun::handleMode() {
       break;
     case MODE_STAGE_CLEAR:
       if (isLastStage()) {
-        _mode = MODE_WON;
+        if (cageSettled()) _mode = MODE_WON;
       } else {
         ++_currStageIndex;
         _mode = MODE_STAGE_START;
@@ -165,8 +204,12 @@ void BalloonGun::handleMode() {
     case MODE_FAILED:
       _gameResult = RESULT_FAILED;
       _mode = MODE_START;
+      clearHold();
+      _showHoldTip = false;  // the result panel takes the bottom of the screen
       for (Killer* k : killers()) k->setMode(Killer::MODE_IDLE);
       updateUI();
+      showFailedStamp();
+      Utils::playAudio("audio/fail", false, 1.0f);
       break;
     case MODE_WON:
       successSequence();
@@ -180,17 +223,28 @@ bool BalloonGun::pointerRay(glm::vec3& point) const {
   Camera* cam = Camera::main();
   if (!cam) return false;
   Ray r = cam->screenPointToRay(glm::vec2(Input::mousePosition()));
-  RaycastHit hit;
   static const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
-  if (!Physics::raycast(r.origin, r.direction, hit, kRayLength, mask))
-    return false;
-  point = hit.point;
-  return true;
+  // The bullet on the bow and its balloon sit in the line of sight: aiming
+  // looks through them, or the bow would turn to its own balloon.
+  Me* m = me.get();
+  Bow* bow = m ? m->bow.get() : nullptr;
+  BallBullet* held = bow ? bow->_bullet.get() : nullptr;
+  Balloon* balloon = held ? held->getBalloon() : nullptr;
+  for (const RaycastHit& hit : Physics::raycastAll(r.origin, r.direction, kRayLength, mask)) {
+    SceneObject* o = hit.gameObject();
+    if (within(o, held) || within(o, balloon)) continue;
+    point = hit.point;
+    return true;
+  }
+  return false;
 }
 
 void BalloonGun::playStage() {
   bool clear = isStageClear();
-  if (clear) _mode = MODE_STAGE_CLEAR;
+  if (clear) {
+    _mode = MODE_STAGE_CLEAR;
+    m_settleTime = 0;
+  }
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI()) {
     _showHoldTip = false;
     _touchdown = true;
@@ -258,6 +312,20 @@ bool BalloonGun::isAllEnemyDone() const {
   return true;
 }
 
+bool BalloonGun::cageSettled() {
+  m_settleTime += Time::deltaTime();
+  if (m_settleTime >= SETTLE_MAX) return true;
+  bool falling = false;
+  for (Killer* k : killers()) {
+    if (k->isCatched) continue;
+    SceneObject* h = k->head.get();
+    Rigidbody* rb = h ? h->getComponent<Rigidbody>() : nullptr;
+    if (rb && !rb->isKinematic && rb->velocity().y < -0.5f) falling = true;
+  }
+  if (getCatchedEnemyCount() == static_cast<int32_t>(killers().size())) return true;
+  return m_settleTime >= SETTLE_MIN && !falling;
+}
+
 bool BalloonGun::isStageClear() const {
   if (isLastStage()) return isAllEnemyDone();
   for (Killer* k : killers())
@@ -303,9 +371,11 @@ void BalloonGun::successSequence() {
     if (SceneObject* last = _stages.back().get())
       if (SceneObject* c = last->findChild("confetti")) c->setActive(true);
   int32_t fly = std::min(rate * _coinsCount, MAX_FLYING_COINS);
+  const int run = m_runGeneration;
   Utils::runDelay(
       this,
-      [this, fly] {
+      [this, fly, run] {
+        if (run != m_runGeneration) return;  // restarted meanwhile
         Utils::playAudio("audio/cheer", false, 1.0f);
         SceneObject* from = gameObject()->findChild("main");
         SceneObject* icon = nullptr;
@@ -316,7 +386,8 @@ void BalloonGun::successSequence() {
                                     [](int32_t) {}, 1.0f, 10.0f);
         Utils::runDelay(
             this,
-            [this] {
+            [this, run] {
+              if (run != m_runGeneration) return;
               _mode = MODE_START;
               updateUI();
             },
@@ -357,11 +428,11 @@ void BalloonGun::lookNearestEnemy() {
 }
 
 void BalloonGun::flyToNextLevel(std::function<void()> cb, std::function<void()> cb1) {
-  setCameraSmooth(followCamera.get(), kCameraSnap);
+  BalloonGunLevelBuilder::setCameraSmooth(followCamera.get(), BalloonGunLevelBuilder::CAMERA_SNAP);
   Me* m = me.get();
   SceneObject* end = _stages.empty() ? nullptr : _stages.back().get();
   end = end ? end->findChild("me_point_end") : nullptr;
-  if (Actions* mv = m ? moveTween(m->gameObject()) : nullptr)
+  if (Actions* mv = m ? BalloonGunLevelBuilder::moveTween(m->gameObject()) : nullptr)
     if (end) {
       mv->moveFromPosition = m->transform().position();
       mv->moveToPosition = end->transform().position();
@@ -393,6 +464,14 @@ void BalloonGun::updateUI() {
     setText(main, "bottom/btn_play/title", title);
   }
   if (Text* c = label_coins.get()) c->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
+  // A price the balance cannot pay is greyed.
+  for (int32_t type : {UPGRADE_SPEED, UPGRADE_SIZE}) {
+    SceneObject* coins = main ? main->findChild(type == UPGRADE_SPEED ? "bottom/btn_upgrade_speed/coins"
+                                                                       : "bottom/btn_upgrade_size/coins")
+                              : nullptr;
+    if (Text* t = coins ? coins->getComponent<Text>() : nullptr)
+      t->color = cannotAfford(type) ? kGreyPrice : kPrice;
+  }
   setText(main, "top/label_level", "Level " + std::to_string(_levelIndex + 1));
   setText(main, "bottom/btn_upgrade_speed/level",
           "Lv." + std::to_string(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0) + 1));
@@ -413,6 +492,8 @@ void BalloonGun::updateUI() {
 void BalloonGun::pauseGame(bool yes) { Time::setTimeScale(yes ? 0.0f : 1.0f); }
 
 void BalloonGun::restart() {
+  ++m_runGeneration;
+  clearHold();
   _mode = MODE_LEVEL_START;
   updateUI();
   showSetButtons(false, false);
@@ -421,9 +502,15 @@ void BalloonGun::restart() {
 }
 
 void BalloonGun::onBtnClicked(SceneObject* btn) {
-  Utils::playAudio("audio/click", false, 1.0f);
-  if (!btn) return;
+  if (!btn) {
+    Utils::playAudio("audio/click", false, 1.0f);
+    return;
+  }
   const std::string& name = btn->name;
+  bool upgrade = name == "btn_upgrade_speed" || name == "btn_upgrade_size";
+  int32_t upgradeType = name == "btn_upgrade_speed" ? UPGRADE_SPEED : UPGRADE_SIZE;
+  // A refused upgrade sounds refused instead of clicking.
+  Utils::playAudio(upgrade && cannotAfford(upgradeType) ? REFUSED_SOUND : "audio/click", false, 1.0f);
   if (name == "btn_play") {
     if (_gameResult == RESULT_WON) {
       setActive(gameObject(), "main", false);
@@ -439,11 +526,13 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
       restart();
       _skipRandomStageCount = 0;
     }
-  } else if (name == "btn_upgrade_speed" || name == "btn_upgrade_size") {
-    int32_t type = name == "btn_upgrade_speed" ? UPGRADE_SPEED : UPGRADE_SIZE;
+  } else if (upgrade) {
+    int32_t type = upgradeType;
     if (GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) {
       GlobalData::addValue(type == UPGRADE_SPEED ? GlobalData::KEY_SPEED_LEVEL : GlobalData::KEY_SIZE_LEVEL, 1);
       updateUI();
+    } else {
+      shakeRefused(btn);
     }
   } else if (name == "btn_set") {
     showSetButtons(!_isSetButtonShown, true);
@@ -458,6 +547,30 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
   } else if (name == "btn_restart") {
     if (_mode != MODE_START) restart();
   }
+}
+
+bool BalloonGun::cannotAfford(int32_t type) const {
+  return GlobalData::intByKey(GlobalData::KEY_COINS, 0) < getUpgradeCoins(type);
+}
+
+void BalloonGun::shakeRefused(SceneObject* btn) {
+  std::erase_if(m_shaking, [](const Ref<SceneObject>& r) { return !r; });
+  for (const Ref<SceneObject>& r : m_shaking)
+    if (r.get() == btn) return;  // already shaking
+  m_shaking.emplace_back(btn);
+  // A quick wobble about the button's centre: right, left, back upright.
+  Ref<SceneObject> b(btn);
+  Ref<BalloonGun> self(this);
+  auto done = [self, b] {
+    if (self) std::erase_if(self->m_shaking, [&](const Ref<SceneObject>& r) { return r.get() == b.get(); });
+  };
+  Utils::RotateTo(btn->transform(), kShakeStep, glm::vec3(0, 0, kShakeAngle), false, [b, done] {
+    if (!b) return done();
+    Utils::RotateTo(b->transform(), 2 * kShakeStep, glm::vec3(0, 0, -kShakeAngle), false, [b, done] {
+      if (!b) return done();
+      Utils::RotateTo(b->transform(), kShakeStep, glm::vec3(0.0f), false, done);
+    });
+  });
 }
 
 void BalloonGun::showSetButtons(bool show, bool animated) {
@@ -482,145 +595,13 @@ void BalloonGun::updateOptionButton(const std::string& btn, bool check) {
 }
 
 // ---------------------------------------------------------------------------
-// Level building
+// Level building (BalloonGunLevelBuilder)
 
-void BalloonGun::initLevel() {
-  explodeAllBalloons(true);
-  _coinsCount = 0;
-  _gameResult = RESULT_NONE;
-  _levelIndex = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
-  if (_skipCreateStageCount <= 0) createStages();
-  --_skipCreateStageCount;
-  FollowCamera* cam = followCamera.get();
-  setCameraSmooth(cam, kCameraSnap);
-  Me* m = me.get();
-  SceneObject* first = _stages.empty() ? nullptr : _stages.front().get();
-  SceneObject* point = first ? first->findChild("me_point") : nullptr;
-  if (m && point) m->transform().setPosition(point->transform().position());
-  if (cam && cam->cameraTarget) cam->resetCameraPositionByTarget();
-  if (Bow* bow = m ? m->bow.get() : nullptr) bow->setArrowMode(0);
-}
-
-void BalloonGun::createStages() {
-  Random::initState(_levelIndex);
-  for (const Ref<SceneObject>& r : _stages)
-    if (SceneObject* s = r.get()) {
-      s->setParent(nullptr, true);
-      SceneObject::destroy(s);
-    }
-  _stages.clear();
-  SceneObject* parent = _world ? _world->findChild("stages") : nullptr;
-  if (_world && !parent) Log::error("BalloonGun: \"world\" has no child \"stages\"");
-  if (_skipRandomStageCount < 1) {
-    stage_names.clear();
-    const int32_t* pair = STAGE_PAIRS[((_levelIndex % 11) + 11) % 11];
-    stage_names.push_back("stage_" + std::to_string(pair[0]));
-    stage_names.push_back("stage_" + std::to_string(pair[1]));
-    stage_names.push_back("stage_boss_" + std::to_string(GlobalData::getIslandIdByLevel(ISLAND_COUNT, _levelIndex)));
-    stage_names.push_back("stage_bonus");
-  }
-  --_skipRandomStageCount;
-  for (size_t i = 0; i < stage_names.size(); ++i) {
-    const std::string& name = stage_names[i];
-    SceneObject* s = SceneObject::instantiate(STAGE_PATH + name, parent);
-    if (!s) continue;  // the loader has named the missing template
-    float fi = static_cast<float>(i);
-    float h = name == "stage_bonus" ? 3 + 3 * (fi - 1) : 3 + 3 * fi;
-    s->transform().setLocalPosition(glm::vec3(0, h, 10 * fi));
-    _stages.emplace_back(s);
-    replaceEnemy(s);
-  }
-  _currStageIndex = 0;
-  SceneObject* last = _stages.empty() ? nullptr : _stages.back().get();
-  auto child = [last](const char* path) { return last ? last->findChild(path) : nullptr; };
-  SceneObject* c = child("cage");
-  cage = Ref<CageSensor>(c ? c->getComponent<CageSensor>() : nullptr);
-  SceneObject* t = child("ui/title");
-  label = Ref<Text>(t ? t->getComponent<Text>() : nullptr);
-  SceneObject* p = child("ui/progress");
-  _progress = Ref<Image>(p ? p->getComponent<Image>() : nullptr);
-  _endPoint = Ref<SceneObject>(child("end_point"));
-  _endMePoint = Ref<SceneObject>(child("me_point_end"));
-}
-
-void BalloonGun::replaceEnemy(SceneObject* stage) {
-  if (!stage) return;
-  std::vector<Ref<SceneObject>> placeholders;
-  for (SceneObject* c : stage->children())
-    if (c->name.rfind("enemy_1", 0) == 0) placeholders.emplace_back(c);
-  for (const Ref<SceneObject>& r : placeholders) {
-    SceneObject* ph = r.get();
-    if (!ph) continue;
-    Transform& t = ph->transform();
-    SceneObject* e = SceneObject::instantiate(ENEMY_TEMPLATE, t.position(), t.rotation(), ph->parent());
-    if (e) e->setActive(ph->activeSelf());
-    SceneObject::destroyImmediate(ph);
-  }
-}
-
-void BalloonGun::initStage() {
-  SceneObject* stage = currentStage();
-  if (!stage) return;
-  bool last = isLastStage();
-  std::vector<Ref<Killer>> list;
-  SceneObject* root = last ? _world.get() : stage;
-  SceneObject* point = stage->findChild("me_point");
-  if (root)
-    for (Killer* k : root->getComponentsInChildren<Killer>(false)) {
-      if (!k->enabled()) continue;
-      if (!last) k->moveTarget = Ref<SceneObject>(point);
-      list.emplace_back(k);
-    }
-  _killers = std::move(list);
-  setCameraSmooth(followCamera.get(), kCameraSnap);
-  Me* m = me.get();
-  Actions* mv = m ? moveTween(m->gameObject()) : nullptr;
-  auto arrived = [this, last] {
-    Utils::runDelay(this, [this] { setCameraSmooth(followCamera.get(), kCameraFollow); }, 1.0f, false);
-    for (Killer* k : killers()) k->setMode(Killer::MODE_WALK);
-    if (last) {
-      Me* fig = me.get();
-      if (Bow* bow = fig ? fig->bow.get() : nullptr) bow->setArrowMode(1);
-      if (SceneObject* s = currentStage())
-        if (SceneObject* g = s->findChild("global_collider"))
-          if (Actions* a = g->getComponent<Actions>()) a->runAction(false, nullptr);
-    }
-  };
-  if (mv && point) {
-    mv->moveFromPosition = m->transform().position();
-    mv->moveToPosition = point->transform().position();
-    mv->runAction(false, [arrived](Actions*) { arrived(); });
-  } else {
-    if (m && point) m->transform().setPosition(point->transform().position());
-    arrived();
-  }
-}
-
-void BalloonGun::explodeAllBalloons(bool immediate) {
-  Me* m = me.get();
-  float meZ = m ? m->transform().position().z : 0.0f;
-  std::vector<Ref<BallBullet>> all;
-  for (SceneObject* r : Engine::instance().roots())
-    for (BallBullet* b : r->getComponentsInChildren<BallBullet>(false)) all.emplace_back(b);
-  for (const Ref<BallBullet>& rb : all) {
-    BallBullet* b = rb.get();
-    if (!b) continue;
-    if (!immediate && b->transform().position().z > meZ) {
-      Utils::runDelay(
-          this,
-          [rb] {
-            BallBullet* x = rb.get();
-            if (!x) return;
-            if (Balloon* balloon = x->getBalloon()) balloon->explode(true);
-            SceneObject::destroy(x->gameObject());
-          },
-          Random::range(0.0f, 1.0f), false);
-    } else {
-      if (Balloon* balloon = b->getBalloon()) balloon->explode(false);
-      SceneObject::destroy(b->gameObject());
-    }
-  }
-}
+void BalloonGun::initLevel() { BalloonGunLevelBuilder(*this).initLevel(); }
+void BalloonGun::createStages() { BalloonGunLevelBuilder(*this).createStages(); }
+void BalloonGun::replaceEnemy(SceneObject* stage) { BalloonGunLevelBuilder(*this).replaceEnemy(stage); }
+void BalloonGun::initStage() { BalloonGunLevelBuilder(*this).initStage(); }
+void BalloonGun::explodeAllBalloons(bool immediate) { BalloonGunLevelBuilder(*this).explodeAllBalloons(immediate); }
 
 // ---------------------------------------------------------------------------
 // Report

@@ -52,6 +52,12 @@ class BalloonGun : public MainController {
   static constexpr int32_t STAGE_PAIRS[11][2] = {{0, 3}, {0, 1}, {0, 2}, {0, 4}, {0, 7}, {1, 4},
                                                  {5, 3}, {1, 8}, {1, 9}, {3, 6}, {6, 8}};
   static constexpr int32_t MAX_FLYING_COINS = 30;
+  // After the bonus stage is clear, the cage is counted once the falling
+  // enemies have landed: when none is still dropping, or at the latest this long after.
+  static constexpr float SETTLE_MIN = 0.5f;
+  static constexpr float SETTLE_MAX = 3.0f;
+  static constexpr const char* REFUSED_SOUND = "audio/click_refused";
+  static constexpr const char* FAILED_STAMP = "THEY GOT YOU!";
 
   // ---- Fields, in the design's order ----
   int32_t _mode = MODE_START;
@@ -86,6 +92,8 @@ class BalloonGun : public MainController {
   // Shows "+coins" at the world point and credits the coins at once.
   void onGetCoinsMessage(const glm::vec3& wpos, int32_t coins);
   void pauseGame(bool yes);
+  // The upgrade `type` costs more than the balance.
+  bool cannotAfford(int32_t type) const;
   // Price of the next upgrade of `type`: min(100 + 10 × level, 500); 0 for an unknown type.
   int32_t getUpgradeCoins(int32_t type) const;
   int32_t getCatchedEnemyCount() const;
@@ -119,7 +127,16 @@ class BalloonGun : public MainController {
   void report(Json& out) const override;
 
  private:
+  friend class BalloonGunLevelBuilder;
   void handleMode();
+  // The failure callback on the figure, armed at every level set-up.
+  void armFailure();
+  // Ends a press in progress: no aiming, and the held bullet is put away.
+  void clearHold();
+  // Last stage clear: whether the cage can be counted yet.
+  bool cageSettled();
+  void shakeRefused(SceneObject* btn);
+  void showFailedStamp();
   void playStage();
   void successSequence();
   void onFailed();
@@ -127,4 +144,9 @@ class BalloonGun : public MainController {
   bool pointerRay(glm::vec3& hit) const;
   // Bumped by every showSetButtons, so an older staggered step never undoes a newer call.
   int m_setButtonsGeneration = 0;
+  // Bumped at every level set-up and restart: a delayed step of an earlier
+  // run (the success sequence, the camera's follow) finds it changed and does nothing.
+  int m_runGeneration = 0;
+  float m_settleTime = 0;
+  std::vector<Ref<SceneObject>> m_shaking;  // upgrade buttons shaking now
 };

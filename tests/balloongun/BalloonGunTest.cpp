@@ -31,7 +31,6 @@ class BalloonGunTest : public BalloonGunFixture {
  protected:
   void SetUp() override {
     BalloonGunFixture::SetUp();
-    GlobalData::setInt("current_level", 5);  // a scene start forgets it
     gun = loadScene();
     ASSERT_TRUE(gun);
     canvas = gun->gameObject();
@@ -76,7 +75,7 @@ class BalloonGunTest : public BalloonGunFixture {
 };
 
 TEST_F(BalloonGunTest, CreationShowsTheStartScreenOfLevelOneWithItsStagesBuilt) {
-  EXPECT_EQ(GlobalData::intByKey("current_level", -1), 0);
+  EXPECT_FALSE(GlobalData::hasKey("current_level")) << "a scene start writes no level";
   EXPECT_EQ(gun->_mode, BalloonGun::MODE_START);
   EXPECT_TRUE(button("main")->activeSelf());
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_play/title"), "Play");
@@ -99,6 +98,20 @@ TEST_F(BalloonGunTest, CreationShowsTheStartScreenOfLevelOneWithItsStagesBuilt) 
   EXPECT_TRUE(button("set_buttons/btn_set/set")->activeSelf());
   EXPECT_FALSE(button("set_buttons/btn_set/pause")->activeSelf());
   EXPECT_TRUE(button("set_buttons/btn_sound/yes")->activeSelf());
+}
+
+TEST_F(BalloonGunTest, ASceneStartResumesTheStoredLevel) {
+  GlobalData::setInt("current_level", 5);
+  gun = loadScene();
+  ASSERT_TRUE(gun);
+  canvas = gun->gameObject();
+  EXPECT_EQ(GlobalData::intByKey("current_level", -1), 5) << "kept, not reset";
+  EXPECT_EQ(gun->_levelIndex, 5);
+  EXPECT_EQ(textOf(canvas, "main/top/label_level"), "Level 6");
+  EXPECT_EQ(gun->stage_names[0], "stage_1") << "level 5's stage pair";
+  EXPECT_EQ(gun->stage_names[1], "stage_4");
+  startPlaying();
+  EXPECT_EQ(gun->_levelIndex, 5);
 }
 
 // The scene loads without a complaint and every label of its UI fits its box
@@ -160,17 +173,35 @@ TEST_F(BalloonGunTest, UpgradePricesGrowTenALevelUpTo500) {
   EXPECT_EQ(gun->getUpgradeCoins(-1), 0);
 }
 
-TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefused) {
+TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefusedAndShowsSo) {
   GlobalData::setInt("coins", 99);
+  gun->updateUI();
+  auto priceColor = [&](const char* btn) {
+    return button(std::string("main/bottom/") + btn + "/coins")->getComponent<Text>()->color;
+  };
+  const Color white(1.0f);
+  EXPECT_NE(priceColor("btn_upgrade_speed"), white) << "a price out of reach is greyed";
+  SceneObject* speed = button("main/bottom/btn_upgrade_speed");
   click("main/bottom/btn_upgrade_speed");
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 99);
   EXPECT_FALSE(GlobalData::hasKey("speed_level"));
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.1");
+  EXPECT_EQ(sounds(BalloonGun::REFUSED_SOUND), 1);
+  EXPECT_EQ(sounds("audio/click"), 0) << "refused, not clicked";
+  // It shakes and comes back upright.
+  frames(4);
+  EXPECT_GT(std::abs(speed->transform().localEulerAngles().z), 1.0f);
+  seconds(0.5f);
+  EXPECT_NEAR(std::abs(glm::dot(speed->transform().localRotation(), glm::quat(1, 0, 0, 0))), 1.0f, 1e-5f);
+  Audio::clearLog();
 
   GlobalData::setInt("coins", 100);
+  gun->updateUI();
+  EXPECT_EQ(priceColor("btn_upgrade_speed"), white) << "just enough";
   click("main/bottom/btn_upgrade_speed");
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 0);
   EXPECT_EQ(GlobalData::intByKey("speed_level", -1), 1);
+  EXPECT_EQ(sounds(BalloonGun::REFUSED_SOUND), 0);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.2");
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/coins"), "110");
   EXPECT_EQ(textOf(canvas, "coins/title"), "0");
@@ -181,7 +212,8 @@ TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefused) {
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 40);
   EXPECT_EQ(GlobalData::intByKey("size_level", -1), 2);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_size/level"), "Lv.3");
-  EXPECT_EQ(sounds("audio/click"), 4) << "every button clicks";
+  EXPECT_EQ(sounds("audio/click"), 3) << "every paid upgrade clicks";
+  EXPECT_NE(priceColor("btn_upgrade_size"), white) << "40 coins pay for neither";
 }
 
 TEST_F(BalloonGunTest, HoldingAimsAndInflatesAndReleasingShootsAtTheReleasePoint) {
@@ -338,24 +370,152 @@ TEST_F(BalloonGunTest, TheSwitchesToggleAndShowTheirState) {
   EXPECT_TRUE(button("set_buttons/btn_shake/no")->activeSelf());
 }
 
-TEST_F(BalloonGunTest, AnEnemyReachingTheFigureLosesTheLevelOnlyOncePerSceneStart) {
+TEST_F(BalloonGunTest, AnEnemyReachingTheFigureLosesEveryTry) {
+  auto touch = [&] {
+    Killer* k = gun->killers().front();
+    gun->me->onTriggerEnter(k->gameObject()->findChild("puppet/torso")->getComponent<Collider>());
+  };
   startPlaying();
-  Killer* k = gun->killers().front();
-  Collider* part = k->gameObject()->findChild("puppet/torso")->getComponent<Collider>();
-  gun->me->onTriggerEnter(part);
+  touch();
   EXPECT_EQ(gun->_mode, BalloonGun::MODE_FAILED);
   frames(1);
   EXPECT_EQ(gun->_mode, BalloonGun::MODE_START);
   EXPECT_EQ(gun->_gameResult, BalloonGun::RESULT_FAILED);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_play/title"), "Retry");
+  EXPECT_EQ(textOf(canvas, "seal_text"), "THEY GOT YOU!") << "the stamp says why";
+  EXPECT_EQ(sounds("audio/fail"), 1);
   for (Killer* e : gun->killers()) EXPECT_EQ(e->_mode, Killer::MODE_IDLE);
+  // On the result screen a touch ends nothing more.
+  touch();
+  frames(1);
+  EXPECT_EQ(gun->_mode, BalloonGun::MODE_START);
+  EXPECT_EQ(sounds("audio/fail"), 1);
 
-  // The callback is spent: in the replayed level an enemy at the figure ends nothing.
+  // Retry: the callback is armed again, so the replayed level can be lost too.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    startPlaying();
+    touch();
+    frames(1);
+    EXPECT_EQ(gun->_mode, BalloonGun::MODE_START) << "try " << attempt + 2;
+    EXPECT_EQ(gun->_gameResult, BalloonGun::RESULT_FAILED);
+  }
+}
+
+TEST_F(BalloonGunTest, NoTouchLosesALevelAlreadyWon) {
   startPlaying();
-  k = gun->killers().front();
+  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
+  for (Killer* k : gun->killers()) k->isCatched = true;
+  gun->_mode = BalloonGun::MODE_WON;
+  frames(2);
+  ASSERT_EQ(gun->_mode, BalloonGun::MODE_SUCCESS);
+  Killer* k = gun->killers().front();
   gun->me->onTriggerEnter(k->gameObject()->findChild("puppet/torso")->getComponent<Collider>());
   frames(1);
-  EXPECT_EQ(gun->_mode, BalloonGun::MODE_PLAYING);
+  EXPECT_EQ(gun->_mode, BalloonGun::MODE_SUCCESS);
+  EXPECT_EQ(gun->_gameResult, BalloonGun::RESULT_WON);
+}
+
+// However a press ends without a shot, the next try starts with no hold:
+// the bow neither inflates nor aims by itself.
+struct HoldEnd {
+  const char* name;
+  void (*end)(BalloonGun* gun, const glm::vec2& pointer);
+  friend void PrintTo(const HoldEnd& c, std::ostream* os) { *os << c.name; }
+};
+
+class BalloonGunHoldTest : public BalloonGunTest, public ::testing::WithParamInterface<HoldEnd> {};
+
+TEST_P(BalloonGunHoldTest, AHoldDoesNotSurviveIntoTheNextTry) {
+  startPlaying();
+  glm::vec2 p = screenOf(groundAhead());
+  Input::queueDown(p);
+  frames(20);
+  ASSERT_TRUE(gun->_touchdown);
+  ASSERT_TRUE(bow()->_bullet);
+  Ref<BallBullet> held(bow()->_bullet.get());
+  GetParam().end(gun, p);
+  frames(2);
+  EXPECT_FALSE(gun->_touchdown);
+  EXPECT_FALSE(held) << "the bullet on the bow is put away";
+  if (gun->_mode == BalloonGun::MODE_START) startPlaying();
+  for (int i = 0; i < 200 && gun->_mode != BalloonGun::MODE_PLAYING; ++i) frames(1);
+  ASSERT_EQ(gun->_mode, BalloonGun::MODE_PLAYING);
+  frames(30);
+  EXPECT_FALSE(gun->_touchdown);
+  EXPECT_FALSE(bow()->_bullet) << "nothing inflates without a press";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BalloonGunHoldTest,
+    ::testing::Values(
+        HoldEnd{"failure, released over the result panel",
+                [](BalloonGun* g, const glm::vec2& p) {
+                  Killer* k = g->killers().front();
+                  g->me->onTriggerEnter(k->gameObject()->findChild("puppet/torso")->getComponent<Collider>());
+                  Engine::instance().frame(1.0f / 60);
+                  Input::queueUp(p);
+                }},
+        HoldEnd{"failure, still held", [](BalloonGun* g, const glm::vec2&) {
+                  Killer* k = g->killers().front();
+                  g->me->onTriggerEnter(k->gameObject()->findChild("puppet/torso")->getComponent<Collider>());
+                }},
+        HoldEnd{"restart from the settings",
+                [](BalloonGun* g, const glm::vec2&) {
+                  g->onBtnClicked(g->gameObject()->findChild("set_buttons/btn_restart"));
+                }}));
+
+TEST_F(BalloonGunTest, RestartDuringTheWinSequenceDropsItsPendingSteps) {
+  startPlaying();
+  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
+  for (Killer* k : gun->killers()) k->isCatched = true;
+  gun->_mode = BalloonGun::MODE_WON;
+  frames(2);
+  ASSERT_EQ(gun->_mode, BalloonGun::MODE_SUCCESS);
+  click("set_buttons/btn_restart");
+  for (int i = 0; i < 300 && !(gun->_mode == BalloonGun::MODE_PLAYING && !figureMoving()); ++i) frames(1);
+  ASSERT_EQ(gun->_mode, BalloonGun::MODE_PLAYING);
+  seconds(6);  // past the sequence's own 2 s + 3 s
+  EXPECT_EQ(gun->_mode, BalloonGun::MODE_PLAYING) << "the old sequence did not end the new try";
+  EXPECT_EQ(sounds("audio/cheer"), 0);
+  EXPECT_FALSE(button("main")->activeSelf());
+}
+
+TEST_F(BalloonGunTest, AimingLooksThroughTheHeldBalloon) {
+  startPlaying();
+  glm::vec2 start = screenOf(groundAhead());
+  Input::queueDown(start);
+  frames(40);  // a big balloon on the bow
+  BallBullet* held = bow()->_bullet.get();
+  ASSERT_TRUE(held && held->getBalloon());
+  SceneObject* ball = held->getBalloon()->gameObject()->findChild("balloon");
+  // A pointer on the held balloon with something behind it.
+  Camera* cam = Camera::main();
+  const uint32_t mask = Layers::getMask({"ground", "enemy", "debris", "dots"});
+  glm::vec2 onBalloon(0.0f);
+  glm::vec3 beyond(0.0f);
+  bool found = false;
+  for (float down = 0.0f; down < 0.45f && !found; down += 0.05f) {
+    glm::vec3 w = ball->transform().position() - glm::vec3(0, down * ball->transform().lossyScale().y, 0);
+    onBalloon = screenOf(w);
+    Ray r = cam->screenPointToRay(onBalloon);
+    auto hits = Physics::raycastAll(r.origin, r.direction, 1000.0f, mask);
+    if (hits.size() >= 2 && hits[0].gameObject() == ball && !hits[1].gameObject()->isChildOf(ball->parent())) {
+      beyond = hits[1].point;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found) << "no point of the balloon has the stage behind it";
+  Input::queueMove(onBalloon);
+  frames(2);
+  glm::vec3 from = bow()->transform().position();
+  glm::vec3 toBalloon = glm::normalize(ball->transform().position() - from);
+  EXPECT_LT(glm::dot(bow()->transform().forward(), toBalloon), 0.99f) << "the bow does not turn to its own balloon";
+  EXPECT_GT(glm::dot(bow()->transform().forward(), glm::normalize(beyond - from)), 0.999f) << "it aims past it";
+  Input::queueUp(onBalloon);
+  frames(1);
+  ASSERT_FALSE(bow()->_bullet);
+  glm::vec3 v = glm::normalize(held->_rigidbody->velocity());
+  EXPECT_GT(glm::dot(v, glm::normalize(beyond - from)), 0.99f) << "the shot flies at what lies beyond";
 }
 
 TEST_F(BalloonGunTest, ALostLevelReplaysTheSameStageNamesWithFreshEnemies) {
@@ -368,7 +528,7 @@ TEST_F(BalloonGunTest, ALostLevelReplaysTheSameStageNamesWithFreshEnemies) {
   startPlaying();
   EXPECT_EQ(gun->stage_names, names);
   EXPECT_FALSE(old) << "fresh enemies";
-  EXPECT_EQ(GlobalData::intByKey("current_level", -1), 0);
+  EXPECT_EQ(GlobalData::intByKey("current_level", 0), 0);
 }
 
 // Drives the success sequence with a made-up catch: `caught` of `total`
