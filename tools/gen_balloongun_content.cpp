@@ -433,22 +433,24 @@ Json bossStage(int n) {
 
 // The bonus stage. Enemies carried off earlier float up under an invisible
 // lid that stops balloons climbing and drift on to "global_collider", a gate
-// over the middle of the cage that holds them back. When the figure arrives
-// the gate's tween slides it on past "end_point", and the catch drifts after it;
-// arrows pop their balloons and the enemies drop into the cage's sensor,
-// which spans the whole island below the path.
+// over the front of the cage that holds them back. When the figure arrives
+// the gate's tween slides it slowly along the cage and on past "end_point",
+// and the catch drifts after it; arrows pop their balloons and the enemies
+// drop into the cage's sensor, which spans the whole island below the path.
+// The cage runs the length of the island and "end_point" lies just past its
+// far end: an enemy counts as gone only once nothing can drop it in any more.
 Json bonusStage() {
   Theme th;
   th.top = "grass";
   // The figure stands back a little, so the catch drifting over the cage stays in view.
   const float zFrom = -5.5f, zTo = 15.0f;  // ends where the boss island ends: the cage's sensor stays off it
   Json kids = Json::array({island(th, 12, zFrom, zTo), mePoint(-4.5f)});
-  kids.push_back({{"name", "end_point"}, {"position", vec(0, 0, 10)}});
+  kids.push_back({{"name", "end_point"}, {"position", vec(0, 0, zTo + 0.5f)}});
   kids.push_back({{"name", "me_point_end"}, {"position", vec(0, 0, 5)}});
 
   // The cage: bars round a golden floor, open on top; the sensor covers the island and below.
   Json cageKids = Json::array();
-  const float hx = 3.6f, hz = 3.8f, h = 2.4f;
+  const float hx = 3.6f, hz = 6.6f, h = 2.4f;
   cageKids.push_back(part("floor", "cube", "bonus_pad", vec(0, 0.03f, 0), vec(2 * hx, 0.06f, 2 * hz), nullptr, false));
   int bar = 0;
   auto addBar = [&](float x, float z) {
@@ -459,8 +461,8 @@ Json bonusStage() {
     addBar(x, -hz);
     addBar(x, hz);
   }
-  for (int i = 1; i < 10; ++i) {
-    float z = -hz + 2 * hz * i / 10;
+  for (int i = 1; i < 17; ++i) {
+    float z = -hz + 2 * hz * i / 17;
     addBar(-hx, z);
     addBar(hx, z);
   }
@@ -472,7 +474,7 @@ Json bonusStage() {
     cageKids.push_back(part(x < 0 ? "rim_left" : "rim_right", "cube", "gold", vec(x, h, 0), vec(0.16f, 0.16f, 2 * hz + 0.2f)));
     cageKids.push_back(part(x < 0 ? "base_left" : "base_right", "cube", "gold", vec(x, 0.08f, 0), vec(0.16f, 0.16f, 2 * hz + 0.2f)));
   }
-  const float cageZ = 5.0f;
+  const float cageZ = 7.6f;  // the cage spans 1 … 14.2, up to the board
   Json cage = {{"name", "cage"}, {"layer", "sensor"}, {"position", vec(0, 0, cageZ)}};
   cage["components"] = Json::array({{{"type", "CageSensor"}},
                                     {{"type", "BoxCollider"}, {"isTrigger", true},
@@ -493,7 +495,8 @@ Json bonusStage() {
   kids.push_back(confetti);
 
   // The score board behind the cage: caught count and a fill bar.
-  Json board = {{"name", "ui"}, {"position", vec(0, 3.6f, 11.2f)}, {"scale", 0.01f},
+  const float boardZ = 14.7f;
+  Json board = {{"name", "ui"}, {"position", vec(0, 2.6f, boardZ)}, {"scale", 0.01f},
                 {"rect", {{"sizeDelta", Json::array({360, 230})}}}};
   board["components"] = Json::array({{{"type", "Canvas"}, {"renderMode", 2}}});
   board["children"] = Json::array({
@@ -514,8 +517,8 @@ Json bonusStage() {
   });
   kids.push_back(board);
   for (float x : {-1.4f, 1.4f})
-    kids.push_back(part(x < 0 ? "board_post_l" : "board_post_r", "cylinder", "wood", vec(x, 1.2f, 11.25f),
-                        vec(0.14f, 1.2f, 0.14f)));
+    kids.push_back(part(x < 0 ? "board_post_l" : "board_post_r", "cylinder", "wood", vec(x, 0.8f, boardZ + 0.05f),
+                        vec(0.14f, 0.8f, 0.14f)));
 
   // The invisible lid (see above): high over the stages, so that a lifted
   // enemy always rises its 4 units first, and lower past the gate, so the
@@ -533,13 +536,13 @@ Json bonusStage() {
   lid["children"] = Json::array({lidVolume("high", lidHigh, -50, lidSplit), lidVolume("low", lidLow, lidSplit, 40)});
   kids.push_back(lid);
   // The gate holds the catch back until the figure arrives; then its tween
-  // slides it over the cage to past "end_point".
+  // slides it along the cage, slowly at first, to well past "end_point".
   Json gc = {{"name", "global_collider"}, {"position", vec(0, 0, 0)}};
   gc["components"] = Json::array({{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}},
                                   {{"type", "Actions"}, {"actionType", "MoveTo"}, {"moveFromPosition", vec(0, 0, 0)},
-                                   {"moveToPosition", vec(0, 0, 8)}, {"duration", 6.5f},
+                                   {"moveToPosition", vec(0, 0, 14)}, {"duration", 11.0f},
                                    {"_", "a slow start lets the catch linger over the cage, then it hurries on"},
-                                   {"sinOffset", vec(0, 0, -2.2f)}}});
+                                   {"sinOffset", vec(0, 0, -3.0f)}}});
   gc["children"] = Json::array({
       {{"name", "gate"}, {"_", "stops the balloons and the enemies hanging below them"},
        {"position", vec(0, 9.0f, gateZ)},

@@ -38,6 +38,8 @@ namespace {
 constexpr float kApparentSpeedFactor = 2.0f;
 // With nothing to shoot at, look again after this long.
 constexpr float kLookAgain = 0.1f;
+// An arrow needs about this long to reach a balloon over the cage: aim at it again only after.
+constexpr float kReaimAfter = 1.3f;
 // Rays the bonus aim may cast per look.
 constexpr int kRayBudget = 14;
 // Body parts tried in turn until one is in plain sight.
@@ -236,9 +238,7 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
     m_wait -= Time::deltaTime();
     return;
   }
-  // One arrow at a time: wait until the last one has hit or gone by.
-  if (BallBullet* last = m_arrow.get())
-    if (!last->_hasConnected && now - m_arrowTime < 1.2f) return;
+  // Several arrows may be in the air, each at a balloon of its own.
   CageSensor* cage = gun->cage.get();
   Camera* cam = Camera::main();
   Me* me = gun->me.get();
@@ -261,10 +261,12 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
       SceneObject* ball = b->gameObject()->findChild("balloon");
       if (!ball) continue;
       glm::vec3 p = ball->transform().position();
+      auto aimed = m_aimedAt.find(b->instanceId());
+      if (aimed != m_aimedAt.end() && now - aimed->second < kReaimAfter) continue;  // an arrow is on its way
       if (Killer* rider = riderOf(b)) {
         // Over the island before the end point: a popped enemy drops into the cage.
-        if (rider->isCatched || p.z < c.z - 4.0f || p.z > endZ - 0.3f || std::abs(p.x - c.x) > 4.0f) continue;
-        if (p.y > c.y + 9.0f) continue;  // still coming down under the lid
+        if (rider->isCatched || p.z < c.z - 7.0f || p.z > endZ - 0.3f || std::abs(p.x - c.x) > 5.5f) continue;
+        if (p.y > c.y + 10.5f) continue;  // still coming down under the lid
         list.push_back({-p.z, b, ball});
       } else {
         if (b->_personHand && b->_personHand->getComponent<BallBullet>()) continue;  // a stray shot's
@@ -287,6 +289,7 @@ void BalloonGunDemoPlayer::playBonus(BalloonGun* gun) {
     return;
   }
   if (!riderOf(pick)) m_looseTime = now;
+  m_aimedAt[pick->instanceId()] = now;
   press(pickP);
 }
 

@@ -53,7 +53,8 @@ class BalloonGunDemoPlayer : public Component {
   Ref<SceneObject> m_balloon;
   int32_t m_lastMode = -100;
   std::map<int32_t, float> m_shotAt;  // killer id → game time of the last shot at it
-  std::map<int32_t, glm::vec3> m_lastPos;  // last look at each enemy or balloon, by id
+  std::map<int32_t, glm::vec3> m_lastPos;
+  std::map<int32_t, float> m_aimedAt;  // balloon id → game time an arrow was last shot at it  // last look at each enemy or balloon, by id
   Ref<BallBullet> m_arrow;  // the last arrow shot
   float m_arrowTime = -100;
   bool m_arrowPending = false;
