@@ -17,7 +17,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-// A level takes the demo player about 32 s of game time; stop well after.
+// A level takes the demo player about 35 s of game time; stop well after.
 constexpr int kMaxFrames = 60 * 90;
 
 BalloonGun* controller() {

@@ -47,7 +47,7 @@ class BalloonGunLayoutTest : public BalloonGunFixture {
     return Rect::fromMinMax(mn, mx);
   }
   // What is on screen now, each as one box.
-  std::vector<Box> visible(BalloonGun* gun) const {
+  static std::vector<Box> visible(BalloonGun* gun) {
     SceneObject* c = gun->gameObject();
     std::vector<Box> out;
     auto add = [&](const std::string& path, bool text) {
@@ -57,10 +57,10 @@ class BalloonGunLayoutTest : public BalloonGunFixture {
       out.push_back({path, text ? ink(o) : RectLayout::screenRect(o)});
     };
     for (const char* p : {"main/bottom/btn_play", "main/bottom/btn_upgrade_speed", "main/bottom/btn_upgrade_size",
-                          "hold_tip", "coins", "set_buttons/btn_set", "set_buttons/btn_sound",
+                          "hold_tip/hand", "coins", "set_buttons/btn_set", "set_buttons/btn_sound",
                           "set_buttons/btn_restart", "set_buttons/btn_shake"})
       add(p, false);
-    for (const char* p : {"main/top/label_level", "main/top/subtitle"}) add(p, true);
+    for (const char* p : {"main/top/label_level", "main/top/subtitle", "hold_tip/text"}) add(p, true);
     out.push_back({"the figure", figure(gun->me.get())});
     if (SceneObject* stamp = c->findChild("seal_text")) {
       // Its box shrunk to its ink, then the bounds of the tilted box.
@@ -76,10 +76,36 @@ class BalloonGunLayoutTest : public BalloonGunFixture {
     }
     return out;
   }
+  static void expectApart(const std::vector<Box>& boxes, glm::ivec2 screen) {
+    Rect whole(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(whole.contains(boxes[i].r.min()) && whole.contains(boxes[i].r.max()))
+          << boxes[i].name << " leaves the screen";
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(boxes[i].r.overlaps(boxes[j].r)) << boxes[i].name << " covers " << boxes[j].name;
+    }
+  }
+  static constexpr glm::ivec2 kScreens[] = {{540, 960}, {450, 975}, {720, 1280}};
 };
 
+TEST_F(BalloonGunLayoutTest, WhilePlayingTheHintLeavesTheFigureInView) {
+  for (glm::ivec2 screen : kScreens) {
+    SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+    Screen::setSize(screen.x, screen.y);
+    BalloonGun* gun = loadScene();
+    ASSERT_TRUE(gun);
+    gun->onBtnClicked(gun->gameObject()->findChild("main/bottom/btn_play"));
+    for (int i = 0; i < 200 && gun->_mode != BalloonGun::MODE_PLAYING; ++i) frames(1);
+    seconds(1.2f);  // the figure has arrived
+    ASSERT_TRUE(gun->gameObject()->findChild("hold_tip")->activeSelf());
+    gun->showSetButtons(true, false);
+    frames(1);
+    expectApart(visible(gun), screen);
+  }
+}
+
 TEST_F(BalloonGunLayoutTest, OnTheRetryScreenNothingCoversAnythingElse) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(720, 1280)}) {
+  for (glm::ivec2 screen : kScreens) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
     Screen::setSize(screen.x, screen.y);
     BalloonGun* gun = loadScene();
@@ -97,12 +123,8 @@ TEST_F(BalloonGunLayoutTest, OnTheRetryScreenNothingCoversAnythingElse) {
     frames(1);
     std::vector<Box> boxes = visible(gun);
     EXPECT_TRUE(gun->gameObject()->findChild("seal_text")) << "a failure says why";
-    Rect whole(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      EXPECT_TRUE(whole.contains(boxes[i].r.min()) && whole.contains(boxes[i].r.max())) << boxes[i].name << " leaves the screen";
-      for (size_t j = i + 1; j < boxes.size(); ++j)
-        EXPECT_FALSE(boxes[i].r.overlaps(boxes[j].r)) << boxes[i].name << " covers " << boxes[j].name;
-    }
+    EXPECT_FALSE(gun->gameObject()->findChild("hold_tip")->activeSelf()) << "the hint is not left over the panel";
+    expectApart(boxes, screen);
   }
 }
 
