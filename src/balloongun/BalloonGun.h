@@ -26,6 +26,7 @@ class Text;
 // to shoot. Runs the level's mode machine, builds and clears the stages,
 // moves the figure and the camera, plays the success and failure sequences,
 // sells the "speed" and "size" upgrades and shows the settings buttons.
+// The level building itself is BalloonGunLevelBuilder's.
 class BalloonGun : public MainController {
  public:
   // ---- Modes ----
