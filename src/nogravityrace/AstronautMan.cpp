@@ -79,10 +79,18 @@ void AstronautMan::update() {
     setChildRigidBodyVelocity();
   }
   if (Input::getMouseButton(0)) {
-    if (_enabled && root) root->addForce(root->rotation() * glm::vec3(0, 1, 0) * -PUSH_FORCE, ForceMode::Force);
+    if (_enabled && root) root->addForce(root->rotation() * glm::vec3(0, 1, 0) * -pushThisFrame(), ForceMode::Force);
   } else if (_enabled) {
     updateAnularVelocity();
   }
+}
+
+float AstronautMan::pushThisFrame() {
+  // Forces last until the next physics step takes them, so a push per frame
+  // would scale with the frame rate; weighting it by the frame's game time
+  // keeps the push per second the same (and 60 fps exactly as one push).
+  const float step = std::min(Time::unscaledDeltaTime(), Time::maximumDeltaTime()) * Time::timeScale();
+  return PUSH_FORCE * (step / PUSH_TIME);
 }
 
 void AstronautMan::updateAnularVelocity() {

@@ -14,7 +14,8 @@ class SmokeTrigger;
 // starts one second of being hurt.
 class AstronautMan : public Component {
  public:
-  static constexpr float PUSH_FORCE = 20;
+  static constexpr float PUSH_FORCE = 20;  // for each 1/60 s of game time held
+  static constexpr float PUSH_TIME = 1.0f / 60.0f;
   static constexpr float TURN_SPEED = 2;  // radians per second
   static constexpr float SPEED_CAP = 3;
   static constexpr float HURT_TIME = 1;
@@ -45,6 +46,9 @@ class AstronautMan : public Component {
   // A part of the figure touches `fire` in this physics step; burns once
   // per step however many parts and fires touch.
   void touchFire(const FireElement* fire);
+  // The push of a frame held now: PUSH_FORCE for each PUSH_TIME of this
+  // frame's step at the time scale now in force (a press has just set it).
+  static float pushThisFrame();
 
   void awake() override;
   void update() override;
