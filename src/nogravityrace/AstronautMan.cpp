@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Utils.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/SmokeTrigger.h"
 #include "platform/audio/AudioSource.h"
@@ -64,6 +65,13 @@ void AstronautMan::update() {
   _restoreTime = std::max(_restoreTime - Time::deltaTime(), 0.0f);
 
   Rigidbody* root = rootBody.get();
+  if (Input::getMouseButtonDown(0)) _pressOnUi = Utils::IsPointerOverUI();
+  if (_pressOnUi) {
+    // The UI's press: the figure carries on turning as if untouched.
+    if (!Input::getMouseButton(0)) _pressOnUi = false;
+    if (_enabled) updateAnularVelocity();
+    return;
+  }
   if (Input::getMouseButtonDown(0)) {
     if (!_enabled) return;
     if (root) root->setAngularVelocity(glm::vec3(0));

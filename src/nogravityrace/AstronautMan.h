@@ -11,7 +11,8 @@ class SmokeTrigger;
 // its own down axis at full game speed; releasing closes the spray, caps the
 // drift, slows game time to 0.75 and lets the figure turn about its forward
 // axis, so the player aims by choosing when to spray. Any change of `life`
-// starts one second of being hurt.
+// starts one second of being hurt. A press that lands on the UI (the gear, a
+// panel's button) belongs to the UI and does not spray.
 class AstronautMan : public Component {
  public:
   static constexpr float PUSH_FORCE = 20;  // for each 1/60 s of game time held
@@ -37,6 +38,7 @@ class AstronautMan : public Component {
   float _direction = 1;
   float _restoreTime = 0;
   double _lastBurnStep = -1;  // fixed time of the last step that burned
+  bool _pressOnUi = false;    // the pointer went down on a HUD button: not a spray
 
   void setManEnabled(bool enabled);
   bool isHurting() const { return _restoreTime > 0; }
