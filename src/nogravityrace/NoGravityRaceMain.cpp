@@ -133,10 +133,13 @@ void NoGravityRaceMain::courseView(float focusY, glm::vec3& lookAt, float& dista
   const float freeShare = 1 - top - bottom;
 
   const float width = _course.size().x + 2 * courseMargin;
-  distance = width / 2 / (tanHalf * aspect);
+  const float courseHeight = _course.size().y + 2 * courseMargin;
+  // The whole width; and on a wide screen at least as much of the shaft's
+  // height as it is wide, so a landscape window does not peer at a strip.
+  const float minFreeHeight = std::min(courseHeight, width);
+  distance = std::max(width / 2 / (tanHalf * aspect), minFreeHeight / freeShare / 2 / tanHalf);
   const float viewHeight = 2 * distance * tanHalf;
   const float freeHeight = viewHeight * freeShare;
-  const float courseHeight = _course.size().y + 2 * courseMargin;
   float y = _course.center.y;
   if (courseHeight > freeHeight) {
     const float lo = _course.min().y - courseMargin + freeHeight / 2;
