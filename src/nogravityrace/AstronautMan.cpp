@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Utils.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/SmokeTrigger.h"
 #include "platform/audio/AudioSource.h"
@@ -64,6 +65,13 @@ void AstronautMan::update() {
   _restoreTime = std::max(_restoreTime - Time::deltaTime(), 0.0f);
 
   Rigidbody* root = rootBody.get();
+  if (Input::getMouseButtonDown(0)) _pressOnUi = Utils::IsPointerOverUI();
+  if (_pressOnUi) {
+    // The UI's press: the figure carries on turning as if untouched.
+    if (!Input::getMouseButton(0)) _pressOnUi = false;
+    if (_enabled) updateAnularVelocity();
+    return;
+  }
   if (Input::getMouseButtonDown(0)) {
     if (!_enabled) return;
     if (root) root->setAngularVelocity(glm::vec3(0));
@@ -79,10 +87,18 @@ void AstronautMan::update() {
     setChildRigidBodyVelocity();
   }
   if (Input::getMouseButton(0)) {
-    if (_enabled && root) root->addForce(root->rotation() * glm::vec3(0, 1, 0) * -PUSH_FORCE, ForceMode::Force);
+    if (_enabled && root) root->addForce(root->rotation() * glm::vec3(0, 1, 0) * -pushThisFrame(), ForceMode::Force);
   } else if (_enabled) {
     updateAnularVelocity();
   }
+}
+
+float AstronautMan::pushThisFrame() {
+  // Forces last until the next physics step takes them, so a push per frame
+  // would scale with the frame rate; weighting it by the frame's game time
+  // keeps the push per second the same (and 60 fps exactly as one push).
+  const float step = std::min(Time::unscaledDeltaTime(), Time::maximumDeltaTime()) * Time::timeScale();
+  return PUSH_FORCE * (step / PUSH_TIME);
 }
 
 void AstronautMan::updateAnularVelocity() {

@@ -11,10 +11,12 @@ class SmokeTrigger;
 // its own down axis at full game speed; releasing closes the spray, caps the
 // drift, slows game time to 0.75 and lets the figure turn about its forward
 // axis, so the player aims by choosing when to spray. Any change of `life`
-// starts one second of being hurt.
+// starts one second of being hurt. A press that lands on the UI (the gear, a
+// panel's button) belongs to the UI and does not spray.
 class AstronautMan : public Component {
  public:
-  static constexpr float PUSH_FORCE = 20;
+  static constexpr float PUSH_FORCE = 20;  // for each 1/60 s of game time held
+  static constexpr float PUSH_TIME = 1.0f / 60.0f;
   static constexpr float TURN_SPEED = 2;  // radians per second
   static constexpr float SPEED_CAP = 3;
   static constexpr float HURT_TIME = 1;
@@ -36,6 +38,7 @@ class AstronautMan : public Component {
   float _direction = 1;
   float _restoreTime = 0;
   double _lastBurnStep = -1;  // fixed time of the last step that burned
+  bool _pressOnUi = false;    // the pointer went down on a HUD button: not a spray
 
   void setManEnabled(bool enabled);
   bool isHurting() const { return _restoreTime > 0; }
@@ -45,6 +48,9 @@ class AstronautMan : public Component {
   // A part of the figure touches `fire` in this physics step; burns once
   // per step however many parts and fires touch.
   void touchFire(const FireElement* fire);
+  // The push of a frame held now: PUSH_FORCE for each PUSH_TIME of this
+  // frame's step at the time scale now in force (a press has just set it).
+  static float pushThisFrame();
 
   void awake() override;
   void update() override;

@@ -4,6 +4,7 @@
 
 #include "core/Utils.h"
 #include "platform/base/Log.h"
+#include "platform/base/Time.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -40,4 +41,23 @@ void FireElement::onCollisionWithSmoke() {
   if (life > 0) return;
   if (isKinematic) gameObject()->setActive(false);
   else if (ps) ps->gameObject()->setActive(false);
+}
+
+void FireElement::onSprayed() {
+  // A stream that lands every other frame at 120 fps wets the fire as much
+  // as one landing every frame at 60 fps; a gap longer than that is time
+  // out of the spray.
+  const double now = Time::time();
+  const float frame = std::max(Time::deltaTime(), HIT_TIME);
+  const float wet = static_cast<float>(std::min(now - _lastSprayTime, static_cast<double>(frame)));
+  _lastSprayTime = now;
+  if (wet <= 0) return;
+  _sprayCredit += wet / HIT_TIME;
+  // The slack keeps rounding in the clock from dropping a hit.
+  constexpr float kSlack = 1e-4f;
+  while (_sprayCredit >= 1.0f - kSlack) {
+    _sprayCredit -= 1.0f;
+    onCollisionWithSmoke();
+  }
+  _sprayCredit = std::max(_sprayCredit, 0.0f);
 }

@@ -9,6 +9,10 @@ class ParticleSystem;
 // life / 100 of the limit set in the content) until the fire goes out.
 class FireElement : public Component {
  public:
+  // The spray reports a fire at most once a frame. A fire takes one hit per
+  // this much game time under the spray, whatever the frame rate.
+  static constexpr float HIT_TIME = 1.0f / 60.0f;
+
   // ---- Settings (content) ----
   // True: stays where placed and its whole object hides when out. False:
   // floats as one rigid body without gravity; only the flames hide.
@@ -18,9 +22,16 @@ class FireElement : public Component {
   // ---- State ----
   float _maxParticles = 0;  // the flames' limit as the content set it
   Ref<ParticleSystem> _particleSystem;
+  float _sprayCredit = 0;       // hits earned by spraying and not yet taken
+  double _lastSprayTime = -1e9;  // game time of the last spray report
+
 
   // One hit of the spray.
   void onCollisionWithSmoke();
+  // A report of the spray: counts the game time under the spray since the
+  // last report (at most HIT_TIME, or the frame when frames are longer) and
+  // takes one hit per HIT_TIME of it, carrying the rest to the next report.
+  void onSprayed();
   bool isBurning() const { return life > 0; }
 
   void awake() override;

@@ -1,6 +1,8 @@
 #include "nogravityrace/NoGravityRaceMain.h"
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <string>
 
 #include "camera/FollowCamera.h"
@@ -11,10 +13,14 @@
 #include "nogravityrace/FireElement.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
+#include "ui/SetButtons.h"
 #include "ui/XProgress.h"
 
 REGISTER_COMPONENT(NoGravityRaceMain) {
@@ -25,6 +31,15 @@ REGISTER_COMPONENT(NoGravityRaceMain) {
   t.field("astronaut", &NoGravityRaceMain::astronaut);
   t.field("redFrame", &NoGravityRaceMain::redFrame);
   t.field("progress", &NoGravityRaceMain::progress);
+  t.field("lifeBar", &NoGravityRaceMain::lifeBar);
+  t.field("setButtons", &NoGravityRaceMain::setButtons);
+  t.field("coinTarget", &NoGravityRaceMain::coinTarget);
+  t.field("rewardLabel", &NoGravityRaceMain::rewardLabel);
+  t.field("winCoinsBase", &NoGravityRaceMain::winCoinsBase);
+  t.field("winCoinsPerLevel", &NoGravityRaceMain::winCoinsPerLevel);
+  t.field("hudTop", &NoGravityRaceMain::hudTop);
+  t.field("hudBottom", &NoGravityRaceMain::hudBottom);
+  t.field("courseMargin", &NoGravityRaceMain::courseMargin);
 }
 
 std::string NoGravityRaceMain::levelTemplatePath(int32_t level) {
@@ -46,14 +61,110 @@ void NoGravityRaceMain::start() {
   updateUI();
   _ignoreInitLevelCount = 1;
   setCameraState(0);
+  followCourse(true);
   if (XProgress* p = progress.get()) p->setProgress(1, false);
   showRedFrame(false);
+  if (SetButtons* s = setButtons.get()) {
+    Ref<NoGravityRaceMain> self(this);
+    s->setCallback([self](const std::string& name) {
+      if (NoGravityRaceMain* m = self.get()) m->onSettingsButton(name);
+    });
+  }
 }
 
 void NoGravityRaceMain::onDestroy() {
-  // The astronaut's slow motion belongs to this scene; the next one starts at
-  // normal speed.
+  // The astronaut's slow motion (and a pause) belongs to this scene; the next
+  // one starts at normal speed.
   Time::setTimeScale(1);
+}
+
+int32_t NoGravityRaceMain::winCoins(int32_t level) const {
+  return std::max(0, winCoinsBase + winCoinsPerLevel * std::max(0, level));
+}
+
+void NoGravityRaceMain::setPaused(bool paused) {
+  if (paused == _paused) return;
+  _paused = paused;
+  if (paused) {
+    _scaleBeforePause = Time::timeScale();
+    Time::setTimeScale(0);
+  } else {
+    Time::setTimeScale(_scaleBeforePause);
+  }
+  // A paused astronaut neither sprays nor answers the pointer.
+  if (AstronautMan* man = astronaut.get()) man->setManEnabled(!paused && _mode != MODE_LOST && _mode != MODE_FAILED_SCREEN);
+}
+
+void NoGravityRaceMain::onSettingsButton(const std::string& name) {
+  Utils::playAudio("audio/click");
+  SetButtons* s = setButtons.get();
+  if (name == "btn_set") {
+    // The gear pauses play while the panel is open.
+    if (s && _mode == MODE_PLAYING) setPaused(s->_isSetButtonShown);
+  } else if (name == "btn_restart") {
+    setPaused(false);
+    if (s) onBtnClicked(s->gameObject()->findChild("btn_restart"));
+  }
+}
+
+void NoGravityRaceMain::findCourse(SceneObject* level) {
+  _hasCourse = false;
+  SceneObject* walls = level ? level->findChild("walls") : nullptr;
+  if (!walls) return;
+  for (MeshRenderer* r : walls->getComponentsInChildren<MeshRenderer>()) {
+    Bounds b = r->bounds();
+    if (_hasCourse) _course.encapsulate(b);
+    else _course = b;
+    _hasCourse = true;
+  }
+}
+
+void NoGravityRaceMain::courseView(float focusY, glm::vec3& lookAt, float& distance) const {
+  const FollowCamera* fc = followCamera.get();
+  const Camera* cam = fc ? fc->getComponent<Camera>() : nullptr;
+  const float vfov = glm::radians(cam ? cam->fieldOfView : 50.0f);
+  const float aspect = cam ? cam->aspect() : 9.0f / 16.0f;
+  const float tanHalf = std::tan(vfov / 2);
+  // Screen shares of the HUD bands (the canvas scales with the screen's height).
+  const float scale = Utils::getCanvasScale();
+  const float h = static_cast<float>(std::max(1, Screen::height()));
+  const float top = std::clamp(hudTop * scale / h, 0.0f, 0.45f);
+  const float bottom = std::clamp(hudBottom * scale / h, 0.0f, 0.45f);
+  const float freeShare = 1 - top - bottom;
+
+  const float width = _course.size().x + 2 * courseMargin;
+  const float courseHeight = _course.size().y + 2 * courseMargin;
+  // The whole width; and on a wide screen at least as much of the shaft's
+  // height as it is wide, so a landscape window does not peer at a strip.
+  const float minFreeHeight = std::min(courseHeight, width);
+  distance = std::max(width / 2 / (tanHalf * aspect), minFreeHeight / freeShare / 2 / tanHalf);
+  const float viewHeight = 2 * distance * tanHalf;
+  const float freeHeight = viewHeight * freeShare;
+  float y = _course.center.y;
+  if (courseHeight > freeHeight) {
+    const float lo = _course.min().y - courseMargin + freeHeight / 2;
+    const float hi = _course.max().y + courseMargin - freeHeight / 2;
+    y = std::clamp(focusY, lo, hi);
+  }
+  // y is to sit in the middle of the play area, which is off the screen's
+  // middle when the bands differ.
+  const float freeMiddle = bottom + freeShare / 2;
+  lookAt = glm::vec3(_course.center.x, y + (0.5f - freeMiddle) * viewHeight, _course.center.z);
+}
+
+void NoGravityRaceMain::followCourse(bool immediate) {
+  FollowCamera* cam = followCamera.get();
+  if (!cam || !_framing || !_hasCourse) return;
+  AstronautMan* man = astronaut.get();
+  Rigidbody* root = man ? man->rootBody.get() : nullptr;
+  const float focusY = root ? root->transform().position().y : _course.center.y;
+  glm::vec3 lookAt;
+  float distance = 0;
+  courseView(focusY, lookAt, distance);
+  cam->distanceAway = distance;
+  cam->distanceUp = 0;
+  cam->setFixedTargetPosition(lookAt, immediate);
+  if (immediate) cam->resetCameraPositionByTarget();
 }
 
 void NoGravityRaceMain::showRedFrame(bool on) {
@@ -86,6 +197,7 @@ void NoGravityRaceMain::initLevel() {
       Log::error("NoGravityRaceMain: the level template \"" + path + "\" could not be built");
     } else {
       level->setParent(parent, true);
+      findCourse(level);
       astronaut = level->getComponentInChildren<AstronautMan>();
       if (!astronaut) Log::error("NoGravityRaceMain: the level \"" + path + "\" has no AstronautMan");
     }
@@ -93,6 +205,7 @@ void NoGravityRaceMain::initLevel() {
 
   if (AstronautMan* man = astronaut.get()) {
     man->setManEnabled(true);
+    _startLife = man->life > 0 ? man->life : 100;
     FollowCamera* cam = followCamera.get();
     Rigidbody* root = man->rootBody.get();
     if (cam && root) {
@@ -105,6 +218,8 @@ void NoGravityRaceMain::initLevel() {
   if (w)
     for (FireElement* f : w->getComponentsInChildren<FireElement>()) _fireElements.emplace_back(f);
   showRedFrame(false);
+  if (XProgress* l = lifeBar.get()) l->setProgress(1, false);
+  followCourse(true);
   updateUI();
 }
 
@@ -117,10 +232,16 @@ void NoGravityRaceMain::setCameraState(int32_t state) {
     cam->targetOffset = {0, 0, 0};
     cam->distanceUp = 4;
     cam->distanceAway = 20;
+    // A course with walls is framed instead (followCourse), so that no fire
+    // of it hides off the sides of a portrait screen.
+    _framing = true;
+    followCourse(false);
   } else if (state == 1) {
     cam->targetOffset = {0, 6, 0};
     cam->distanceUp = 5;
     cam->distanceAway = 5;
+    _framing = false;
+    cam->cancelFixedTargetPosition();
   }
 }
 
@@ -131,7 +252,37 @@ float NoGravityRaceMain::getLifeFireCount() const {
   return static_cast<float>(n);
 }
 
+void NoGravityRaceMain::win() {
+  const int32_t coins = winCoins(_level);
+  // Credited now, so leaving at once keeps them; the flight is the picture.
+  GlobalData::addValue(GlobalData::KEY_COINS, coins);
+  if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(coins);
+  Utils::playAudio("audio/coins_short");
+  SceneObject* canvas = Utils::getCanvasObject();
+  glm::vec3 from = canvas ? canvas->transform().position() : glm::vec3(0);
+  AstronautMan* man = astronaut.get();
+  Rigidbody* root = man ? man->rootBody.get() : nullptr;
+  if (canvas && root) {
+    glm::vec3 local = Utils::worldPositionToRectPosition(root->transform().position(), &canvas->transform());
+    from = canvas->transform().transformPoint(local);
+    Utils::tipText(local + glm::vec3(0, 120, 0), "+" + std::to_string(coins), 1.2f, 0.1f, "ffd23f", "sprites/coin");
+  }
+  if (SceneObject* target = coinTarget.get())
+    Utils::coinsFlyToPosition(std::min(coins, 12), from, target->transform().position(),
+                              [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
+}
+
 void NoGravityRaceMain::update() {
+  followCourse(false);
+  if (_mode != m_lastMode) {
+    // The gear shows the pause sign in play; a pause ends with the play.
+    const bool playing = _mode == MODE_PLAYING;
+    if (playing != (m_lastMode == MODE_PLAYING)) {
+      if (SetButtons* s = setButtons.get()) s->showPauseButton(playing);
+      setPaused(false);
+    }
+    m_lastMode = _mode;
+  }
   if (_waitTime > 0) {
     _waitTime -= Time::deltaTime();
     if (_waitTime <= 0) _waitTime = 0;
@@ -150,6 +301,7 @@ void NoGravityRaceMain::update() {
       // A level without fires is won at once; the bar may read empty then.
       float total = static_cast<float>(_fireElements.size());
       if (XProgress* p = progress.get()) p->setProgress(total > 0 ? a / total : 0.0f, false);
+      if (XProgress* l = lifeBar.get(); l && man) l->setProgress(std::clamp(man->life / _startLife, 0.0f, 1.0f), false);
       if (man && man->life <= 0) {
         showRedFrame(false);
         _waitTime = 1;
@@ -161,6 +313,7 @@ void NoGravityRaceMain::update() {
         showRedFrame(false);
         _waitTime = 1;
         _mode = MODE_WON;
+        win();
       }
       break;
     }
@@ -185,4 +338,5 @@ void NoGravityRaceMain::report(Json& out) const {
   out["fires"] = static_cast<int>(_fireElements.size());
   out["fires_burning"] = getLifeFireCount();
   if (const AstronautMan* man = astronaut.get()) out["astronaut_life"] = man->life;
+  out["paused"] = _paused;
 }

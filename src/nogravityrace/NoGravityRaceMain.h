@@ -2,14 +2,18 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "core/MainController.h"
 #include "core/XXXMain.h"
 #include "platform/base/Ref.h"
+#include "platform/render/Bounds.h"
 
 class AstronautMan;
 class FireElement;
 class FollowCamera;
 class SceneObject;
+class SetButtons;
 class Text;
 class XProgress;
 
@@ -19,6 +23,9 @@ class XProgress;
 // when no fire burns and lost when the astronaut's life is used up. Modes as
 // every controller's: 0 start screen, 1 level start, 2 playing, 3 won, 4 lost,
 // -3 success screen, -4 failure screen.
+// The far view frames the course's whole width inside the play area between
+// the HUD bands and slides up and down the shaft with the astronaut; a win
+// pays coins at once; the settings panel pauses play while it is open.
 class NoGravityRaceMain : public MainController {
  public:
   static constexpr int32_t MODE_START = XXXMain::MODE_START;
@@ -38,6 +45,17 @@ class NoGravityRaceMain : public MainController {
   Ref<AstronautMan> astronaut;  // replaced by the one of each new level
   Ref<SceneObject> redFrame;
   Ref<XProgress> progress;
+  Ref<XProgress> lifeBar;       // the astronaut's life against its life at the start
+  Ref<SetButtons> setButtons;   // gear, sound, vibration and restart
+  Ref<SceneObject> coinTarget;  // where won coins fly to
+  Ref<Text> rewardLabel;        // "+N" on the success card
+  int32_t winCoinsBase = 10;    // coins for a win of the first level
+  int32_t winCoinsPerLevel = 5; // and this many more for each level after it
+  // The HUD bands at the top and the bottom, in canvas units, which the
+  // framing keeps the course out of, and the room left round the walls.
+  float hudTop = 380;
+  float hudBottom = 190;
+  float courseMargin = 0.8f;
 
   // ---- State ----
   int32_t _mode = MODE_START;
@@ -45,6 +63,12 @@ class NoGravityRaceMain : public MainController {
   int32_t _ignoreInitLevelCount = 0;
   std::vector<Ref<FireElement>> _fireElements;
   float _waitTime = 0;
+  Bounds _course;             // the walls of the level, when it has any
+  bool _hasCourse = false;
+  bool _framing = false;      // the far view follows the course (camera state 0)
+  float _startLife = 100;
+  bool _paused = false;
+  float _scaleBeforePause = 1;
 
   void onBtnClicked(SceneObject* btn);
   void initLevel();
@@ -52,6 +76,12 @@ class NoGravityRaceMain : public MainController {
   // 0: the far view the whole game uses; 1: a close view; others: nothing.
   void setCameraState(int32_t state);
   float getLifeFireCount() const;
+  // Coins paid for winning the zero-based `level`.
+  int32_t winCoins(int32_t level) const;
+  // The camera's look-at point and distance that fit the course's width in
+  // the play area, at the height of `focusY` as far as the course allows.
+  void courseView(float focusY, glm::vec3& lookAt, float& distance) const;
+  void onSettingsButton(const std::string& name);
   // "nogravityrace/prefabs/level_" + level mod 8.
   static std::string levelTemplatePath(int32_t level);
 
@@ -63,4 +93,9 @@ class NoGravityRaceMain : public MainController {
 
  private:
   void showRedFrame(bool on);
+  void findCourse(SceneObject* level);
+  void followCourse(bool immediate);
+  void win();
+  void setPaused(bool paused);
+  int32_t m_lastMode = -1000;
 };

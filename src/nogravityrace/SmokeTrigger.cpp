@@ -8,5 +8,5 @@ REGISTER_COMPONENT(SmokeTrigger) {}
 
 void SmokeTrigger::onParticleCollision(SceneObject* other) {
   if (!other || other->tag != "fire") return;
-  if (FireElement* fire = other->getComponentInParent<FireElement>(true)) fire->onCollisionWithSmoke();
+  if (FireElement* fire = other->getComponentInParent<FireElement>(true)) fire->onSprayed();
 }

@@ -75,7 +75,7 @@ class AstronautManTest : public SceneFixture {
   AudioSource* sound = nullptr;
 };
 
-TEST_F(AstronautManTest, HoldingTenFramesGivesTenPushesAlongItsOwnDownAxisAndSpraysAtFullSpeed) {
+TEST_F(AstronautManTest, HoldingTenFramesPushesAlongItsOwnDownAxisAndSpraysAtFullSpeed) {
   build();
   man->setManEnabled(true);
   Time::setTimeScale(0.75f);
@@ -86,26 +86,32 @@ TEST_F(AstronautManTest, HoldingTenFramesGivesTenPushesAlongItsOwnDownAxisAndSpr
   EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
   release();
   frames(1, kStep);  // the last push is integrated in this frame's step
-  // Each push is a force of 20 over one 0.02 s step: 0.4 N·s, on a 2 kg body.
+  // 20 for each 1/60 s held, taken by one 0.02 s step a frame, on a 2 kg body.
   const glm::vec3 v = body->velocity();
-  EXPECT_NEAR(glm::length(v), 10 * 20 * Time::fixedDeltaTime() / 2, 1e-3f);
+  EXPECT_NEAR(glm::length(v), 10 * 20 * (kStep * 60) * Time::fixedDeltaTime() / 2, 1e-3f);
   EXPECT_GT(glm::dot(glm::normalize(v), dir), 0.9999f) << "pushed along its own down axis, not the world's";
   EXPECT_FALSE(spray->isPlaying());
 }
 
-// Pushes are counted per frame, whatever the number of physics steps a frame holds.
-TEST_F(AstronautManTest, OnePushPerHeldFrameWhateverTheFrameRate) {
-  for (float dt : {0.01f, 0.0201f, 0.045f}) {
+// A second held pushes the same at any frame rate, and at 60 fps exactly one
+// push of 20 a frame, as the game was tuned: frames 1 ... 59 have reached a
+// physics step after one second, at 30 and 120 fps all but the last frame.
+TEST_F(AstronautManTest, TheThrustPerSecondDoesNotDependOnTheFrameRate) {
+  const float expected60 = 59 * 20 * Time::fixedDeltaTime() / 2;
+  for (int fps : {30, 60, 120}) {
     Engine::instance().clear();
     Time::reset();
     Input::reset();
     build();
     man->setManEnabled(true);
+    const double from = Time::time();
     press();
-    frames(6, dt);  // held in each of these frames
-    release();
-    frames(4, dt);  // let the last push reach a step; the release does not slow this body
-    EXPECT_NEAR(glm::length(body->velocity()), 6 * 20 * Time::fixedDeltaTime() / 2, 1e-3f) << "frame step " << dt;
+    while (Time::time() - from < 1.0 - 1e-6) frames(1, 1.0f / static_cast<float>(fps));
+    const float speed = glm::length(body->velocity());  // still held: no cap yet
+    EXPECT_NEAR(speed, 12.0f, 0.45f) << fps << " fps: 24 N·s a second on 2 kg";
+    if (fps == 60) {
+      EXPECT_NEAR(speed, expected60, 1e-3f) << "60 fps unchanged";
+    }
   }
 }
 
@@ -156,7 +162,7 @@ TEST_F(AstronautManTest, ReleaseCapsEveryPartAtThreeKeepingItsDirectionAndSlowsT
   body->setVelocity({0, 2, 0});
   part->setVelocity({3, -4, 0});  // speed 5
   // The push of the last held frame still lands in the release frame's step.
-  const glm::vec3 bodyAfter = glm::vec3(0, 2, 0) + down() * (20 * Time::fixedDeltaTime() / 2);
+  const glm::vec3 bodyAfter = glm::vec3(0, 2, 0) + down() * (20 * (kStep * 60) * Time::fixedDeltaTime() / 2);
   release();
   frames(1, kStep);
   EXPECT_NEAR(part->velocity().x, 1.8f, 1e-3f);

@@ -134,38 +134,70 @@ TEST_F(FireElementTest, SprayHitsCountOnlyOnObjectsTaggedFireUnderAFire) {
   EXPECT_FLOAT_EQ(fire->life, 30);
   trigger->onParticleCollision(core);
   EXPECT_FLOAT_EQ(fire->life, 29);
+  frames(1);  // the spray reports once a frame
   trigger->onParticleCollision(fire->gameObject());
   EXPECT_FLOAT_EQ(fire->life, 28);
 }
 
 // The real path: a spray's particles sweep into the fire's tagged collider.
-TEST_F(FireElementTest, ASprayAimedAtAFireWearsItDown) {
-  FireElement* fire = makeFire(30, 100, true, {0, 0, 4});
-  SceneObject* core = SceneObject::create("core", pending);
-  core->tag = "fire";
-  core->layer = Layers::nameToLayer("fire");
-  core->addComponent<SphereCollider>()->radius = 0.6f;
-  light();
+class SprayedFireTest : public FireElementTest {
+ protected:
+  // A fire of life 30 four units in front of a nozzle shaped like the
+  // astronaut's (80 particles a second at 8 units a second).
+  FireElement* aim() {
+    FireElement* fire = makeFire(30, 100, true, {0, 0, 4});
+    SceneObject* core = SceneObject::create("core", pending);
+    core->tag = "fire";
+    core->layer = Layers::nameToLayer("fire");
+    core->addComponent<SphereCollider>()->radius = 0.6f;
+    light();
 
-  SceneObject* nozzle = SceneObject::create("smoke");
-  auto* ps = nozzle->addComponent<ParticleSystem>();
-  ps->shape = ParticleSystem::Cone;
-  ps->shapeAngle = 2;
-  ps->shapeRadius = 0.01f;
-  ps->startSpeed = {8, 8};
-  ps->startLifetime = {1, 1};
-  ps->emissionRate = 60;
-  ps->collision = true;
-  ps->collidesWith = static_cast<int>(Layers::getMask({"fire"}));
-  ps->collisionRadius = 0;
-  nozzle->addComponent<SmokeTrigger>();
-  ps->play();
+    SceneObject* nozzle = SceneObject::create("smoke");
+    spray = nozzle->addComponent<ParticleSystem>();
+    spray->shape = ParticleSystem::Cone;
+    spray->shapeAngle = 2;
+    spray->shapeRadius = 0.01f;
+    spray->startSpeed = {8, 8};
+    spray->startLifetime = {1, 1};
+    spray->emissionRate = 80;
+    spray->collision = true;
+    spray->collidesWith = static_cast<int>(Layers::getMask({"fire"}));
+    spray->collisionRadius = 0;
+    nozzle->addComponent<SmokeTrigger>();
+    spray->play();
+    return fire;
+  }
+  ParticleSystem* spray = nullptr;
+};
+
+TEST_F(SprayedFireTest, WearsTheFireDownOneHitAFrameAt60Fps) {
+  FireElement* fire = aim();
   frames(30);  // the spray reaches the fire in about half a second
   const float before = fire->life;
   EXPECT_LT(before, 30);
   frames(10);
-  EXPECT_GE(fire->life, before - 10) << "at most one hit per frame, however many particles land";
-  EXPECT_LE(fire->life, before - 8);
+  EXPECT_FLOAT_EQ(fire->life, before - 10) << "one hit a frame, however many particles land";
+}
+
+// The time to put a fire out is game time under the spray, not a number of
+// frames: the same at 30, 60 and 120 fps.
+TEST_F(SprayedFireTest, PutsTheFireOutInTheSameGameTimeAtAnyFrameRate) {
+  double outAt60 = 0;
+  for (int fps : {60, 30, 120}) {
+    Engine::instance().clear();
+    Time::reset();
+    FireElement* fire = aim();
+    const double from = Time::time();
+    while (fire->life > 0 && Time::time() - from < 5.0) frames(1, 1.0f / static_cast<float>(fps));
+    const double took = Time::time() - from;
+    ASSERT_LE(fire->life, 0) << fps << " fps";
+    if (fps == 60) {
+      outAt60 = took;
+      EXPECT_NEAR(took, 0.5 + 30 / 60.0, 0.1) << "reach the fire, then 30 hits at one a frame";
+    } else {
+      EXPECT_NEAR(took, outAt60, 0.05) << fps << " fps";
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The stored level in a report's "prefs": under the game's scope once the
+// store keeps one per mini-game, bare before.
+int reportedLevel(const Json& prefs) {
+  for (const char* key : {"nogravityrace.current_level", "current_level"})
+    if (prefs.contains(key)) return prefs[key].get<int>();
+  return -1;
+}
+
 // The real scene and levels, played by the demo player through the pointer.
 class NoGravityDemoTest : public ::testing::Test {
  protected:
@@ -70,7 +78,7 @@ TEST_F(NoGravityDemoTest, WinsTheFirstLevelWithinNinetySecondsOfGameTime) {
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
   Json report = App::report(frames);
   EXPECT_EQ(report["controller"]["type"], "NoGravityRaceMain");
-  EXPECT_EQ(report["prefs"]["current_level"], 1);
+  EXPECT_EQ(reportedLevel(report["prefs"]), 1);
   EXPECT_EQ(losses, 0);
 }
 
@@ -103,7 +111,7 @@ TEST(NoGravityDemoCommandLine, TheReportShowsTheLevelAdvanced) {
   ASSERT_FALSE(j.is_discarded()) << out;
   EXPECT_EQ(j["scene"], "nogravityrace");
   EXPECT_LE(j["game_time"].get<double>(), 90.0 + 1e-3);
-  EXPECT_GE(j["prefs"]["current_level"].get<int>(), 1);
+  EXPECT_GE(reportedLevel(j["prefs"]), 1);
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 
 #include <string>
 
+#include <cmath>
+#include <vector>
+
 #include "core/GlobalData.h"
 #include "nogravityrace/AstronautMan.h"
+#include "nogravityrace/FireArrows.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/NoGravityRaceMain.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
@@ -18,8 +23,11 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/RectLayout.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UISystem.h"
+#include "core/Actions.h"
+#include "ui/XProgress.h"
 
 namespace {
 
@@ -45,6 +53,17 @@ class NoGravitySceneTest : public ::testing::Test {
   static NoGravityRaceMain* main() {
     SceneObject* c = SceneObject::find("Canvas");
     return c ? c->getComponent<NoGravityRaceMain>() : nullptr;
+  }
+  static void click(const char* path) {
+    SceneObject* b = SceneObject::find(path);
+    ASSERT_NE(b, nullptr) << path;
+    b->getComponent<Button>()->click();
+  }
+  void open(int level) {
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, level);
+    ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
+    frames(1);
+    ASSERT_NE(main(), nullptr);
   }
 };
 
@@ -126,6 +145,201 @@ TEST_F(NoGravitySceneTest, CoursesGetHarderLevelByLevel) {
     EXPECT_GT(total, last) << "level " << level;
     last = total;
   }
+}
+
+// What the player sees of a course: its whole width, and every burning fire
+// either in the play area between the HUD bands or pointed at by an arrow at
+// its edge, on the start screen and in play, on two shapes of phone.
+class NoGravityFramingTest : public NoGravitySceneTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static void expectEveryFireSeenOrPointedAt(const std::string& when) {
+    NoGravityRaceMain* m = main();
+    const Camera* cam = Camera::main();
+    FireArrows* arrows = SceneObject::find("Canvas/fire_arrows")->getComponent<FireArrows>();
+    ASSERT_TRUE(cam && arrows);
+    UISystem::layoutAll();
+
+    ASSERT_TRUE(m->_hasCourse);
+    const float y = m->astronaut->rootBody->transform().position().y;
+    for (float x : {m->_course.min().x, m->_course.max().x}) {
+      glm::vec3 p = cam->worldToScreenPoint({x, y, m->_course.min().z});
+      EXPECT_TRUE(p.x >= 0 && p.x <= static_cast<float>(Screen::width())) << when << ": a side wall is off screen";
+    }
+
+    struct Pointer {
+      glm::vec2 at, dir;
+    };
+    std::vector<Pointer> shown;
+    for (auto& a : arrows->_arrows) {
+      if (!a || !a->activeSelf()) continue;
+      const float deg = glm::radians(a->transform().localEulerAngles().z);
+      shown.push_back({RectLayout::screenRect(a.get()).center(), {-std::sin(deg), std::cos(deg)}});
+    }
+    int hidden = 0;
+    for (auto& f : m->_fireElements) {
+      if (!f->isBurning()) continue;
+      const glm::vec3 w = f->transform().position();
+      if (arrows->inPlayArea(w)) continue;
+      ++hidden;
+      const glm::vec2 s = glm::vec2(cam->worldToScreenPoint(w));
+      bool pointed = false;
+      for (const Pointer& p : shown)
+        if (glm::dot(glm::normalize(s - p.at), p.dir) > std::cos(glm::radians(3.0f))) pointed = true;
+      EXPECT_TRUE(pointed) << when << ": " << f->gameObject()->name << " is out of sight and no arrow points at it";
+    }
+    EXPECT_EQ(static_cast<int>(shown.size()), hidden) << when << ": one arrow for each fire out of sight";
+  }
+};
+
+TEST_P(NoGravityFramingTest, EveryFireIsInSightOrPointedAtFromTheFirstFrame) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975)}) {
+    Engine::instance().clear();
+    Screen::setSize(screen.x, screen.y);
+    open(GetParam());
+    const std::string at = std::to_string(screen.x) + "x" + std::to_string(screen.y);
+    expectEveryFireSeenOrPointedAt("start screen at " + at);
+    click("Canvas/normal/btn_play");
+    frames(2);
+    ASSERT_EQ(main()->_mode, NoGravityRaceMain::MODE_PLAYING);
+    expectEveryFireSeenOrPointedAt("play at " + at);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Courses, NoGravityFramingTest, ::testing::Range(0, 8));
+
+// The arrows follow the play: a fire put out loses its arrow, and the
+// result screens show none.
+TEST_F(NoGravitySceneTest, ArrowsGoWithTheFiresTheyPointAtAndWithThePlay) {
+  open(7);
+  NoGravityRaceMain* m = main();
+  FireArrows* arrows = SceneObject::find("Canvas/fire_arrows")->getComponent<FireArrows>();
+  click("Canvas/normal/btn_play");
+  frames(2);
+  const int before = arrows->shownCount();
+  ASSERT_GT(before, 0) << "the tallest course has fires out of sight at the start";
+  for (auto& f : m->_fireElements)
+    if (f->isBurning() && !arrows->inPlayArea(f->transform().position())) {
+      while (f->life > 0) f->onCollisionWithSmoke();
+      break;
+    }
+  frames(1);
+  EXPECT_EQ(arrows->shownCount(), before - 1);
+  for (auto& f : m->_fireElements)
+    while (f->life > 0) f->onCollisionWithSmoke();
+  frames(80);
+  ASSERT_EQ(m->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN);
+  EXPECT_EQ(arrows->shownCount(), 0);
+}
+
+// A win pays at once, more for later levels, and the coins that fly to the
+// counter afterwards are only the picture: nothing more arrives with them.
+TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
+  struct {
+    int level;
+    int coins;
+  } cases[] = {{0, 10}, {3, 25}, {7, 45}};
+  for (auto& c : cases) {
+    Engine::instance().clear();
+    Prefs::close();
+    GlobalData::setInt(GlobalData::KEY_COINS, 7);
+    open(c.level);
+    click("Canvas/normal/btn_play");
+    frames(2);
+    for (auto& f : main()->_fireElements)
+      while (f->life > 0) f->onCollisionWithSmoke();
+    frames(1);
+    ASSERT_EQ(main()->_mode, NoGravityRaceMain::MODE_WON);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 7 + c.coins) << "level " << c.level << ": at once";
+    EXPECT_GT(SceneObject::find("Canvas")->getComponentsInChildren<Actions>().size(), 0u);
+    frames(240);  // the flight lands and the success screen is up
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 7 + c.coins) << "level " << c.level << ": once";
+    EXPECT_EQ(SceneObject::find("Canvas/success/card/reward")->getComponent<Text>()->text, "+" + std::to_string(c.coins));
+    EXPECT_EQ(SceneObject::find("Canvas/coins/title")->getComponent<Text>()->text, std::to_string(7 + c.coins));
+  }
+}
+
+// The settings panel on the HUD: the gear pauses play and a press on it
+// does not spray; the sound switch is kept; restart builds the level again.
+TEST_F(NoGravitySceneTest, TheSettingsGearPausesPlayAndItsPressDoesNotSpray) {
+  open(0);
+  click("Canvas/normal/btn_play");
+  frames(2);
+  NoGravityRaceMain* m = main();
+  AstronautMan* man = m->astronaut.get();
+  ParticleSystem* spray = man->extinguisher->findChild("smoke")->getComponent<ParticleSystem>();
+  const glm::vec3 startAt = man->rootBody->transform().position();
+  UISystem::layoutAll();
+  const glm::vec2 gear = RectLayout::screenRect(SceneObject::find("Canvas/set_buttons/btn_set")).center();
+  Input::queueDown(gear);
+  frames(1);
+  EXPECT_FALSE(spray->isPlaying()) << "a press on the gear is not a spray";
+  Input::queueUp(gear);
+  frames(3);
+  EXPECT_TRUE(m->_paused);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(SceneObject::find("Canvas/set_buttons/btn_set/pause")->activeSelf());
+
+  // Paused, a press on the course does nothing.
+  Input::queueDown({270, 480});
+  frames(5);
+  EXPECT_FALSE(spray->isPlaying());
+  Input::queueUp({270, 480});
+  frames(1);
+  EXPECT_LT(glm::distance(man->rootBody->transform().position(), startAt), 0.05f);
+
+  click("Canvas/set_buttons/btn_sound");
+  frames(1);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0), 1) << "sound off, stored";
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  EXPECT_FALSE(m->_paused);
+  EXPECT_GT(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(man->_enabled);
+
+  const int32_t levelId = SceneObject::find("world/level_parent")->child(0)->instanceId();
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  click("Canvas/set_buttons/btn_restart");
+  frames(2);
+  EXPECT_EQ(m->_mode, NoGravityRaceMain::MODE_PLAYING);
+  EXPECT_NE(SceneObject::find("world/level_parent")->child(0)->instanceId(), levelId);
+  EXPECT_FALSE(m->_paused);
+  EXPECT_GT(Time::timeScale(), 0.0f);
+}
+
+// The life meter follows the astronaut's life from full.
+TEST_F(NoGravitySceneTest, TheLifeMeterShowsTheShareOfLifeLeft) {
+  open(0);
+  click("Canvas/normal/btn_play");
+  frames(2);
+  XProgress* bar = SceneObject::find("Canvas/bottom/life")->getComponent<XProgress>();
+  EXPECT_FLOAT_EQ(bar->getProgress(), 1.0f);
+  main()->astronaut->life = 60;
+  frames(1);
+  EXPECT_FLOAT_EQ(bar->getProgress(), 0.6f);
+  main()->astronaut->life = 0;
+  frames(1);
+  EXPECT_FLOAT_EQ(bar->getProgress(), 0.0f);
+}
+
+// A player keeps their place: the stored level is built at every opening,
+// and a win is there the next time the game is opened.
+TEST_F(NoGravitySceneTest, ReopeningResumesAtTheLevelReached) {
+  open(5);
+  EXPECT_EQ(SceneObject::find("world/level_parent")->child(0)->name, "level_5");
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 5) << "opening does not reset it";
+  click("Canvas/normal/btn_play");
+  frames(2);
+  for (auto& f : main()->_fireElements)
+    while (f->life > 0) f->onCollisionWithSmoke();
+  frames(80);
+  ASSERT_EQ(main()->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN);
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(1);
+  ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
+  frames(1);
+  EXPECT_EQ(SceneObject::find("world/level_parent")->child(0)->name, "level_6");
+  EXPECT_EQ(SceneObject::find("Canvas/top/level_label")->getComponent<Text>()->text, "Level 7");
 }
 
 }  // namespace
