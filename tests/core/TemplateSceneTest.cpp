@@ -84,13 +84,14 @@ TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
 
   ASSERT_TRUE(tap("Canvas/play_ui/btn_win"));
   EXPECT_EQ(main()->_mode, XXXMain::MODE_WON);
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "won coins are stored before they land";
   EXPECT_GT(main()->_waitTime, 0) << "the stamp plays before the success screen";
   EXPECT_NE(SceneObject::find("Canvas/seal_text"), nullptr);
   frames(90);
   EXPECT_EQ(main()->_mode, XXXMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(shown("Canvas/success/card/btn_next"));
   EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
-  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "every flying coin arrived";
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "landing coins credit nothing more";
   frames(40);
   EXPECT_EQ(text("Canvas/coins/title"), "5");
 
@@ -150,7 +151,8 @@ TEST(TemplateSceneRunTest, InputScriptPlaysWinsAndReportsTheNextLevel) {
   EXPECT_EQ(r["controller"]["_mode"], 2);
   EXPECT_EQ(r["controller"]["_level"], 1);
   EXPECT_EQ(r["controller"]["_waitTime"], 0.0);
-  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["template.current_level"], 1) << "stored under the game's own scope";
+  EXPECT_FALSE(r["prefs"].contains("current_level"));
   EXPECT_EQ(r["prefs"]["coins"], 5);
 }
 
