@@ -32,13 +32,7 @@ SceneObject* Utils::getCanvasObject() {
   return c ? c->gameObject() : nullptr;
 }
 
-void Utils::createAllCreators(SceneObject* trans) {
-  if (!trans) return;
-  std::vector<Ref<AutoCreateInstance>> all;
-  for (AutoCreateInstance* a : trans->getComponentsInChildren<AutoCreateInstance>(false)) all.emplace_back(a);
-  for (auto& r : all)
-    if (AutoCreateInstance* a = r.get()) a->createObjectAndDeleteSelf();
-}
+void Utils::createAllCreators(SceneObject* trans) { AutoCreateInstance::expandAll(trans); }
 
 bool Utils::IsPointerOverUI() { return UI::isPointerOverUI(); }
 

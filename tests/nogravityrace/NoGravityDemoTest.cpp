@@ -70,7 +70,7 @@ TEST_F(NoGravityDemoTest, WinsTheFirstLevelWithinNinetySecondsOfGameTime) {
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
   Json report = App::report(frames);
   EXPECT_EQ(report["controller"]["type"], "NoGravityRaceMain");
-  EXPECT_EQ(report["prefs"]["current_level"], 1);
+  EXPECT_EQ(report["prefs"]["nogravityrace.current_level"], 1);
   EXPECT_EQ(losses, 0);
 }
 
@@ -103,7 +103,7 @@ TEST(NoGravityDemoCommandLine, TheReportShowsTheLevelAdvanced) {
   ASSERT_FALSE(j.is_discarded()) << out;
   EXPECT_EQ(j["scene"], "nogravityrace");
   EXPECT_LE(j["game_time"].get<double>(), 90.0 + 1e-3);
-  EXPECT_GE(j["prefs"]["current_level"].get<int>(), 1);
+  EXPECT_GE(j["prefs"]["nogravityrace.current_level"].get<int>(), 1);
 }
 
 }  // namespace
