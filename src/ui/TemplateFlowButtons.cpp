@@ -21,6 +21,7 @@ REGISTER_COMPONENT(TemplateFlowButtons) {
   t.field("pausedLabel", &TemplateFlowButtons::pausedLabel);
   t.field("winCoins", &TemplateFlowButtons::winCoins);
   t.field("winWait", &TemplateFlowButtons::winWait);
+  t.field("stampStay", &TemplateFlowButtons::stampStay);
   t.field("loseWait", &TemplateFlowButtons::loseWait);
 }
 
@@ -75,7 +76,7 @@ void TemplateFlowButtons::setPaused(bool paused) {
 
 void TemplateFlowButtons::win(SceneObject* btn) {
   XXXMain* m = main.get();
-  Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
+  Utils::showSealText("Level\nCompleted!", 0.25f, stampStay);
   Utils::playAudio("audio/cheer");
   // "+5" rises where the coins leave from.
   glm::vec3 at = btn->transform().localPosition() + glm::vec3(0, 140, 0);

@@ -87,7 +87,12 @@ TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "won coins are stored before they land";
   EXPECT_GT(main()->_waitTime, 0) << "the stamp plays before the success screen";
   EXPECT_NE(SceneObject::find("Canvas/seal_text"), nullptr);
-  frames(90);
+  for (int f = 0; f < 90; ++f) {
+    frames(1);
+    if (shown("Canvas/success")) {
+      ASSERT_EQ(SceneObject::find("Canvas/seal_text"), nullptr) << "the stamp would cover the card's title";
+    }
+  }
   EXPECT_EQ(main()->_mode, XXXMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(shown("Canvas/success/card/btn_next"));
   EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
