@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -71,6 +72,27 @@ TEST_F(TemplateSceneTest, ContentLoadsCleanlyAndShowsTheStartScreen) {
   Json r = App::report(2);
   EXPECT_EQ(r["controller"]["type"], "XXXMain");
   EXPECT_EQ(r["controller"]["_mode"], 0);
+}
+
+// The scene runs in its own scope from the moment it is built: the
+// controller reads its own level at creation, whatever other games stored.
+TEST_F(TemplateSceneTest, ResumesItsOwnStoredLevelAndWinsIntoItsOwnScope) {
+  Prefs::setInt("template.current_level", 3);
+  Prefs::setInt("nogravityrace.current_level", 8);
+  Prefs::setInt("current_level", 5);
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  frames(2);
+  EXPECT_EQ(GlobalData::scope(), "template");
+  EXPECT_EQ(main()->_level, 3);
+  EXPECT_EQ(text("Canvas/level"), "Level 4");
+  ASSERT_TRUE(tap("Canvas/normal/btn_play"));
+  ASSERT_TRUE(tap("Canvas/play_ui/btn_win"));
+  frames(90);
+  EXPECT_EQ(Prefs::getInt("template.current_level", 0), 4);
+  EXPECT_EQ(Prefs::getInt("nogravityrace.current_level", 0), 8) << "another game's progress is untouched";
+  EXPECT_EQ(Prefs::getInt("current_level", 0), 5);
+  Engine::instance().clear();
+  EXPECT_EQ(GlobalData::scope(), "") << "no scope outlives its scene";
 }
 
 TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
