@@ -66,6 +66,12 @@ TEST_F(GlobalDataTest, StorageKeysAreTheSavedNames) {
   EXPECT_STREQ(GlobalData::KEY_GAME_LEVEL, "game_level");
   EXPECT_STREQ(GlobalData::KEY_MISSILE_LEVEL, "missile_level");
   EXPECT_STREQ(GlobalData::KEY_ROCKET_UNLOCK_PREFIX, "rocket_unlock_");
+  // So are the scope names in front of the progress keys.
+  std::vector<std::string> games(std::begin(GlobalData::GAMES), std::end(GlobalData::GAMES));
+  EXPECT_EQ(games, (std::vector<std::string>{"balloongun", "goshopping", "nogravityrace", "balloonrace", "template"}));
+  std::vector<std::string> scoped(std::begin(GlobalData::SCOPED_KEYS), std::end(GlobalData::SCOPED_KEYS));
+  EXPECT_EQ(scoped,
+            (std::vector<std::string>{"current_level", "speed_level", "size_level", "amount_level", "capacity_level"}));
 }
 
 TEST_F(GlobalDataTest, ReadsGiveTheDefaultOnlyWhileTheKeyIsMissing) {
