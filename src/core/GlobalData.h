@@ -43,7 +43,7 @@ class GlobalData {
 
   class RandomIndexData {
    public:
-    explicit RandomIndexData(int32_t count) : count(count) {}
+    explicit RandomIndexData(int32_t n) : count(n) {}
     int32_t count;
     std::deque<int32_t> tmpList;  // indices left in this cycle, front first
   };

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(FourGames, MenuGameTest,
                          ::testing::Values(Game{"balloongun", "Balloon Gun"}, Game{"goshopping", "Garbage truck"},
                                            Game{"nogravityrace", "No-gravity race"},
                                            Game{"balloonrace", "Balloon race"}),
-                         [](const auto& info) { return std::string(info.param.scene); });
+                         [](const auto& p) { return std::string(p.param.scene); });
 
 TEST_F(MenuTest, ShowsTheStoredCoinBalanceAndReportsIt) {
   GlobalData::setInt("coins", 1234);

@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFileTest,
                          ::testing::Values(BadFile{"garbage", writeGarbage},
                                            BadFile{"wrong_table", writeWrongTable},
                                            BadFile{"damaged_pages", writeDamagedPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsTest, MovingAsideNeverOverwritesAnEarlierCopy) {
   fs::create_directories(fs::path(store).parent_path());
