@@ -12,6 +12,7 @@
 
 #include "app/FrontEnd.h"
 #include "app/InputScript.h"
+#include "core/GlobalData.h"
 #include "core/DemoMode.h"
 #include "core/MainController.h"
 #include "platform/base/Log.h"
@@ -132,6 +133,7 @@ int App::run(const CommandLine& cl) {
                                            : static_cast<int>(std::chrono::system_clock::now().time_since_epoch().count());
   Random::initState(seed);
   Prefs::open(cl.prefs.empty() ? Prefs::defaultPath() : cl.prefs);
+  GlobalData::migrateStore();
   DemoMode::setEnabled(cl.autoplay);
   Screen::setSize(cl.windowW, cl.windowH);
   Time::reset();

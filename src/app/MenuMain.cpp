@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "app/SceneButton.h"
 #include "core/GlobalData.h"
+#include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
+#include "ui/SetButtons.h"
 
 REGISTER_COMPONENT(MenuMain) {
   t.base<MainController>();
@@ -13,7 +17,10 @@ REGISTER_COMPONENT(MenuMain) {
 }
 
 void MenuMain::start() {
-  _coins = GlobalData::intByKey(GlobalData::KEY_COINS, 0);
+  // The settings panel's presses click like every other button here.
+  for (SetButtons* s : gameObject()->getComponentsInChildren<SetButtons>())
+    s->setCallback([](const std::string&) { Utils::playAudio("audio/click"); });
+  readStore();
   updateUI();
 }
 
@@ -21,15 +28,30 @@ void MenuMain::update() {
   _waitTime -= Time::unscaledDeltaTime();
   if (_waitTime > 0) return;
   _waitTime = 0.5f;
-  int c = GlobalData::intByKey(GlobalData::KEY_COINS, 0);
-  if (c != _coins) {
-    _coins = c;
-    updateUI();
-  }
+  const int coins = _coins;
+  const auto levels = _levels;
+  readStore();
+  if (coins != _coins || levels != _levels) updateUI();
+}
+
+void MenuMain::readStore() {
+  _coins = GlobalData::intByKey(GlobalData::KEY_COINS, 0);
+  _levels.clear();
+  for (SceneButton* b : gameObject()->getComponentsInChildren<SceneButton>())
+    if (GlobalData::isGame(b->sceneName))
+      _levels[b->sceneName] = GlobalData::intByKeyIn(b->sceneName, GlobalData::KEY_CURRENT_LEVEL, 0);
 }
 
 void MenuMain::updateUI() {
   if (Text* t = coinsLabel.get()) t->text = std::to_string(_coins);
+  for (SceneButton* b : gameObject()->getComponentsInChildren<SceneButton>()) {
+    auto it = _levels.find(b->sceneName);
+    SceneObject* title = it == _levels.end() ? nullptr : b->gameObject()->findChild("level/title");
+    if (Text* t = title ? title->getComponent<Text>() : nullptr) t->text = "Level " + std::to_string(it->second + 1);
+  }
 }
 
-void MenuMain::report(Json& out) const { out["coins"] = _coins; }
+void MenuMain::report(Json& out) const {
+  out["coins"] = _coins;
+  out["levels"] = _levels;
+}

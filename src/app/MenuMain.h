@@ -1,11 +1,16 @@
 #pragma once
+#include <map>
+#include <string>
+
 #include "core/MainController.h"
 #include "platform/base/Ref.h"
 
 class Text;
 
-// The menu's controller (on "Canvas"): keeps the coin balance shown, polling
-// the store twice a second so a change made anywhere shows up.
+// The menu's controller (on "Canvas"): keeps the coin balance and each
+// game's level shown, polling the store twice a second so a change made
+// anywhere shows up. A game's card (a SceneButton) shows "Level N" in its
+// child "level/title": the level the player plays next in that game.
 class MenuMain : public MainController {
  public:
   Ref<Text> coinsLabel;
@@ -16,7 +21,9 @@ class MenuMain : public MainController {
 
   int _coins = 0;
   float _waitTime = 0;
+  std::map<std::string, int> _levels;  // game scene -> stored level (zero-based)
 
  private:
+  void readStore();
   void updateUI();
 };

@@ -130,6 +130,10 @@ void FollowCamera::updateInner() {
   setMaterialsFade(front);
 }
 
+void FollowCamera::onDisable() { setMaterialsFade(false); }
+
+void FollowCamera::onDestroy() { setMaterialsFade(false); }
+
 void FollowCamera::setMaterialsFade(bool val) {
   if (val == _lastValue) return;
   _lastValue = val;

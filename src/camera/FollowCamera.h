@@ -78,6 +78,10 @@ class FollowCamera : public Component {
   void start() override;
   void fixedUpdate() override;
   void lateUpdate() override;
+  // The faded materials are shared by every renderer and outlive the scene
+  // in the resource cache: a camera that stops puts them back.
+  void onDisable() override;
+  void onDestroy() override;
 
  private:
   // Camera position for a look-at point, before cameraPoint / pinning.

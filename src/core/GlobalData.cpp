@@ -7,61 +7,153 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/scene/Engine.h"
 
 std::map<std::string, GlobalData::RandomIndexData> GlobalData::s_data;
+std::string GlobalData::s_scope;
+
+namespace {
+
+// The stored int, or 0 for a missing key or one holding another type (as
+// intByKey with default 0 reads it).
+int64_t storedInt(const std::optional<Prefs::Value>& v) {
+  return v && std::holds_alternative<int32_t>(*v) ? std::get<int32_t>(*v) : 0;
+}
+
+}  // namespace
+
+// ---- Scope --------------------------------------------------------------------
+
+bool GlobalData::isScopedKey(const std::string& key) {
+  for (const char* k : SCOPED_KEYS)
+    if (key == k) return true;
+  return false;
+}
+
+bool GlobalData::isGame(const std::string& name) {
+  for (const char* g : GAMES)
+    if (name == g) return true;
+  return false;
+}
+
+std::string GlobalData::scope() {
+  if (!s_scope.empty()) return s_scope;
+  const std::string& scene = Engine::instance().sceneName();
+  return isGame(scene) ? scene : std::string();
+}
+
+void GlobalData::setScope(const std::string& game) {
+  if (!game.empty() && !isGame(game)) {
+    Log::error("GlobalData.setScope(" + game + "): not a mini-game; keeping the scene's scope");
+    s_scope.clear();
+    return;
+  }
+  s_scope = game;
+}
+
+std::string GlobalData::scopedKey(const std::string& game, const std::string& key) {
+  return !game.empty() && isScopedKey(key) ? game + "." + key : key;
+}
+
+int32_t GlobalData::intByKeyIn(const std::string& game, const std::string& key, int32_t def) {
+  return Prefs::getInt(scopedKey(game, key), def);
+}
+
+bool GlobalData::migrateStore() {
+  bool moved = false;
+  bool ok = Prefs::transaction([&moved] {
+    for (const char* key : SCOPED_KEYS) {
+      std::optional<Prefs::Value> old = Prefs::get(key);
+      if (!old) {
+        // A bare key whose row cannot be read is left for a later look.
+        if (Prefs::hasKey(key)) Log::warning(std::string("GlobalData: stored \"") + key + "\" is unreadable; left as it is");
+        continue;
+      }
+      for (const char* game : GAMES) {
+        const std::string k = scopedKey(game, key);
+        if (!Prefs::hasKey(k) && !Prefs::set(k, *old)) return false;
+      }
+      if (!Prefs::deleteKey(key)) return false;
+      moved = true;
+    }
+    return true;
+  });
+  if (ok && moved) Log::info("GlobalData: moved the stored progress to one scope per mini-game");
+  return ok;
+}
 
 // ---- Plain access ---------------------------------------------------------
 
-void GlobalData::setInt(const std::string& key, int32_t val) { Prefs::setInt(key, val); }
-void GlobalData::setFloat(const std::string& key, float val) { Prefs::setFloat(key, val); }
+void GlobalData::setInt(const std::string& key, int32_t val) { Prefs::setInt(stored(key), val); }
+void GlobalData::setFloat(const std::string& key, float val) { Prefs::setFloat(stored(key), val); }
 void GlobalData::setString(const std::string& key, const std::string& val) {
-  Prefs::setString(key, val);
+  Prefs::setString(stored(key), val);
 }
 int32_t GlobalData::intByKey(const std::string& key, int32_t def) {
-  return Prefs::getInt(key, def);
+  return Prefs::getInt(stored(key), def);
 }
 float GlobalData::floatByKey(const std::string& key, float def) {
-  return Prefs::getFloat(key, def);
+  return Prefs::getFloat(stored(key), def);
 }
 std::string GlobalData::stringByKey(const std::string& key, const std::string& def) {
-  return Prefs::getString(key, def);
+  return Prefs::getString(stored(key), def);
 }
-bool GlobalData::hasKey(const std::string& key) { return Prefs::hasKey(key); }
-void GlobalData::deleteKey(const std::string& key) { Prefs::deleteKey(key); }
+bool GlobalData::hasKey(const std::string& key) { return Prefs::hasKey(stored(key)); }
+void GlobalData::deleteKey(const std::string& key) { Prefs::deleteKey(stored(key)); }
 void GlobalData::deleteAll() { Prefs::deleteAll(); }
 
 // ---- Updates ----------------------------------------------------------------
+// Each computes the new value from the one read inside Prefs::update, so the
+// read and the write are one transaction.
 
 void GlobalData::addValue(const std::string& key, int32_t v) {
-  int64_t sum = static_cast<int64_t>(intByKey(key, 0)) + v;
-  constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-  constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-  if (sum < lo || sum > hi) {
-    Log::warning("GlobalData.addValue(" + key + "): result out of range, kept at the limit");
-    sum = sum < lo ? lo : hi;
-  }
-  Prefs::setInt(key, static_cast<int32_t>(sum));
+  const std::string k = stored(key);
+  Prefs::update(k, [&](const std::optional<Prefs::Value>& cur) -> std::optional<Prefs::Value> {
+    int64_t sum = storedInt(cur) + v;
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+    if (sum < lo || sum > hi) {
+      Log::warning("GlobalData.addValue(" + k + "): result out of range, kept at the limit");
+      sum = sum < lo ? lo : hi;
+    }
+    return static_cast<int32_t>(sum);
+  });
 }
 
 bool GlobalData::addValueSafe(const std::string& key, int32_t v) {
-  int64_t sum = static_cast<int64_t>(intByKey(key, 0)) + v;
-  if (sum < 0) return false;
-  if (sum > std::numeric_limits<int32_t>::max()) {
-    Log::warning("GlobalData.addValueSafe(" + key + "): result out of range, nothing stored");
-    return false;
-  }
-  return Prefs::setInt(key, static_cast<int32_t>(sum));
+  const std::string k = stored(key);
+  bool granted = false;
+  bool ok = Prefs::update(k, [&](const std::optional<Prefs::Value>& cur) -> std::optional<Prefs::Value> {
+    int64_t sum = storedInt(cur) + v;
+    if (sum < 0) return std::nullopt;
+    if (sum > std::numeric_limits<int32_t>::max()) {
+      Log::warning("GlobalData.addValueSafe(" + k + "): result out of range, nothing stored");
+      return std::nullopt;
+    }
+    granted = true;
+    return static_cast<int32_t>(sum);
+  });
+  return ok && granted;
 }
 
 bool GlobalData::setIntIfBigger(const std::string& key, int32_t val) {
-  if (intByKey(key, 0) >= val) return false;
-  return Prefs::setInt(key, val);
+  bool bigger = false;
+  bool ok = Prefs::update(stored(key), [&](const std::optional<Prefs::Value>& cur) -> std::optional<Prefs::Value> {
+    if (storedInt(cur) >= val) return std::nullopt;
+    bigger = true;
+    return val;
+  });
+  return ok && bigger;
 }
 
 int32_t GlobalData::toggleSwitch(const std::string& key) {
-  int32_t next = intByKey(key, 0) != 1 ? 1 : 0;
-  Prefs::setInt(key, next);
-  return intByKey(key, 0);
+  const std::string k = stored(key);
+  Prefs::update(k, [](const std::optional<Prefs::Value>& cur) -> std::optional<Prefs::Value> {
+    // A switch that holds another type reads as 0 (on), as intByKey reads it.
+    bool wasOne = cur && std::holds_alternative<int32_t>(*cur) && std::get<int32_t>(*cur) == 1;
+    return wasOne ? 0 : 1;
+  });
+  return Prefs::getInt(k, 0);
 }
 
 // ---- Random index cycles --------------------------------------------------
@@ -100,7 +192,7 @@ int32_t GlobalData::getNextRandomIndex(const std::string& key) {
   }
   int32_t a = d.tmpList.front();
   d.tmpList.pop_front();
-  Prefs::setInt(key, d.tmpList.empty() ? -1 : a);
+  setInt(key, d.tmpList.empty() ? -1 : a);
   return a;
 }
 
@@ -132,4 +224,6 @@ void GlobalData::resetData() {
   setInt(KEY_MISSILE_LEVEL, 0);
   for (int32_t slot = 0; slot < MISSILE_MAX; ++slot)
     setInt(KEY_ROCKET_UNLOCK_PREFIX + std::to_string(slot), 1);
+  setInt(KEY_COINS, 0);
+  setInt(std::string(KEY_ROCKET_UNLOCK_PREFIX) + "0", 1);
 }

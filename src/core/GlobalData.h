@@ -15,13 +15,24 @@ class GlobalData {
   // Storage keys. Every stored value of the game lives under one of these
   // (plus the keys given to registerRandomKey); all are int32 and read with
   // default 0.
+  //
+  // Progress keys (scoped): each mini-game keeps its own, stored as
+  // "<game>.<key>" for the game that is running ("balloongun.current_level").
+  // Callers always pass the plain names below; the scope is applied beneath.
   static constexpr const char* KEY_CURRENT_LEVEL = "current_level";  // zero-based level to play
-  static constexpr const char* KEY_COINS = "coins";                  // coin balance
   // Upgrade levels: speed; balloon size (gun); workers and capacity (truck).
   static constexpr const char* KEY_SPEED_LEVEL = "speed_level";
   static constexpr const char* KEY_SIZE_LEVEL = "size_level";
   static constexpr const char* KEY_AMOUNT_LEVEL = "amount_level";
   static constexpr const char* KEY_CAPACITY_LEVEL = "capacity_level";
+  static constexpr const char* SCOPED_KEYS[] = {KEY_CURRENT_LEVEL, KEY_SPEED_LEVEL, KEY_SIZE_LEVEL,
+                                                KEY_AMOUNT_LEVEL, KEY_CAPACITY_LEVEL};
+  // The scopes: the mini-games' scene names.
+  static constexpr const char* GAMES[] = {"balloongun", "goshopping", "nogravityrace", "balloonrace",
+                                          "template"};
+
+  // Global keys (one for the whole game, whatever runs).
+  static constexpr const char* KEY_COINS = "coins";  // the one coin balance
   // Settings switches: 0 = on, 1 = off.
   static constexpr const char* KEY_PLAY_SOUND = "play_sound";
   static constexpr const char* KEY_PHONE_VIBRATE = "phone_vibrate";
@@ -32,7 +43,7 @@ class GlobalData {
 
   class RandomIndexData {
    public:
-    explicit RandomIndexData(int32_t count) : count(count) {}
+    explicit RandomIndexData(int32_t n) : count(n) {}
     int32_t count;
     std::deque<int32_t> tmpList;  // indices left in this cycle, front first
   };
@@ -40,6 +51,28 @@ class GlobalData {
   // Registered random-index keys; process lifetime only, never stored.
   static std::map<std::string, RandomIndexData> s_data;
 
+  // ---- Scope ----
+  static bool isScopedKey(const std::string& key);
+  static bool isGame(const std::string& name);
+  // The running mini-game: the one given to setScope, else the running
+  // scene's name when it is one of GAMES, else "" (the menu, tests without a
+  // scene), where progress keys are stored bare.
+  static std::string scope();
+  // Overrides the scene's scope (tests, tools); "" goes back to the scene's.
+  // A name that is not one of GAMES is refused with a log line.
+  static void setScope(const std::string& game);
+  // The name `key` is stored under in `game`'s scope ("" = no scope).
+  static std::string scopedKey(const std::string& game, const std::string& key);
+  // Reads another game's value (the menu shows every game's level).
+  static int32_t intByKeyIn(const std::string& game, const std::string& key, int32_t def);
+
+  // Moves a store of the earlier layout (bare progress keys) to the scoped
+  // one, in one transaction: every game scope without a value takes the bare
+  // value, then the bare key goes. Running it again changes nothing.
+  // Returns false when the store refused (nothing changed then).
+  static bool migrateStore();
+
+  // ---- Values (keys in the current scope) ----
   static void setInt(const std::string& key, int32_t val);
   static void setFloat(const std::string& key, float val);
   static void setString(const std::string& key, const std::string& val);
@@ -48,8 +81,11 @@ class GlobalData {
   static std::string stringByKey(const std::string& key, const std::string& def);
   static bool hasKey(const std::string& key);
   static void deleteKey(const std::string& key);
+  // Every key of every scope.
   static void deleteAll();
 
+  // Each update below is one atomic read-modify-write of the store, so two
+  // running copies sharing it never lose an update or pay twice.
   // stored + v (missing counts as 0); saturates at the int32 limits.
   static void addValue(const std::string& key, int32_t v);
   // Stores stored + v unless that is negative; false when nothing was stored
@@ -68,4 +104,8 @@ class GlobalData {
 
   // Forgets every registered key, as a restart of the game does.
   static void resetRandomKeysForTest();
+
+ private:
+  static std::string s_scope;  // set by setScope; "" = the scene's
+  static std::string stored(const std::string& key) { return scopedKey(scope(), key); }
 };

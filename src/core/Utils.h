@@ -7,6 +7,7 @@
 
 #include "platform/base/Color.h"
 #include "platform/base/Random.h"
+#include "platform/render/Bounds.h"
 #include "platform/scene/Routine.h"
 
 #include <functional>
@@ -215,8 +216,15 @@ class Utils {
                                  const std::optional<std::string>& filterName = std::nullopt);
   // Every point of the border of a width x height grid centred on the origin,
   // once around anticlockwise from (-width/2, -height/2); `cap` repeats the start.
+  // A grid one wide or one high is walked once along its line.
   static void loopSquareCircle(int32_t width, int32_t height, const std::function<void(glm::ivec2)>& cb,
                                bool cap);
+
+  // World box of what is drawn (UtilsRender.cpp). With `include_children`:
+  // the target's position grown to hold every renderer on it and its active
+  // descendants; without: the first such renderer's box. No renderer: a box
+  // of size 0 at the target's position (at the origin for no target).
+  static Bounds GetBounds(SceneObject* target, bool include_children);
 
   // Materials
   // Drawing modes of the standard lit shader (UtilsRender.cpp).

@@ -32,8 +32,16 @@ SceneObject* canvasObject() {
   return c ? c->gameObject() : nullptr;
 }
 
-AudioSource* canvasAudio() {
+// The canvas that feedback goes under; a scene without one is a content
+// error: one line naming what could not be shown.
+SceneObject* canvasFor(const std::string& what) {
   SceneObject* c = canvasObject();
+  if (!c) Log::error("Can't find Canvas node in current scene. (" + what + ")");
+  return c;
+}
+
+AudioSource* canvasAudio(const std::string& path) {
+  SceneObject* c = canvasFor("sound \"" + path + "\" not played");
   return c ? c->getComponent<AudioSource>() : nullptr;
 }
 
@@ -52,17 +60,18 @@ std::shared_ptr<Texture> findSprite(const std::string& path) {
 
 // An instance of a feedback template under the canvas; null (logged) when
 // the canvas or the template is missing.
-SceneObject* makeUnderCanvas(const std::string& path) {
-  SceneObject* canvas = canvasObject();
+SceneObject* makeUnderCanvas(const std::string& path, const std::string& what) {
+  SceneObject* canvas = canvasFor(what);
   if (!canvas) return nullptr;
   SceneObject* o = SceneObject::instantiate(path, canvas);
   if (!o) Log::error("feedback template \"" + path + "\" could not be created");
   return o;
 }
 
-SceneObject* makeUnderCanvas(const ObjectTemplate* tpl) {
-  SceneObject* canvas = canvasObject();
-  if (!canvas || !tpl) return nullptr;
+SceneObject* makeUnderCanvas(const ObjectTemplate* tpl, const std::string& what) {
+  if (!tpl) return nullptr;
+  SceneObject* canvas = canvasFor(what);
+  if (!canvas) return nullptr;
   return tpl->instantiate(canvas);
 }
 
@@ -107,13 +116,13 @@ void Utils::playAudio(const std::string& path, bool loop, float volumn, Componen
   if (!self) {
     auto clip = findClip(path);
     if (!clip) return;
-    if (AudioSource* src = canvasAudio()) src->playOneShot(clip, volumn);
+    if (AudioSource* src = canvasAudio(path)) src->playOneShot(clip, volumn);
     return;
   }
   runDelay(self, [path, volumn] {
     auto clip = findClip(path);
     if (!clip) return;
-    if (AudioSource* src = canvasAudio()) {
+    if (AudioSource* src = canvasAudio(path)) {
       src->volume = volumn;
       src->playOneShot(clip, volumn);
     }
@@ -140,7 +149,7 @@ void Utils::playAudioInPosition(const std::string& name, const glm::vec3& positi
 
 SceneObject* Utils::tipText(const glm::vec3& pos, const std::string& text, float duration, float delay,
                             const std::string& hexcolor, const std::string& icon) {
-  SceneObject* tip = makeUnderCanvas(kTipTemplate);
+  SceneObject* tip = makeUnderCanvas(kTipTemplate, "tip \"" + text + "\" not shown");
   if (!tip) return nullptr;
   SceneObject* title = tip->findChild("title");
   if (Text* t = title ? title->getComponent<Text>() : nullptr) {
@@ -179,7 +188,7 @@ SceneObject* Utils::tipTextWorldSpace(const glm::vec3& wpos, const std::string& 
 
 SceneObject* Utils::showSealText(const std::string& text, float duration, float stayTime) {
   (void)duration;
-  SceneObject* seal = makeUnderCanvas(kSealTemplate);
+  SceneObject* seal = makeUnderCanvas(kSealTemplate, "stamp \"" + text + "\" not shown");
   if (!seal) return nullptr;
   if (Text* t = seal->getComponent<Text>()) t->text = text;
   placeOnCanvas(seal, glm::vec3(-100, 250, 0), glm::vec3(0, 0, 25), glm::vec3(1));
@@ -197,8 +206,9 @@ SceneObject* Utils::showSealText(const std::string& text, float duration, float 
 
 void Utils::coinsFlyToPosition(int32_t amount, const glm::vec3& from, const glm::vec3& to,
                                std::function<void(int32_t)> callback, float scale, float offsetScale) {
+  if (amount > 0 && !canvasFor(std::to_string(amount) + " flying coins not shown")) return;
   for (int32_t j = 0; j < amount; ++j) {
-    SceneObject* coin = makeUnderCanvas(kCoinTemplate);
+    SceneObject* coin = makeUnderCanvas(kCoinTemplate, "flying coin not shown");
     if (!coin) return;
     coin->transform().setPosition(from);
     std::vector<Actions*> tweens = coin->getComponents<Actions>();
@@ -228,7 +238,7 @@ void Utils::coinsFlyToPosition(int32_t amount, const glm::vec3& from, const glm:
 
 SceneObject* Utils::flyRubyTo(const ObjectTemplate* tpl, const glm::vec3& from, const glm::vec3& to,
                               std::function<void(Actions*)> cb) {
-  SceneObject* o = makeUnderCanvas(tpl);
+  SceneObject* o = makeUnderCanvas(tpl, "flying gem not shown");
   if (!o) return nullptr;
   placeOnCanvas(o, from, glm::vec3(0), glm::vec3(1.5f));
   Ref<SceneObject> ro(o);
@@ -247,7 +257,7 @@ SceneObject* Utils::flyRubyTo(const ObjectTemplate* tpl, const glm::vec3& from, 
 
 void Utils::showRandomEffect(const ObjectTemplate* tpl, const Rect& rect, const glm::vec3& targetPos) {
   for (int i = 0; i < 10; ++i) {
-    SceneObject* o = makeUnderCanvas(tpl);
+    SceneObject* o = makeUnderCanvas(tpl, "effect not shown");
     if (!o) return;
     glm::vec3 p = randomPositionInRect(rect);
     placeOnCanvas(o, p, glm::vec3(0), glm::vec3(1.5f));

@@ -32,13 +32,7 @@ SceneObject* Utils::getCanvasObject() {
   return c ? c->gameObject() : nullptr;
 }
 
-void Utils::createAllCreators(SceneObject* trans) {
-  if (!trans) return;
-  std::vector<Ref<AutoCreateInstance>> all;
-  for (AutoCreateInstance* a : trans->getComponentsInChildren<AutoCreateInstance>(false)) all.emplace_back(a);
-  for (auto& r : all)
-    if (AutoCreateInstance* a = r.get()) a->createObjectAndDeleteSelf();
-}
+void Utils::createAllCreators(SceneObject* trans) { AutoCreateInstance::expandAll(trans); }
 
 bool Utils::IsPointerOverUI() { return UI::isPointerOverUI(); }
 
@@ -164,8 +158,16 @@ void Utils::DestroyAllChildren(SceneObject* trans, bool immediate, const std::op
 }
 
 void Utils::loopSquareCircle(int32_t width, int32_t height, const std::function<void(glm::ivec2)>& cb, bool cap) {
-  if (!cb) return;
+  if (!cb || width < 1 || height < 1) return;
   const glm::ivec2 s(-width / 2, -height / 2);
+  if (width == 1 || height == 1) {
+    // A grid one wide or one high is a line: its far side is its near side,
+    // so the four-sided walk would report the inner points twice.
+    const glm::ivec2 step = width == 1 ? glm::ivec2(0, 1) : glm::ivec2(1, 0);
+    for (int32_t i = 0; i < width * height; ++i) cb(s + step * i);
+    if (cap) cb(s);
+    return;
+  }
   const glm::ivec2 c0 = s, c1 = s + glm::ivec2(width - 1, 0), c2 = s + glm::ivec2(width - 1, height - 1),
                    c3 = s + glm::ivec2(0, height - 1);
   for (int32_t i = 0; i <= width - 2; ++i) cb(c0 + glm::ivec2(i, 0));

@@ -24,8 +24,9 @@ void XXXMain::awake() {
 }
 
 void XXXMain::start() {
-  // Every start of the scene begins at level 0 on the start screen.
-  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);
+  // The scene resumes at the level the player reached (the store keeps it
+  // per mini-game), on the start screen. The skip count is still below 0
+  // here, so initLevel reads it.
   initLevel();
   updateUI();
   // The first level start after the start screen need not read the level again.

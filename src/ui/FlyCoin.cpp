@@ -6,6 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "ui/CoinsReceiver.h"
 
 REGISTER_COMPONENT(FlyCoin) {}
 
@@ -26,7 +27,14 @@ void FlyCoin::flyToTop() {
   tween->moveToPosition = p + glm::vec3(5, 10, 0);
   Ref<SceneObject> self(gameObject());
   tween->runAction(false, [self](Actions*) {
-    if (Canvas* c = Utils::getCanvas()) c->gameObject()->sendMessage("onGetCoins", 1);
+    // The canvas credits the coin; a scene whose content has no receiver
+    // there gets one, so a collected coin is never lost.
+    if (Canvas* c = Utils::getCanvas()) {
+      Utils::makesureAddComponent<CoinsReceiver>(c->gameObject());
+      c->gameObject()->sendMessage("onGetCoins", 1);
+    } else {
+      Log::error("Can't find Canvas node in current scene. (collected coin not credited)");
+    }
     if (SceneObject* o = self.get()) SceneObject::destroy(o);
   });
 }

@@ -3,7 +3,8 @@
 
 // A collectible coin in the 3D scene: the first thing to enter its trigger
 // sends it flying up and away on its own MoveTo tween, after which it reports
-// one coin to the canvas ("onGetCoins", 1) and is destroyed.
+// one coin to the canvas ("onGetCoins", 1), where CoinsReceiver credits it,
+// and is destroyed.
 class FlyCoin : public Component {
  public:
   bool _isflying = false;

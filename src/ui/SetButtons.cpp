@@ -6,7 +6,7 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 
-REGISTER_COMPONENT(SetButtons) {}
+REGISTER_COMPONENT(SetButtons) { t.field("popOutNames", &SetButtons::popOutNames); }
 
 void SetButtons::awake() {
   // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
@@ -42,20 +42,44 @@ void SetButtons::onBtnClicked(SceneObject* btn) {
     showSetButtons(!_isSetButtonShown, true);
   } else if (name == "btn_restart" || name == "btn_no_ads") {
     showSetButtons(false, false);
-  } else if (name == "btn_shake") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PHONE_VIBRATE);
-    updateSetButtons();
-  } else if (name == "btn_sound") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PLAY_SOUND);
-    updateSetButtons();
+  } else {
+    toggleOptionButton(gameObject(), name);
   }
   if (_callback) _callback(name);
 }
 
-void SetButtons::updateSetButtons() {
-  updateOptionButton("btn_shake", GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0) == 0);
-  updateOptionButton("btn_sound", GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 0);
+namespace {
+struct OptionSwitch {
+  const char* button;
+  const char* key;
+};
+constexpr OptionSwitch kOptions[] = {{"btn_shake", GlobalData::KEY_PHONE_VIBRATE},
+                                     {"btn_sound", GlobalData::KEY_PLAY_SOUND}};
+
+void showOption(SceneObject* panel, const OptionSwitch& o) {
+  if (!panel) return;
+  SceneObject* b = panel->findChild(o.button);
+  const bool on = GlobalData::intByKey(o.key, 0) == 0;  // 0 (or never set) = on
+  setChildActive(b, "yes", on);
+  setChildActive(b, "no", !on);
 }
+}  // namespace
+
+bool SetButtons::toggleOptionButton(SceneObject* panel, const std::string& name) {
+  for (const OptionSwitch& o : kOptions) {
+    if (name != o.button) continue;
+    GlobalData::toggleSwitch(o.key);
+    showOption(panel, o);
+    return true;
+  }
+  return false;
+}
+
+void SetButtons::showOptionButtons(SceneObject* panel) {
+  for (const OptionSwitch& o : kOptions) showOption(panel, o);
+}
+
+void SetButtons::updateSetButtons() { showOptionButtons(gameObject()); }
 
 void SetButtons::updateOptionButton(const std::string& btn, bool check) {
   SceneObject* b = gameObject()->findChild(btn);
@@ -67,15 +91,22 @@ void SetButtons::showSetButtons(bool show, bool animated) {
   _isSetButtonShown = show;
   const int gen = ++m_generation;
   Ref<SetButtons> self(this);
-  popOutButtons(this, gameObject(), show, animated, [self, gen] { return self && self->m_generation == gen; });
+  popOutButtons(this, gameObject(), popOutNames, show, animated,
+                [self, gen] { return self && self->m_generation == gen; });
 }
 
 void SetButtons::popOutButtons(Component* host, SceneObject* parent, bool show, bool animated,
                                std::function<bool()> current) {
+  popOutButtons(host, parent, {std::begin(POP_OUT_BUTTONS), std::end(POP_OUT_BUTTONS)}, show, animated,
+                std::move(current));
+}
+
+void SetButtons::popOutButtons(Component* host, SceneObject* parent, const std::vector<std::string>& names,
+                               bool show, bool animated, std::function<bool()> current) {
   if (!parent) return;
-  constexpr int count = static_cast<int>(std::size(POP_OUT_BUTTONS));
+  const int count = static_cast<int>(names.size());
   for (int i = 0; i < count; ++i) {
-    SceneObject* b = parent->findChild(POP_OUT_BUTTONS[i]);
+    SceneObject* b = parent->findChild(names[static_cast<size_t>(i)]);
     if (!b) continue;
     Actions* tween = b->getComponent<Actions>();
     if (!animated || !tween) {

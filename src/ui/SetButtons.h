@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/scene/Component.h"
 
@@ -13,10 +14,15 @@ class SetButtons : public Component {
  public:
   using Callback = std::function<void(const std::string&)>;
 
-  // The pop-out buttons, in the order they appear.
+  // The pop-out buttons of a game's panel, in the order they appear.
   static constexpr const char* POP_OUT_BUTTONS[] = {"btn_sound", "btn_restart"};
   static constexpr float STAGGER = 0.05f;   // seconds of real time between buttons
   static constexpr float POP_TIME = 0.1f;   // length of each button's tween
+
+  // ---- Settings (content) ----
+  // The buttons the gear pops out, in order (the menu has no restart and
+  // pops the vibration switch out instead).
+  std::vector<std::string> popOutNames{std::begin(POP_OUT_BUTTONS), std::end(POP_OUT_BUTTONS)};
 
   bool _isSetButtonShown = false;
   Callback _callback;
@@ -33,6 +39,15 @@ class SetButtons : public Component {
   // turns false (a newer call) are dropped.
   static void popOutButtons(Component* host, SceneObject* parent, bool show, bool animated,
                             std::function<bool()> current);
+  static void popOutButtons(Component* host, SceneObject* parent, const std::vector<std::string>& names,
+                            bool show, bool animated, std::function<bool()> current);
+
+  // The sound and vibration switches, for every settings panel of the game:
+  // "btn_sound" toggles "play_sound", "btn_shake" toggles "phone_vibrate",
+  // and the icons under `panel` follow. False (nothing done) for other names.
+  static bool toggleOptionButton(SceneObject* panel, const std::string& name);
+  // Each option button under `panel` shows "yes" when its switch is on.
+  static void showOptionButtons(SceneObject* panel);
 
   void awake() override;
   void start() override;

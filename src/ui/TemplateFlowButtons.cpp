@@ -21,6 +21,7 @@ REGISTER_COMPONENT(TemplateFlowButtons) {
   t.field("pausedLabel", &TemplateFlowButtons::pausedLabel);
   t.field("winCoins", &TemplateFlowButtons::winCoins);
   t.field("winWait", &TemplateFlowButtons::winWait);
+  t.field("stampStay", &TemplateFlowButtons::stampStay);
   t.field("loseWait", &TemplateFlowButtons::loseWait);
 }
 
@@ -75,7 +76,7 @@ void TemplateFlowButtons::setPaused(bool paused) {
 
 void TemplateFlowButtons::win(SceneObject* btn) {
   XXXMain* m = main.get();
-  Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
+  Utils::showSealText("Level\nCompleted!", 0.25f, stampStay);
   Utils::playAudio("audio/cheer");
   // "+5" rises where the coins leave from.
   glm::vec3 at = btn->transform().localPosition() + glm::vec3(0, 140, 0);
@@ -84,13 +85,12 @@ void TemplateFlowButtons::win(SceneObject* btn) {
       at = canvas->transform().inverseTransformPoint(parent->transform().transformPoint(at));
   Utils::tipText(glm::vec3(at.x, at.y, 0), "+" + std::to_string(winCoins), 1.2f, 0.1f, "ffd23f", "sprites/coin");
   if (XProgress* bar = progress.get()) bar->setProgress(1, true);
+  // Credited now: the coins shown as won are the player's even if the scene
+  // is left before they land. The flight is only the picture.
+  GlobalData::addValue(GlobalData::KEY_COINS, winCoins);
   if (SceneObject* target = coinTarget.get())
-    Utils::coinsFlyToPosition(winCoins, btn->transform().position(), target->transform().position(), [](int32_t) {
-      GlobalData::addValue(GlobalData::KEY_COINS, 1);
-      Utils::playAudio("audio/coin");
-    }, 1.2f, 220.0f);
-  else
-    GlobalData::addValue(GlobalData::KEY_COINS, winCoins);
+    Utils::coinsFlyToPosition(winCoins, btn->transform().position(), target->transform().position(),
+                              [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
   // The level logic's way to end a level: an optional wait, then the order.
   m->_waitTime = winWait;
   m->_mode = XXXMain::MODE_WON;

@@ -24,6 +24,9 @@ class TemplateFlowButtons : public Component {
   Ref<SceneObject> pausedLabel;  // shown while the settings panel pauses play
   int32_t winCoins = 5;
   float winWait = 1.2f;   // seconds before the success screen
+  // Seconds the "Level Completed!" stamp stays after popping in: it must be
+  // gone before the success card (after winWait) shows its title.
+  float stampStay = 0.7f;
   float loseWait = 0.8f;  // seconds before the failure screen
 
   void onBtnClicked(SceneObject* btn);

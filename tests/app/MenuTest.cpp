@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(FourGames, MenuGameTest,
                          ::testing::Values(Game{"balloongun", "Balloon Gun"}, Game{"goshopping", "Garbage truck"},
                                            Game{"nogravityrace", "No-gravity race"},
                                            Game{"balloonrace", "Balloon race"}),
-                         [](const auto& info) { return std::string(info.param.scene); });
+                         [](const auto& p) { return std::string(p.param.scene); });
 
 TEST_F(MenuTest, ShowsTheStoredCoinBalanceAndReportsIt) {
   GlobalData::setInt("coins", 1234);
@@ -100,6 +100,62 @@ TEST_F(MenuTest, ShowsTheStoredCoinBalanceAndReportsIt) {
   Json r = App::report(42);
   EXPECT_EQ(r["controller"]["type"], "MenuMain");
   EXPECT_EQ(r["controller"]["coins"], 1300);
+}
+
+// Each card shows the level the player plays next in that game, read from
+// the game's own scope, and follows the store while the menu is open.
+TEST_F(MenuTest, EachCardShowsItsGamesStoredLevel) {
+  Prefs::setInt("balloongun.current_level", 3);
+  Prefs::setInt("nogravityrace.current_level", 11);
+  Prefs::setInt("goshopping.current_level", 0);
+  Prefs::setInt("current_level", 6);  // a bare key belongs to no game
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  struct Case {
+    const char* game;
+    const char* shown;
+  };
+  for (Case c : {Case{"balloongun", "Level 4"}, Case{"goshopping", "Level 1"}, Case{"nogravityrace", "Level 12"},
+                 Case{"balloonrace", "Level 1"}}) {
+    Text* t = textAt(std::string("Canvas/games/btn_") + c.game + "/level/title");
+    ASSERT_NE(t, nullptr) << c.game;
+    EXPECT_EQ(t->text, c.shown) << c.game;
+  }
+  Prefs::setInt("balloonrace.current_level", 1);  // won in another running copy
+  frames(40);
+  EXPECT_EQ(textAt("Canvas/games/btn_balloonrace/level/title")->text, "Level 2");
+  Json r = App::report(42);
+  EXPECT_EQ(r["controller"]["levels"]["nogravityrace"], 11);
+  EXPECT_EQ(r["prefs"]["nogravityrace.current_level"], 11);
+}
+
+TEST_F(MenuTest, SettingsGearShowsTheSoundAndVibrationSwitches) {
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  auto shown = [](const char* path) {
+    SceneObject* o = SceneObject::find("Canvas")->findChild(path);
+    return o && o->activeInHierarchy();
+  };
+  EXPECT_FALSE(shown("set_buttons/btn_sound")) << "closed at first";
+  EXPECT_FALSE(shown("set_buttons/btn_shake"));
+  tapNamed("Canvas/set_buttons/btn_set");
+  frames(20);
+  ASSERT_TRUE(shown("set_buttons/btn_sound"));
+  ASSERT_TRUE(shown("set_buttons/btn_shake"));
+  EXPECT_TRUE(shown("set_buttons/btn_sound/yes"));
+  tapNamed("Canvas/set_buttons/btn_sound");
+  EXPECT_EQ(GlobalData::intByKey("play_sound", 0), 1);
+  EXPECT_TRUE(shown("set_buttons/btn_sound/no"));
+  EXPECT_FALSE(shown("set_buttons/btn_sound/yes"));
+  tapNamed("Canvas/set_buttons/btn_shake");
+  EXPECT_EQ(GlobalData::intByKey("phone_vibrate", 0), 1);
+  EXPECT_TRUE(shown("set_buttons/btn_shake/no"));
+  tapNamed("Canvas/set_buttons/btn_sound");
+  EXPECT_EQ(GlobalData::intByKey("play_sound", 1), 0);
+  tapNamed("Canvas/set_buttons/btn_set");
+  frames(20);
+  EXPECT_FALSE(shown("set_buttons/btn_sound"));
+  EXPECT_EQ(Engine::instance().sceneName(), "menu");
 }
 
 TEST_F(MenuTest, AButtonPressClicksUnlessSoundIsOff) {

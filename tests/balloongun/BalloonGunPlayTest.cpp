@@ -46,7 +46,7 @@ TEST_F(BalloonGunPlayTest, TheDemoPlayerWinsLevelOneAndTheReportShowsIt) {
   EXPECT_GT(demo->shots, 4) << "it played by shooting";
   Json r = App::report(played);
   EXPECT_EQ(r["scene"], "balloongun");
-  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["balloongun.current_level"], 1);
   EXPECT_EQ(r["prefs"]["coins"], coins);
   EXPECT_EQ(r["controller"]["type"], "BalloonGun");
   EXPECT_EQ(r["controller"]["_gameResult"], BalloonGun::RESULT_WON);
@@ -85,7 +85,7 @@ TEST(BalloonGunCommandLine, AnAutoplayRunReportsTheLevelWonAndTheCoinsEarned) {
   auto nl = out.find_last_of('\n', out.size() - 2);
   Json r = Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
   ASSERT_FALSE(r.is_discarded()) << out;
-  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["balloongun.current_level"], 1);
   EXPECT_GT(r["prefs"]["coins"].get<int>(), 0);
   EXPECT_EQ(r["controller"]["type"], "BalloonGun");
 }

@@ -43,8 +43,7 @@ TEST(BalloonGunProgress, EachMiniGameResumesItsOwnLevel) {
   const std::string prefs = dir.file("prefs.db");
 
   Json won = run("--scene nogravityrace --autoplay --frames 2600", prefs, dir);
-  if (won["prefs"].contains("current_level"))
-    GTEST_SKIP() << "the store keeps one shared \"current_level\": the per-game scope has not landed";
+  EXPECT_FALSE(won["prefs"].contains("current_level")) << "no game writes the bare key";
   ASSERT_EQ(level(won, "nogravityrace.current_level"), 1) << won.dump();
 
   Json visit = run("--scene balloongun --frames 120", prefs, dir);

@@ -7,6 +7,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -183,6 +184,40 @@ TEST_F(FollowCameraTest, BuildingFadeSwitchesBothMaterialsOncePerChange) {
     EXPECT_FLOAT_EQ(m->color.a, 1);
     EXPECT_FALSE(m->isKeywordEnabled("_ALPHABLEND_ON"));
     EXPECT_EQ(m->getInt("_ZWrite"), 1);
+  }
+}
+
+// The fade is written into the shared, cached materials: a camera that is
+// switched off or goes with its scene must leave them as it found them.
+TEST_F(FollowCameraTest, StoppingTheCameraPutsTheFadedMaterialsBack) {
+  auto wall = Resources::load<Material>("materials/wall");
+  auto glass = Resources::load<Material>("materials/glass");
+  ASSERT_TRUE(wall && glass);
+  struct Case {
+    const char* how;
+    void (*stop)(FollowCamera*);
+  };
+  const Case cases[] = {
+      {"disabled", [](FollowCamera* f) { f->setEnabled(false); }},
+      {"object deactivated", [](FollowCamera* f) { f->gameObject()->setActive(false); }},
+      {"destroyed", [](FollowCamera* f) { SceneObject::destroyImmediate(f); }},
+      {"scene left", [](FollowCamera*) { Engine::instance().clear(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Engine::instance().clear();
+    SceneObject* o = SceneObject::create("Main Camera");
+    o->addComponent<Camera>();
+    auto* f = o->addComponent<FollowCamera>();
+    frames(1);
+    f->setMaterialsFade(true);
+    ASSERT_FLOAT_EQ(wall->color.a, 0.5f);
+    c.stop(f);
+    for (auto& m : {wall, glass}) {
+      EXPECT_FLOAT_EQ(m->color.a, 1);
+      EXPECT_FALSE(m->isKeywordEnabled("_ALPHABLEND_ON"));
+      EXPECT_EQ(m->getInt("_ZWrite"), 1);
+    }
   }
 }
 

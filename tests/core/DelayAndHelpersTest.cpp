@@ -5,6 +5,10 @@
 #include "core/AutoRotation.h"
 #include "core/DelayCallbackManager.h"
 #include "core/Utils.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/ObjectTemplate.h"
+#include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -99,6 +103,50 @@ TEST_F(DelayTest, CreatorsAreReplacedByTheirTemplatesRecursively) {
   SceneObject* idle = SceneObject::create("idle");
   EXPECT_EQ(idle->addComponent<AutoCreateInstance>()->createObjectAndDeleteSelf(), nullptr);
   EXPECT_EQ(SceneObject::find("idle"), idle);
+}
+
+// A creator inside another creator's object goes with it, without touching
+// freed memory (ASan saw the old walk read it), and the walk goes on.
+TEST_F(DelayTest, ACreatorInsideAnotherCreatorsObjectGoesWithItAndTheRestExpand) {
+  SceneObject* holder = SceneObject::create("holder");
+  auto* ac = SceneObject::create("creator", holder)->addComponent<AutoCreateInstance>();
+  ac->objectTemplate = Resources::load<ObjectTemplate>("prefabs/test/creator_in_creator");
+  LogCapture log;
+  SceneObject* made = ac->createObjectAndDeleteSelf();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getComponentsInChildren<AutoCreateInstance>(true).size(), 0u);
+  std::vector<std::string> kids;
+  for (SceneObject* c : made->children()) kids.push_back(c->name);
+  EXPECT_EQ(kids, (std::vector<std::string>{"crate", "crate"})) << "outer and after expanded, inner gone";
+  EXPECT_EQ(made->findChild("recorded_root"), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("\"inner\""), std::string::npos) << log.lines()[0];
+}
+
+// A template that holds a creator of itself, directly or through another
+// template, stops with one log line instead of recursing without end.
+TEST_F(DelayTest, CreatorsOfTheirOwnTemplateStopWithOneLogLine) {
+  struct Case {
+    const char* tpl;
+    int copies;  // instances of the template made before the loop is seen
+  };
+  for (Case c : {Case{"prefabs/test/creator_of_itself", 1}, Case{"prefabs/test/creator_ping", 2}}) {
+    SCOPED_TRACE(c.tpl);
+    Engine::instance().clear();
+    auto* ac = SceneObject::create("start")->addComponent<AutoCreateInstance>();
+    ac->objectTemplate = Resources::load<ObjectTemplate>(c.tpl);
+    LogCapture log;
+    SceneObject* made = ac->createObjectAndDeleteSelf();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().front().find("holds a creator of itself"), std::string::npos) << log.lines().front();
+    int depth = 0;
+    for (SceneObject* o = made; o; o = o->childCount() ? o->child(0) : nullptr) ++depth;
+    EXPECT_LE(depth, 2 * c.copies + 1) << "stopped at the first repeat";
+    // The creator that would repeat stays as it is; expanding again is refused again.
+    auto left = made->getComponentsInChildren<AutoCreateInstance>(true);
+    EXPECT_FALSE(left.empty());
+  }
 }
 
 TEST_F(DelayTest, AutoRotationTurnsAFullCircleInSixMinutesAndStopsAtScaleZero) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "SceneFixture.h"
@@ -8,12 +9,16 @@
 #include "core/Utils.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/ObjectTemplate.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Rect.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -185,6 +190,34 @@ TEST_F(FeedbackTest, FlyingCoinsLeaveLastFirstAndReportAsTheyArrive) {
   frames(60);
   EXPECT_EQ(arrived, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(canvas->childCount(), static_cast<int>(before)) << "every coin destroyed on arrival";
+}
+
+// Without a canvas nothing can be shown: each call writes one line and makes
+// nothing, instead of failing silently.
+TEST_F(FeedbackTest, WithoutACanvasEachHelperWritesOneLineAndMakesNothing) {
+  SceneObject::destroyImmediate(canvas);
+  auto coin = Resources::load<ObjectTemplate>("prefabs/coin");
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"tip", [] { EXPECT_EQ(Utils::tipText("+1", 1, 0), nullptr); }},
+      {"stamp", [] { EXPECT_EQ(Utils::showSealText("Level\nCompleted!", 0.25f, 1), nullptr); }},
+      {"coins", [] { Utils::coinsFlyToPosition(5, {0, 0, 0}, {1, 1, 0}, nullptr, 1, 100); }},
+      {"gem", [&] { EXPECT_EQ(Utils::flyRubyTo(coin.get(), {0, 0, 0}, {1, 1, 0}), nullptr); }},
+      {"effect", [&] { Utils::showRandomEffect(coin.get(), Utils::makeRect(0, 0, 10, 10), {0, 0, 0}); }},
+      {"sound", [] { Utils::playAudio("audio/click"); }},
+  };
+  const size_t roots = Engine::instance().roots().size();
+  for (const Case& c : cases) {
+    LogCapture log;
+    c.call();
+    ASSERT_EQ(log.lines().size(), 1u) << c.what;
+    EXPECT_EQ(log.lines()[0].rfind("Can't find Canvas node in current scene.", 0), 0u) << log.lines()[0];
+    EXPECT_EQ(Engine::instance().roots().size(), roots) << c.what;
+  }
+  EXPECT_TRUE(Audio::log().empty());
 }
 
 TEST_F(FeedbackTest, OneOffTweensEachAddTheirOwnComponentAndRemoveIt) {

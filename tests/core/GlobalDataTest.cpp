@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/GlobalData.h"
+#include "platform/scene/ComponentRegistry.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/prefs/Prefs.h"
@@ -27,11 +28,13 @@ class GlobalDataTest : public ::testing::Test {
   void SetUp() override {
     Prefs::close();  // a fresh in-memory store
     GlobalData::resetRandomKeysForTest();
+    GlobalData::setScope("");
     Random::initState(42);
   }
   void TearDown() override {
     Prefs::close();
     GlobalData::resetRandomKeysForTest();
+    GlobalData::setScope("");
   }
 
   // Sets or removes a key: std::nullopt = never written.
@@ -63,6 +66,12 @@ TEST_F(GlobalDataTest, StorageKeysAreTheSavedNames) {
   EXPECT_STREQ(GlobalData::KEY_GAME_LEVEL, "game_level");
   EXPECT_STREQ(GlobalData::KEY_MISSILE_LEVEL, "missile_level");
   EXPECT_STREQ(GlobalData::KEY_ROCKET_UNLOCK_PREFIX, "rocket_unlock_");
+  // So are the scope names in front of the progress keys.
+  std::vector<std::string> games(std::begin(GlobalData::GAMES), std::end(GlobalData::GAMES));
+  EXPECT_EQ(games, (std::vector<std::string>{"balloongun", "goshopping", "nogravityrace", "balloonrace", "template"}));
+  std::vector<std::string> scoped(std::begin(GlobalData::SCOPED_KEYS), std::end(GlobalData::SCOPED_KEYS));
+  EXPECT_EQ(scoped,
+            (std::vector<std::string>{"current_level", "speed_level", "size_level", "amount_level", "capacity_level"}));
 }
 
 TEST_F(GlobalDataTest, ReadsGiveTheDefaultOnlyWhileTheKeyIsMissing) {
@@ -164,15 +173,213 @@ TEST_F(GlobalDataTest, SwitchesToggleBetweenZeroAndOne) {
 TEST_F(GlobalDataTest, ResetDataWritesOnlyTheResetKeys) {
   GlobalData::setInt("coins", 50);
   GlobalData::setString("name", "x");
+  GlobalData::setScope("balloongun");
+  GlobalData::setInt("current_level", 4);
   GlobalData::resetData();
-  EXPECT_FALSE(GlobalData::hasKey("coins"));
+  EXPECT_FALSE(GlobalData::hasKey("current_level")) << "every scope is wiped";
+  GlobalData::setScope("");
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 0) << "the last step starts a fresh balance";
   EXPECT_FALSE(GlobalData::hasKey("name"));
   EXPECT_EQ(GlobalData::intByKey("game_level", -1), 29);
   EXPECT_EQ(GlobalData::intByKey("missile_level", -1), 0);
   for (int slot = 0; slot < 9; ++slot)
     EXPECT_EQ(GlobalData::intByKey("rocket_unlock_" + std::to_string(slot), -1), 1) << slot;
   EXPECT_FALSE(GlobalData::hasKey("rocket_unlock_9"));
-  EXPECT_EQ(Prefs::all().size(), 11u);
+  EXPECT_EQ(Prefs::all().size(), 12u);
+}
+
+// ---- Per-game scope ---------------------------------------------------------
+
+TEST_F(GlobalDataTest, ProgressKeysLiveInTheRunningGamesScope) {
+  for (const char* game : GlobalData::GAMES) {
+    SCOPED_TRACE(game);
+    Prefs::close();
+    GlobalData::setScope(game);
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 3);
+    GlobalData::addValue(GlobalData::KEY_SPEED_LEVEL, 2);
+    EXPECT_TRUE(GlobalData::addValueSafe(GlobalData::KEY_SIZE_LEVEL, 1));
+    EXPECT_TRUE(GlobalData::setIntIfBigger(GlobalData::KEY_AMOUNT_LEVEL, 5));
+    GlobalData::setInt(GlobalData::KEY_CAPACITY_LEVEL, 6);
+    GlobalData::addValue(GlobalData::KEY_COINS, 10);
+    GlobalData::toggleSwitch(GlobalData::KEY_PLAY_SOUND);
+    GlobalData::setInt(GlobalData::KEY_GAME_LEVEL, 1);
+
+    const std::string g(game);
+    std::vector<std::pair<std::string, int32_t>> expected = {
+        {"coins", 10},
+        {"game_level", 1},
+        {g + ".amount_level", 5},
+        {g + ".capacity_level", 6},
+        {g + ".current_level", 3},
+        {g + ".size_level", 1},
+        {g + ".speed_level", 2},
+        {"play_sound", 1},
+    };
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<std::string, int32_t>> stored;
+    for (auto& [k, v] : Prefs::all()) stored.emplace_back(k, std::get<int32_t>(v));
+    EXPECT_EQ(stored, expected);
+    // Reads go through the same scope; other scopes and the bare names are apart.
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, -1), 3);
+    EXPECT_TRUE(GlobalData::hasKey(GlobalData::KEY_SPEED_LEVEL));
+    EXPECT_EQ(GlobalData::intByKeyIn(game, GlobalData::KEY_CURRENT_LEVEL, -1), 3);
+    EXPECT_EQ(GlobalData::intByKeyIn("", GlobalData::KEY_CURRENT_LEVEL, -1), -1);
+    EXPECT_EQ(GlobalData::intByKeyIn(game, GlobalData::KEY_COINS, -1), 10) << "global keys ignore the scope";
+    GlobalData::deleteKey(GlobalData::KEY_CURRENT_LEVEL);
+    EXPECT_FALSE(Prefs::hasKey(g + ".current_level"));
+    GlobalData::setScope("");
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, -1), -1) << "outside a game the keys are bare";
+  }
+}
+
+TEST_F(GlobalDataTest, GamesKeepTheirProgressApart) {
+  GlobalData::setScope("nogravityrace");
+  GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+  GlobalData::setScope("balloongun");
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);  // opening another game
+  GlobalData::addValue(GlobalData::KEY_SPEED_LEVEL, 1);
+  GlobalData::setScope("goshopping");
+  GlobalData::addValue(GlobalData::KEY_SPEED_LEVEL, 3);
+  EXPECT_EQ(GlobalData::intByKeyIn("nogravityrace", GlobalData::KEY_CURRENT_LEVEL, -1), 1);
+  EXPECT_EQ(GlobalData::intByKeyIn("balloongun", GlobalData::KEY_SPEED_LEVEL, -1), 1);
+  EXPECT_EQ(GlobalData::intByKeyIn("goshopping", GlobalData::KEY_SPEED_LEVEL, -1), 3);
+}
+
+TEST_F(GlobalDataTest, ScopeIsOnlyEverAMiniGame) {
+  LogCapture log;
+  GlobalData::setScope("menu");
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(GlobalData::scope(), "");
+  EXPECT_EQ(GlobalData::scopedKey("balloonrace", "current_level"), "balloonrace.current_level");
+  EXPECT_EQ(GlobalData::scopedKey("balloonrace", "coins"), "coins");
+  EXPECT_EQ(GlobalData::scopedKey("", "current_level"), "current_level");
+}
+
+// ---- Migration from the earlier layout --------------------------------------
+
+TEST_F(GlobalDataTest, MigrationGivesEveryGameTheOldProgressOnce) {
+  Prefs::setInt("current_level", 4);
+  Prefs::setInt("speed_level", 2);
+  Prefs::setInt("balloongun.current_level", 7);  // already played since
+  Prefs::setInt("coins", 90);
+  Prefs::setInt("tip", 1);
+  ASSERT_TRUE(GlobalData::migrateStore());
+
+  auto after = Prefs::all();
+  for (const char* game : GlobalData::GAMES) {
+    SCOPED_TRACE(game);
+    EXPECT_EQ(GlobalData::intByKeyIn(game, "current_level", -1), std::string(game) == "balloongun" ? 7 : 4);
+    EXPECT_EQ(GlobalData::intByKeyIn(game, "speed_level", -1), 2);
+    EXPECT_FALSE(Prefs::hasKey(GlobalData::scopedKey(game, "size_level"))) << "nothing made up";
+  }
+  EXPECT_FALSE(Prefs::hasKey("current_level"));
+  EXPECT_FALSE(Prefs::hasKey("speed_level"));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 90);
+  EXPECT_EQ(Prefs::getInt("tip", 0), 1);
+
+  // Idempotent, and a later store of the new layout is left alone.
+  Prefs::setInt("nogravityrace.current_level", 9);
+  ASSERT_TRUE(GlobalData::migrateStore());
+  EXPECT_EQ(Prefs::getInt("nogravityrace.current_level", 0), 9);
+  auto again = Prefs::all();
+  std::erase_if(again, [](auto& kv) { return kv.first == "nogravityrace.current_level"; });
+  std::erase_if(after, [](auto& kv) { return kv.first == "nogravityrace.current_level"; });
+  EXPECT_EQ(again, after);
+}
+
+// The binary migrates a store of the earlier layout when it opens it, and its
+// report shows the stored names as they are.
+TEST(GlobalDataMigrationRunTest, TheGameMigratesAnOldStoreAtStartAndReportsTheScopedNames) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  ASSERT_TRUE(Prefs::open(path));
+  Prefs::setInt("current_level", 3);
+  Prefs::setInt("coins", 12);
+  Prefs::close();
+  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene menu --frames 3 --report --prefs " + path +
+                    " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int st = pclose(p);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+  Json r = Json::parse(out, nullptr, false);
+  ASSERT_FALSE(r.is_discarded()) << out;
+  EXPECT_FALSE(r["prefs"].contains("current_level"));
+  for (const char* game : GlobalData::GAMES) EXPECT_EQ(r["prefs"][std::string(game) + ".current_level"], 3) << game;
+  EXPECT_EQ(r["prefs"]["coins"], 12);
+}
+
+// ---- Two running copies on one store -----------------------------------------
+
+// Forks `n` children that each wait for the start signal and then run `work`
+// against the store at `path`; returns their exit codes.
+std::vector<int> runTogether(const std::string& path, int n, int (*work)()) {
+  Prefs::close();  // no file connection may cross the fork
+  int go[2];
+  if (pipe(go) != 0) return {};
+  std::vector<pid_t> kids;
+  for (int i = 0; i < n; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      if (!Prefs::open(path) || Prefs::inMemory()) _exit(100);
+      char c;
+      while (read(go[0], &c, 1) > 0) {}  // closed by the parent: all start at once
+      _exit(work());
+    }
+    kids.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  std::vector<int> codes;
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 200);
+  }
+  return codes;
+}
+
+TEST(GlobalDataConcurrencyTest, TwoCopiesAddingCoinsLoseNone) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  std::vector<int> codes = runTogether(path, 2, [] {
+    for (int i = 0; i < 1500; ++i) GlobalData::addValue(GlobalData::KEY_COINS, 1);
+    return 0;
+  });
+  EXPECT_EQ(codes, std::vector<int>({0, 0}));
+  ASSERT_TRUE(Prefs::open(path));
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 3000);
+  Prefs::close();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos) << e.path();
+}
+
+TEST(GlobalDataConcurrencyTest, TwoCopiesBuyingWithTheSameCoinsGetOneUpgrade) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    ASSERT_TRUE(Prefs::open(path));
+    GlobalData::deleteAll();
+    GlobalData::setInt(GlobalData::KEY_COINS, 100);
+    std::vector<int> codes = runTogether(path, 2, [] {
+      GlobalData::setScope("goshopping");
+      if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -100)) return 1;
+      GlobalData::addValue(GlobalData::KEY_SPEED_LEVEL, 1);
+      return 0;
+    });
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 1) << "exactly one purchase is granted";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 1), 1);
+    ASSERT_TRUE(Prefs::open(path));
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, -1), 0);
+    EXPECT_EQ(GlobalData::intByKeyIn("goshopping", GlobalData::KEY_SPEED_LEVEL, -1), 1);
+    Prefs::close();
+  }
 }
 
 TEST_F(GlobalDataTest, IslandsUseEveryIslandOncePerBlockAndLeaveTheGeneratorAlone) {

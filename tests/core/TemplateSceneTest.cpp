@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -73,6 +74,27 @@ TEST_F(TemplateSceneTest, ContentLoadsCleanlyAndShowsTheStartScreen) {
   EXPECT_EQ(r["controller"]["_mode"], 0);
 }
 
+// The scene runs in its own scope from the moment it is built: the
+// controller reads its own level at creation, whatever other games stored.
+TEST_F(TemplateSceneTest, ResumesItsOwnStoredLevelAndWinsIntoItsOwnScope) {
+  Prefs::setInt("template.current_level", 3);
+  Prefs::setInt("nogravityrace.current_level", 8);
+  Prefs::setInt("current_level", 5);
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  frames(2);
+  EXPECT_EQ(GlobalData::scope(), "template");
+  EXPECT_EQ(main()->_level, 3);
+  EXPECT_EQ(text("Canvas/level"), "Level 4");
+  ASSERT_TRUE(tap("Canvas/normal/btn_play"));
+  ASSERT_TRUE(tap("Canvas/play_ui/btn_win"));
+  frames(90);
+  EXPECT_EQ(Prefs::getInt("template.current_level", 0), 4);
+  EXPECT_EQ(Prefs::getInt("nogravityrace.current_level", 0), 8) << "another game's progress is untouched";
+  EXPECT_EQ(Prefs::getInt("current_level", 0), 5);
+  Engine::instance().clear();
+  EXPECT_EQ(GlobalData::scope(), "") << "no scope outlives its scene";
+}
+
 TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
   ASSERT_TRUE(Engine::instance().loadScene("template"));
   frames(2);
@@ -84,13 +106,19 @@ TEST_F(TemplateSceneTest, PlayWinNextAdvancesTheLevelAndLoseRetryKeepsIt) {
 
   ASSERT_TRUE(tap("Canvas/play_ui/btn_win"));
   EXPECT_EQ(main()->_mode, XXXMain::MODE_WON);
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "won coins are stored before they land";
   EXPECT_GT(main()->_waitTime, 0) << "the stamp plays before the success screen";
   EXPECT_NE(SceneObject::find("Canvas/seal_text"), nullptr);
-  frames(90);
+  for (int f = 0; f < 90; ++f) {
+    frames(1);
+    if (shown("Canvas/success")) {
+      ASSERT_EQ(SceneObject::find("Canvas/seal_text"), nullptr) << "the stamp would cover the card's title";
+    }
+  }
   EXPECT_EQ(main()->_mode, XXXMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(shown("Canvas/success/card/btn_next"));
   EXPECT_EQ(GlobalData::intByKey("current_level", -1), 1);
-  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "every flying coin arrived";
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 5) << "landing coins credit nothing more";
   frames(40);
   EXPECT_EQ(text("Canvas/coins/title"), "5");
 
@@ -150,7 +178,8 @@ TEST(TemplateSceneRunTest, InputScriptPlaysWinsAndReportsTheNextLevel) {
   EXPECT_EQ(r["controller"]["_mode"], 2);
   EXPECT_EQ(r["controller"]["_level"], 1);
   EXPECT_EQ(r["controller"]["_waitTime"], 0.0);
-  EXPECT_EQ(r["prefs"]["current_level"], 1);
+  EXPECT_EQ(r["prefs"]["template.current_level"], 1) << "stored under the game's own scope";
+  EXPECT_FALSE(r["prefs"].contains("current_level"));
   EXPECT_EQ(r["prefs"]["coins"], 5);
 }
 

@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "platform/prefs/TempDir.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Rect.h"
@@ -202,6 +203,51 @@ TEST_F(UtilsSceneTest, SquareCircleWalksTheBorderOnce) {
   for (int x = -2; x <= 1; ++x)
     for (int y = -1; y <= 0; ++y)
       EXPECT_EQ(std::count(fourByTwo.begin(), fourByTwo.end(), glm::ivec2(x, y)), 1) << x << "," << y;
+}
+
+// A grid one cell thick is a line: each point once, the start again with cap.
+TEST_F(UtilsSceneTest, SquareCircleOnAThinGridReportsEachPointOnce) {
+  using P = std::vector<glm::ivec2>;
+  struct Case {
+    int w, h;
+    bool cap;
+    P expected;
+  };
+  const Case cases[] = {
+      {1, 3, false, P{{0, -1}, {0, 0}, {0, 1}}},
+      {3, 1, false, P{{-1, 0}, {0, 0}, {1, 0}}},
+      {1, 4, true, P{{0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, -2}}},
+      {1, 1, false, P{{0, 0}}},
+      {1, 1, true, P{{0, 0}, {0, 0}}},
+      {0, 3, false, P{}},
+      {3, -1, true, P{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(walk(c.w, c.h, c.cap), c.expected) << c.w << " x " << c.h << " cap " << c.cap;
+}
+
+TEST_F(UtilsSceneTest, BoundsComeFromTheRenderersOfTheTargetAndItsActiveChildren) {
+  SceneObject* target = SceneObject::create("target");
+  target->transform().setPosition({10, 0, 0});
+  EXPECT_EQ(Utils::GetBounds(target, true).size(), glm::vec3(0)) << "no renderer: an empty box at the target";
+  EXPECT_EQ(Utils::GetBounds(target, false).center, glm::vec3(10, 0, 0));
+
+  SceneObject* near = MeshRenderer::createPrimitive("cube", target, "near");  // unit cube
+  near->transform().setPosition({12, 0, 0});
+  near->transform().setLocalScale(glm::vec3(2));
+  SceneObject* far = MeshRenderer::createPrimitive("cube", near, "far");
+  far->transform().setPosition({12, 5, 0});
+  SceneObject* hidden = MeshRenderer::createPrimitive("cube", target, "hidden");
+  hidden->transform().setPosition({-50, 0, 0});
+  hidden->setActive(false);
+
+  Bounds first = Utils::GetBounds(target, false);
+  EXPECT_EQ(first.min(), glm::vec3(11, -1, -1));
+  EXPECT_EQ(first.max(), glm::vec3(13, 1, 1));
+  // With children: from the target's own position to every active renderer.
+  Bounds all = Utils::GetBounds(target, true);
+  EXPECT_EQ(all.min(), glm::vec3(10, -1, -1));
+  EXPECT_EQ(all.max(), glm::vec3(13, 6, 1));
+  EXPECT_EQ(Utils::GetBounds(nullptr, true).size(), glm::vec3(0));
 }
 
 TEST_F(UtilsSceneTest, CreateAllCreatorsExpandsActiveOnesInDepthOrder) {

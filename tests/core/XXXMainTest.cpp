@@ -49,18 +49,18 @@ class XXXMainTest : public SceneFixture {
   std::map<std::string, SceneObject*> buttons;
 };
 
-TEST_F(XXXMainTest, StartsOnTheStartScreenAtLevelZeroWithTheStartView) {
+TEST_F(XXXMainTest, StartsOnTheStartScreenAtTheStoredLevelWithTheStartView) {
   GlobalData::setInt("current_level", 7);
   GlobalData::setInt("coins", 42);
   frames(1);
-  EXPECT_EQ(storedLevel(), 0) << "every scene start resets the stored level";
+  EXPECT_EQ(storedLevel(), 7) << "a scene start resumes where the player left off";
   EXPECT_EQ(main->_mode, 0);
-  EXPECT_EQ(main->_level, 0);
+  EXPECT_EQ(main->_level, 7);
   EXPECT_EQ(main->_ignoreInitLevelCount, 1);
   EXPECT_TRUE(shown("normal"));
   EXPECT_FALSE(shown("success"));
   EXPECT_FALSE(shown("failed"));
-  EXPECT_EQ(label->text, "Level 1");
+  EXPECT_EQ(label->text, "Level 8");
   EXPECT_EQ(coinsText->text, "42");
   EXPECT_EQ(cam->targetOffset, glm::vec3(0));
   EXPECT_FLOAT_EQ(cam->distanceUp, 4);
@@ -121,24 +121,25 @@ TEST_F(XXXMainTest, WaitPausesTheMachineInScaledTimeAndTheOrderRunsTheFrameAfter
 }
 
 TEST_F(XXXMainTest, LosingAndRestartingKeepTheStoredLevel) {
+  GlobalData::setInt("current_level", 2);
   frames(1);
   press("btn_play");
   frames(1);
   press("btn_restart");  // during play
   frames(1);
   EXPECT_EQ(main->_mode, 2);
-  EXPECT_EQ(storedLevel(), 0);
+  EXPECT_EQ(storedLevel(), 2);
   main->_mode = 4;
   frames(1);
   EXPECT_EQ(main->_mode, -4);
   EXPECT_TRUE(shown("failed"));
   EXPECT_FALSE(shown("success"));
-  EXPECT_EQ(storedLevel(), 0);
+  EXPECT_EQ(storedLevel(), 2);
   press("btn_restart");
   frames(1);
   EXPECT_EQ(main->_mode, 2);
-  EXPECT_EQ(main->_level, 0);
-  EXPECT_EQ(label->text, "Level 1");
+  EXPECT_EQ(main->_level, 2);
+  EXPECT_EQ(label->text, "Level 3");
 }
 
 TEST_F(XXXMainTest, TwoWinsInARowAdvanceTheStoredLevelTwice) {

@@ -29,10 +29,12 @@ class NoGravityRaceMainTest : public SceneFixture {
     SceneFixture::SetUp();
     Resources::setRoot(std::string(QUARTET_TEST_ASSETS) + "/../nogravityrace/assets");
     Prefs::close();  // a fresh in-memory store
+    GlobalData::setScope("nogravityrace");  // levels are stored before the scene runs
   }
   void TearDown() override {
     SceneFixture::TearDown();
     Prefs::close();
+    GlobalData::setScope("");
   }
 
   void open(int storedLevel = -1) {

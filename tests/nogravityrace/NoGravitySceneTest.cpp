@@ -41,11 +41,13 @@ class NoGravitySceneTest : public ::testing::Test {
     Resources::setRoot(QUARTET_DEFAULT_ASSETS);
     Prefs::close();
     Screen::setSize(540, 960);
+    GlobalData::setScope("nogravityrace");  // levels are stored before the scene runs
   }
   void TearDown() override {
     Engine::instance().clear();
     Time::reset();
     Prefs::close();
+    GlobalData::setScope("");
   }
   static void frames(int n) {
     for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "SceneFixture.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
@@ -8,6 +10,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "ui/CoinsButton.h"
+#include "ui/CoinsReceiver.h"
 #include "ui/FlyCoin.h"
 
 namespace {
@@ -99,6 +102,33 @@ TEST_F(CoinsTest, FlyingCoinStartsOneFlightAndReportsOneCoinToTheCanvas) {
   EXPECT_FALSE(r) << "destroyed when its flight ends";
   EXPECT_EQ(got, 1);
   EXPECT_EQ(total, 1);
+  EXPECT_EQ(GlobalData::intByKey("coins", 0), 1) << "the canvas credits the collected coin";
+}
+
+// Whether the scene's canvas carries a receiver or not, each collected coin
+// is credited exactly once.
+TEST_F(CoinsTest, EachCollectedCoinIsCreditedOnce) {
+  for (bool inContent : {true, false}) {
+    SCOPED_TRACE(inContent ? "receiver in the scene" : "no receiver in the scene");
+    GlobalData::setInt("coins", 10);
+    if (inContent) canvas->addComponent<CoinsReceiver>();
+    std::vector<Ref<SceneObject>> coins;
+    for (int i = 0; i < 3; ++i) {
+      SceneObject* coin = SceneObject::create("coin");
+      auto* tween = coin->addComponent<Actions>();
+      tween->type = Actions::MoveTo;
+      tween->isWorldPositon = true;
+      tween->duration = 0.2f;
+      coin->addComponent<FlyCoin>();
+      coins.emplace_back(coin);
+    }
+    frames(1);
+    for (auto& c : coins) c->getComponent<FlyCoin>()->onTriggerEnter(nullptr);
+    frames(30);
+    EXPECT_EQ(GlobalData::intByKey("coins", 0), 13);
+    EXPECT_EQ(canvas->getComponents<CoinsReceiver>().size(), 1u);
+    SceneObject::destroyImmediate(canvas->getComponent<CoinsReceiver>());
+  }
 }
 
 }  // namespace

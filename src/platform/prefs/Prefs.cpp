@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <type_traits>
 
 #include "platform/base/Log.h"
 
@@ -29,6 +30,8 @@ struct Store {
   std::string path;  // empty while in memory
   bool schemaReady = false;
   bool warnedNotReady = false;
+  int txnDepth = 0;       // nesting of Prefs::transaction
+  bool txnFailed = false;  // a write inside the open transaction failed
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* has = nullptr;
@@ -40,8 +43,10 @@ struct Store {
 Store g_store;
 int g_busyMs = 2000;
 
+// IF NOT EXISTS: two copies starting on a fresh file both see no table; the
+// second must not take the first one's table for a broken file.
 const char* const kCreateTable =
-    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+    "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
 
 // ---------------------------------------------------------------------------
 // Connection and statements
@@ -144,14 +149,32 @@ bool readyToRead() {
 
 // A failed write inside an implicit transaction may leave that transaction
 // open; roll it back so later reads on this connection see only what the
-// file holds.
+// file holds. Inside Prefs::transaction the whole transaction is marked
+// failed instead and rolled back as one when it ends.
 void dropOpenTransaction() {
+  if (g_store.txnDepth > 0) {
+    g_store.txnFailed = true;
+    return;
+  }
   if (g_store.db && !sqlite3_get_autocommit(g_store.db))
     sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// Inside a transaction that already failed nothing more is written: SQLite
+// may have rolled it back itself, and a later write would then commit alone.
+bool refuseInFailedTransaction(const std::string& what) {
+  if (g_store.txnDepth == 0 || !g_store.txnFailed) return false;
+  Log::error("prefs: could not " + what + ": an earlier write of this transaction failed");
+  return true;
+}
+
 // Runs a prepared write statement; `what` names it in the log line.
 bool runWrite(sqlite3_stmt* st, const std::string& what) {
+  if (refuseInFailedTransaction(what)) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return false;
+  }
   int rc = sqlite3_step(st);
   std::string msg = rc == SQLITE_DONE ? "" : sqlite3_errmsg(g_store.db);
   sqlite3_reset(st);
@@ -188,6 +211,8 @@ T readValue(const std::string& key, T def, F onRow) {
     out = onRow(st, def);
   } else if (rc != SQLITE_DONE) {
     Log::error("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
+    // A change computed from a value that could not be read must not commit.
+    if (g_store.txnDepth > 0) g_store.txnFailed = true;
   }
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
@@ -565,4 +590,74 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
     Log::error(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
   sqlite3_reset(st);
   return out;
+}
+
+std::optional<Prefs::Value> Prefs::get(const std::string& key) {
+  return readValue(key, std::optional<Value>(), [](sqlite3_stmt* st, const std::optional<Value>& d) {
+    Value v;
+    return decode(st, 0, v) ? std::optional<Value>(v) : d;
+  });
+}
+
+bool Prefs::set(const std::string& key, const Value& val) {
+  return std::visit(
+      [&key](auto&& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, int32_t>)
+          return setInt(key, x);
+        else if constexpr (std::is_same_v<T, float>)
+          return setFloat(key, x);
+        else
+          return setString(key, x);
+      },
+      val);
+}
+
+namespace {
+
+bool execTxn(const char* sql, const char* what) {
+  int rc = sqlite3_exec(g_store.db, sql, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return true;
+  Log::error(std::string("prefs: could not ") + what + ": " + sqlite3_errmsg(g_store.db));
+  return false;
+}
+
+}  // namespace
+
+bool Prefs::transaction(const std::function<bool()>& body) {
+  std::string why;
+  if (!ready(&why)) {
+    Log::error("prefs: could not start a transaction: " + why);
+    return false;
+  }
+  if (g_store.txnDepth > 0) {
+    // Joins the outer transaction; a refusal here fails the whole of it.
+    ++g_store.txnDepth;
+    bool ok = body();
+    --g_store.txnDepth;
+    if (!ok) g_store.txnFailed = true;
+    return ok && !g_store.txnFailed;
+  }
+  // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so
+  // what the body reads cannot change before it commits.
+  if (!execTxn("BEGIN IMMEDIATE", "start a transaction")) {
+    dropOpenTransaction();
+    return false;
+  }
+  g_store.txnDepth = 1;
+  g_store.txnFailed = false;
+  bool ok = body();
+  g_store.txnDepth = 0;
+  ok = ok && !g_store.txnFailed;
+  g_store.txnFailed = false;
+  if (ok && execTxn("COMMIT", "commit")) return true;
+  if (!sqlite3_get_autocommit(g_store.db)) sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool Prefs::update(const std::string& key, const Change& change) {
+  return transaction([&] {
+    std::optional<Value> next = change(get(key));
+    return !next || set(key, *next);
+  });
 }

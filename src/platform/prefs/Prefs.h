@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -8,6 +10,9 @@
 // The preference store: typed int32 / float / string values by key in one
 // SQLite file. Every write is its own committed transaction, so a value the
 // game has shown is on disk even if the process is killed right after.
+// A read-modify-write goes through update() or transaction(), which hold the
+// file's write lock from the read to the commit, so two running copies never
+// lose each other's changes.
 //
 // Reads always go to the database (there is no cache), so the store never
 // claims a value the file does not hold, and a second running copy of the
@@ -47,6 +52,24 @@ class Prefs {
   static bool setString(const std::string& key, const std::string& val);
   static bool deleteKey(const std::string& key);
   static bool deleteAll();
+
+  // The value under `key` with its type; empty when the key is missing (or
+  // its row is unreadable).
+  static std::optional<Value> get(const std::string& key);
+  static bool set(const std::string& key, const Value& val);
+
+  // Runs `body` inside one immediate transaction: the write lock is taken
+  // before the first read, so no other process writes in between. Commits
+  // when `body` returns true and every write in it succeeded, else rolls
+  // everything back. Nested calls join the outer transaction. Returns whether
+  // the changes were committed (failures are logged).
+  static bool transaction(const std::function<bool()>& body);
+
+  // One atomic read-modify-write of `key`: `change` gets the stored value
+  // (empty when missing) and returns the value to store, or nothing to leave
+  // the key as it is. Returns false only when the store failed.
+  using Change = std::function<std::optional<Value>(const std::optional<Value>&)>;
+  static bool update(const std::string& key, const Change& change);
 
   // Every key with its value, sorted by key.
   static std::vector<std::pair<std::string, Value>> all();

@@ -37,7 +37,9 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
     return nullptr;
   }
   int w = 0, h = 0, n = 0;
-  stbi_set_flip_vertically_on_load(1);
+  // Files hold the top row first; textures keep the bottom row first (as GL
+  // samples them). The rows are turned here rather than by stb's flip flag,
+  // which is shared by every stb load in the process.
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
   if (!data) {
     const char* why = stbi_failure_reason();
@@ -45,7 +47,9 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
     return nullptr;
   }
   auto t = std::make_shared<Texture>(w, h);
-  std::memcpy(t->m_pixels.data(), data, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(t->m_pixels.data() + static_cast<size_t>(h - 1 - y) * row, data + static_cast<size_t>(y) * row, row);
   stbi_image_free(data);
   return t;
 }

@@ -241,6 +241,10 @@ void Engine::clear() {
   m_routines.clear();
   m_pendingStart.clear();
   compact();
+  // No scene runs now; anything keyed by the scene's name (the store's
+  // progress scope) must not see the old one. Set after the destruction, so
+  // the old scene's own callbacks still ran under its name.
+  m_sceneName.clear();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->sceneCleared();
 }
 

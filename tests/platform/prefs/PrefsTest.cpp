@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFileTest,
                          ::testing::Values(BadFile{"garbage", writeGarbage},
                                            BadFile{"wrong_table", writeWrongTable},
                                            BadFile{"damaged_pages", writeDamagedPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsTest, MovingAsideNeverOverwritesAnEarlierCopy) {
   fs::create_directories(fs::path(store).parent_path());
@@ -429,6 +429,105 @@ TEST_F(PrefsTest, DefaultPathFollowsXdgThenHome) {
   Prefs::openDefault();
   EXPECT_EQ(Prefs::path(), dir.file("xdg/quartet/prefs.db"));
   EXPECT_TRUE(fs::exists(Prefs::path()));
+}
+
+TEST_F(PrefsTest, UpdateReadsAndWritesOneKeyAsOneStep) {
+  ASSERT_TRUE(Prefs::open(store));
+  auto plusOne = [](const std::optional<Prefs::Value>& v) -> std::optional<Prefs::Value> {
+    return (v ? std::get<int32_t>(*v) : 0) + 1;
+  };
+  EXPECT_TRUE(Prefs::update("n", plusOne));
+  EXPECT_TRUE(Prefs::update("n", plusOne));
+  EXPECT_EQ(Prefs::getInt("n", 0), 2);
+  // Returning nothing leaves the key as it is (missing stays missing).
+  auto leave = [](const std::optional<Prefs::Value>&) -> std::optional<Prefs::Value> { return std::nullopt; };
+  EXPECT_TRUE(Prefs::update("n", leave));
+  EXPECT_TRUE(Prefs::update("absent", leave));
+  EXPECT_EQ(Prefs::getInt("n", 0), 2);
+  EXPECT_FALSE(Prefs::hasKey("absent"));
+  // Values keep their type through get / set.
+  EXPECT_TRUE(Prefs::set("s", Prefs::Value(std::string("7"))));
+  EXPECT_TRUE(Prefs::set("f", Prefs::Value(0.5f)));
+  EXPECT_EQ(Prefs::get("s"), Prefs::Value(std::string("7")));
+  EXPECT_EQ(Prefs::get("f"), Prefs::Value(0.5f));
+  EXPECT_EQ(Prefs::get("nope"), std::nullopt);
+}
+
+TEST_F(PrefsTest, TransactionCommitsAllOrNothing) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("a", 1);
+  // The body refuses: its writes (a nested transaction's too) are undone.
+  EXPECT_FALSE(Prefs::transaction([] {
+    Prefs::setInt("a", 2);
+    Prefs::transaction([] { return Prefs::setInt("b", 2); });
+    return false;
+  }));
+  EXPECT_EQ(Prefs::getInt("a", 0), 1);
+  EXPECT_FALSE(Prefs::hasKey("b"));
+  // A nested refusal fails the outer transaction as well.
+  EXPECT_FALSE(Prefs::transaction([] {
+    Prefs::setInt("a", 3);
+    Prefs::transaction([] { return false; });
+    return true;
+  }));
+  EXPECT_EQ(Prefs::getInt("a", 0), 1);
+  EXPECT_TRUE(Prefs::transaction([] { return Prefs::setInt("a", 4) && Prefs::setInt("b", 4); }));
+  Prefs::close();
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("a", 0), 4);
+  EXPECT_EQ(Prefs::getInt("b", 0), 4);
+}
+
+// A write that fails inside a transaction takes the earlier ones with it.
+TEST_F(PrefsTest, FailedWriteInATransactionUndoesTheWholeOfIt) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 1);
+  Prefs::close();
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        if (!Prefs::open(store)) _exit(10);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        LogCapture log;
+        bool committed = Prefs::transaction([] {
+          Prefs::setInt("coins", 2);
+          Prefs::setString("big", std::string(1 << 20, 'x'));
+          Prefs::setInt("after", 1);  // refused: the transaction already failed
+          return true;
+        });
+        if (committed) _exit(11);
+        if (Prefs::getInt("coins", 0) != 1) _exit(12);
+        if (Prefs::hasKey("big") || Prefs::hasKey("after")) _exit(13);
+        if (log.lines().empty()) _exit(14);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ASSERT_TRUE(Prefs::open(store));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 1);
+  EXPECT_FALSE(Prefs::hasKey("after"));
+}
+
+TEST_F(PrefsTest, UpdateWhileAnotherCopyHoldsTheWriteLockFailsOutLoud) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 5);
+  sqlite3* other = rawOpen(store);
+  exec(other, "BEGIN IMMEDIATE");
+  Prefs::setBusyTimeoutMs(50);
+  LogCapture log;
+  bool called = false;
+  EXPECT_FALSE(Prefs::update("coins", [&](const std::optional<Prefs::Value>&) -> std::optional<Prefs::Value> {
+    called = true;
+    return 0;
+  }));
+  EXPECT_FALSE(called) << "nothing is read before the lock is held";
+  EXPECT_EQ(log.lines().size(), 1u);
+  exec(other, "COMMIT");
+  sqlite3_close(other);
+  EXPECT_EQ(Prefs::getInt("coins", 0), 5);
+  EXPECT_TRUE(Prefs::update("coins", [](const std::optional<Prefs::Value>&) -> std::optional<Prefs::Value> { return 6; }));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 6);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/Texture.h"
+
+namespace {
+
+// A 2 x 3 PNG: the top row red, the middle green, the bottom blue (the
+// right column half transparent).
+std::vector<uint8_t> threeRows() {
+  const uint8_t rows[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+  std::vector<uint8_t> px(2 * 3 * 4);
+  for (size_t y = 0; y < 3; ++y)
+    for (size_t x = 0; x < 2; ++x)
+      for (size_t k = 0; k < 4; ++k) px[(y * 2 + x) * 4 + k] = k == 3 && x == 1 ? 128 : rows[y][k];
+  std::vector<uint8_t> png;
+  stbi_write_png_to_func([](void* ctx, void* data, int size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  }, &png, 2, 3, 4, px.data(), 2 * 4);
+  return png;
+}
+
+TEST(TextureTest, DecodedImagesKeepTheBottomRowFirstAndLeaveStbAsItWas) {
+  const std::vector<uint8_t> png = threeRows();
+  ASSERT_FALSE(png.empty());
+  std::string err;
+  auto t = Texture::fromEncoded(png, err);
+  ASSERT_TRUE(t) << err;
+  EXPECT_EQ(t->pixel(0, 0), 0x0000FFFFu) << "row 0 is the bottom of the picture";
+  EXPECT_EQ(t->pixel(0, 1), 0x00FF00FFu);
+  EXPECT_EQ(t->pixel(0, 2), 0xFF0000FFu);
+  EXPECT_EQ(t->pixel(1, 2), 0xFF000080u);
+
+  // Any other reader in the process still gets the file's own order (a
+  // screenshot test reads its PNG this way after sprites were loaded).
+  int w = 0, h = 0, n = 0;
+  uint8_t* raw = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 4);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw[0], 255) << "first row read is the top (red) one";
+  EXPECT_EQ(raw[2], 0);
+  stbi_image_free(raw);
+}
+
+TEST(TextureTest, UnreadableBytesSayWhy) {
+  std::string err;
+  EXPECT_FALSE(Texture::fromEncoded({}, err));
+  EXPECT_FALSE(err.empty());
+  err.clear();
+  EXPECT_FALSE(Texture::fromEncoded({1, 2, 3, 4, 5}, err));
+  EXPECT_FALSE(err.empty());
+}
+
+}  // namespace
