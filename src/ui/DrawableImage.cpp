@@ -112,7 +112,7 @@ void DrawableImage::ColourBetween(glm::vec2 start_point, glm::vec2 end_point, in
   const float d = glm::distance(start_point, end_point);
   // Equal points: 1 / 0 steps straight past the end after the first dab.
   const float step = 1.0f / d;
-  for (float f = 0; f <= 1; f += step) MarkPixelsToColour(glm::mix(start_point, end_point, f), width, color);
+  for (float f = 0; f <= 1; f += step) MarkPixelsToColour(start_point + (end_point - start_point) * f, width, color);
 }
 
 void DrawableImage::MarkPixelToChange(int32_t x, int32_t y, const Color& color) {

@@ -63,6 +63,8 @@ class DrawableImage : public Component {
   void ColourBetween(glm::vec2 start_point, glm::vec2 end_point, int32_t width, const Color& color);
   void MarkPixelToChange(int32_t x, int32_t y, const Color& color);
   void ApplyMarkedPixelChanges();
+  // cur_colors = the texture's pixels (the start of every pen step).
+  void readPixels();
   void ColourPixels(glm::vec2 center_pixel, int32_t pen_thickness, const Color& color_of_pen);
   glm::vec2 WorldToPixelCoordinates(const glm::vec3& world_position);
 
@@ -74,5 +76,4 @@ class DrawableImage : public Component {
 
  private:
   bool pointerHitsImage() const;
-  void readPixels();
 };
