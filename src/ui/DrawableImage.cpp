@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Utils.h"
 #include "platform/input/Input.h"
@@ -23,6 +24,9 @@ REGISTER_COMPONENT(DrawableImage) {
 }
 
 Ref<DrawableImage> DrawableImage::drawable;
+
+// The pixel copy is moved to and from the texture as raw RGBA bytes.
+static_assert(sizeof(glm::u8vec4) == 4);
 
 namespace {
 glm::u8vec4 toBytes(const Color& c) {
@@ -81,8 +85,7 @@ void DrawableImage::readPixels() {
   cur_colors.resize(static_cast<size_t>(pixelWidth()) * static_cast<size_t>(pixelHeight()));
   if (!drawable_texture) return;
   const std::vector<uint8_t>& px = drawable_texture->pixels();
-  for (size_t i = 0; i < cur_colors.size(); ++i)
-    cur_colors[i] = glm::u8vec4(px[i * 4], px[i * 4 + 1], px[i * 4 + 2], px[i * 4 + 3]);
+  std::memcpy(cur_colors.data(), px.data(), std::min(cur_colors.size() * 4, px.size()));
 }
 
 void DrawableImage::PenBrush(glm::vec2 world_point) {
@@ -124,13 +127,7 @@ void DrawableImage::MarkPixelToChange(int32_t x, int32_t y, const Color& color) 
 void DrawableImage::ApplyMarkedPixelChanges() {
   if (!drawable_texture) return;
   std::vector<uint8_t>& px = drawable_texture->pixels();
-  const size_t n = std::min(cur_colors.size(), px.size() / 4);
-  for (size_t i = 0; i < n; ++i) {
-    px[i * 4] = cur_colors[i].r;
-    px[i * 4 + 1] = cur_colors[i].g;
-    px[i * 4 + 2] = cur_colors[i].b;
-    px[i * 4 + 3] = cur_colors[i].a;
-  }
+  std::memcpy(px.data(), cur_colors.data(), std::min(cur_colors.size() * 4, px.size()));
   drawable_texture->markChanged();
 }
 
