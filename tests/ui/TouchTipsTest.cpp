@@ -84,14 +84,15 @@ TEST_F(TouchTipsTest, HandWalksThePathOverAndOverUntilTheGameAreaIsTouched) {
   ASSERT_EQ(jt->_hand.get(), hand);
 
   auto handAt = [&] { return hand->transform().localPosition(); };
+  auto near = [](glm::vec3 a, glm::vec3 b) { return glm::distance(a, b) < 1e-3f; };
   frames(1, 0.25f);
-  EXPECT_EQ(handAt(), glm::vec3(-150 + 400 * (0.25f / 3), 0, 0));
+  EXPECT_PRED2(near, handAt(), glm::vec3(-150 + 400 * (0.25f / 3), 0, 0));
   frames(5, 0.25f);  // 1.5 s: halfway along by length
-  EXPECT_EQ(handAt(), glm::vec3(50, 0, 0));
+  EXPECT_PRED2(near, handAt(), glm::vec3(50, 0, 0));
   frames(6, 0.25f);  // 3 s: back at the start
-  EXPECT_EQ(handAt(), glm::vec3(-150, 0, 0));
+  EXPECT_PRED2(near, handAt(), glm::vec3(-150, 0, 0));
   frames(9, 0.25f);  // 5.25 s = 2.25 s into the second pass
-  EXPECT_EQ(handAt(), glm::vec3(150, 0, 0));
+  EXPECT_PRED2(near, handAt(), glm::vec3(150, 0, 0));
 
   tap(onButton());
   EXPECT_TRUE(tip->activeSelf()) << "a tap on a button leaves it running";
