@@ -477,6 +477,34 @@ Image hand() {
     return im;
 }
 
+// Tabs of a tab bar: the normal one in a calm blue, the selected one white
+// (its title turns navy); both have a darker lip along the bottom.
+Image tab() {
+    Image im(256, 128);
+    im.fill(box({128, 64}, {126, 62}, 34), hex(0x2C5FB8));
+    im.fill(box({128, 58}, {126, 56}, 34), vgrad(hex(0x6A9BFF), hex(0x4C7FE6), 4, 112));
+    return im;
+}
+
+Image tabSel() {
+    Image im(256, 128);
+    im.fill(box({128, 64}, {126, 62}, 34), grey(0.78f));
+    im.fill(box({128, 58}, {126, 56}, 34), vgrad(grey(1.0f), grey(0.94f), 4, 112));
+    return im;
+}
+
+// A head and shoulders: the player's name button.
+Image person() {
+    Image im(256, 256);
+    const Sdf head = circle({128, 84}, 50);
+    im.fill(grow(head, 10), kNavy);
+    im.fill(grow(box({128, 216}, {84, 66}, 62), 10), kNavy);
+    im.fill(box({128, 216}, {84, 66}, 62), vgrad(hex(0xFFE06A), hex(0xFFC83D), 150, 282));
+    im.fill(head, vgrad(hex(0xFFE06A), hex(0xFFC83D), 34, 134));
+    im.fill(ellipse({108, 64}, 12, 18), hex(0xFFFFFF, 0.55f));
+    return im;
+}
+
 // ---- emoji ---------------------------------------------------------------------
 
 void face(Image& im, Col top, Col bottom, Col rim) {
@@ -738,6 +766,9 @@ int main(int argc, char** argv) {
         {"smoke", smoke},
         {"spark", spark},
         {"confetti", confetti},
+        {"tab", tab},
+        {"tab_sel", tabSel},
+        {"person", person},
     };
     std::vector<std::pair<std::string, Image>> made;
     int failed = 0;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/BackKey.h"
 #include "app/FrontEnd.h"
 #include "app/InputScript.h"
 #include "core/GlobalData.h"
@@ -27,15 +28,6 @@
 #include "platform/scene/SceneObject.h"
 
 namespace {
-
-// Escape or the phone's back button returns to the menu from any scene.
-class BackToMenu : public EngineSystem {
- public:
-  void beginFrame() override {
-    Engine& e = Engine::instance();
-    if (Input::backPressed() && e.sceneName() != "menu") e.requestScene("menu");
-  }
-};
 
 const MainController* findController() {
   for (SceneObject* r : Engine::instance().roots()) {
@@ -145,7 +137,7 @@ int App::run(const CommandLine& cl) {
     return 2;
   }
 
-  BackToMenu back;
+  BackKey back;  // Escape / back: the leave and quit dialogs
   Engine& engine = Engine::instance();
   engine.addSystem(&back);
   if (!engine.loadScene(cl.scene)) Log::error("scene \"" + cl.scene + "\" did not load; it stays empty");

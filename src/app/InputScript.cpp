@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/InputField.h"
 
 namespace {
 bool num(const std::string& s, double& out) {
@@ -61,12 +62,27 @@ bool InputScript::parse(const std::string& text, std::string& error) {
     }
     if (kind == "back") {
       if (w.size() != 2) return bad("\"back\" takes nothing more");
-      m_steps.push_back({frame, kind, {}, {}, lineNo});
+      m_steps.push_back({frame, kind, {}, {}, lineNo, {}});
+      continue;
+    }
+    if (kind == "text") {
+      // The rest of the line after one space, as typed (no comment in it).
+      size_t at = line.find("text");
+      std::string typed = line.substr(at + 4);
+      if (!typed.empty()) typed.erase(0, 1);
+      while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t' || typed.back() == '\r')) typed.pop_back();
+      if (typed.empty()) return bad("expected \"N text WORDS\"");
+      m_steps.push_back({frame, kind, {}, {}, lineNo, typed});
+      continue;
+    }
+    if (kind == "key") {
+      if (w.size() != 3 || (w[2] != "enter" && w[2] != "backspace")) return bad("expected \"N key enter|backspace\"");
+      m_steps.push_back({frame, kind, {}, {}, lineNo, w[2]});
       continue;
     }
     if (kind != "down" && kind != "move" && kind != "up" && kind != "tap")
-      return bad("unknown event \"" + kind + "\" (down, move, up, tap, back, dt)");
-    Step s{frame, kind, {}, {}, lineNo};
+      return bad("unknown event \"" + kind + "\" (down, move, up, tap, back, text, key, dt)");
+    Step s{frame, kind, {}, {}, lineNo, {}};
     if (w.size() == 4) {
       if (!num(w[2], a) || !num(w[3], b)) return bad("expected a screen point X Y");
       s.point = glm::vec2(static_cast<float>(a), static_cast<float>(b));
@@ -114,6 +130,15 @@ void InputScript::feed(int frame) const {
     if (s.frame != frame) continue;
     if (s.kind == "back") {
       Input::queueBack();
+      continue;
+    }
+    // Keys go to the field focused now, as the window's keyboard does.
+    if (s.kind == "text") {
+      InputField::typeText(s.text);
+      continue;
+    }
+    if (s.kind == "key") {
+      InputField::pressKey(s.text == "enter" ? InputField::Key::Enter : InputField::Key::Backspace);
       continue;
     }
     glm::vec2 p = s.point;

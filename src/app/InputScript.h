@@ -12,10 +12,11 @@ class InputScript {
  public:
   struct Step {
     int frame;
-    std::string kind;    // down, move, up, tap, back
+    std::string kind;    // down, move, up, tap, back, text, key
     glm::vec2 point{0};  // when `target` is empty
     std::string target;  // a named object ("Canvas/normal/btn_play")
     int line;
+    std::string text;    // typed text, or the key's name
   };
 
   // False with a message naming the line for a malformed script.

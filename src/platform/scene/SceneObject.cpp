@@ -117,9 +117,10 @@ int SceneObject::siblingIndex() const {
 }
 
 void SceneObject::setSiblingIndex(int i) {
-  if (!m_parent) return;
-  auto own = detach();
-  m_parent->adopt(std::move(own), i);
+  SceneObject* p = m_parent;
+  if (!p) return;
+  auto own = detach();  // clears m_parent
+  p->adopt(std::move(own), i);
 }
 
 void SceneObject::adopt(std::unique_ptr<SceneObject> c, int index) {

@@ -1,0 +1,90 @@
+#include "app/BackKey.h"
+
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "ui/CustomDialog.h"
+
+BackKey::BackKey() : m_state(std::make_shared<State>()) {}
+
+SceneObject* BackKey::dialog() const { return m_state->dialog.get(); }
+
+bool BackKey::cancelTopmostPanel() {
+  SceneObject* canvas = SceneObject::find("Canvas");
+  if (!canvas) return false;
+  const auto& kids = canvas->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    SceneObject* panel = *it;
+    if (!panel->activeSelf() || panel->isDestroying()) continue;
+    for (SceneObject* c : panel->children()) {
+      if (c->name != "btn_cancel" || !c->activeSelf()) continue;
+      if (Button* b = c->getComponent<Button>(); b && b->isInteractable()) {
+        b->click();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void BackKey::beginFrame() {
+  if (!Input::backPressed()) return;
+  if (cancelTopmostPanel()) return;
+  if (Engine::instance().sceneName() == MENU_SCENE)
+    openQuit();
+  else
+    openLeave();
+}
+
+void BackKey::openLeave() {
+  std::weak_ptr<State> weak = m_state;
+  SceneObject* d = CustomDialog::showCommDialog(
+      "Leave the level?", "Your progress in this level\nwill be lost.", "Yes", "No",
+      [weak](SceneObject* dlg, const std::string& button) {
+        auto st = weak.lock();
+        if (!st || (button != "btn_ok" && button != "btn_cancel")) return;
+        CustomDialog::closeDialog(dlg);
+        st->pausing = false;
+        if (button == "btn_ok") {
+          Time::setTimeScale(1);
+          Engine::instance().requestScene(MENU_SCENE);
+        } else {
+          Time::setTimeScale(st->savedTimeScale);
+        }
+      });
+  if (!d) return;
+  m_state->dialog = Ref<SceneObject>(d);
+  m_state->savedTimeScale = Time::timeScale();
+  m_state->pausing = true;
+  Time::setTimeScale(0);
+}
+
+void BackKey::openQuit() {
+  SceneObject* d = CustomDialog::showCommDialog("Quit?", "See you soon!", "Yes", "No",
+                                                [](SceneObject* dlg, const std::string& button) {
+                                                  if (button == "btn_ok") Engine::instance().requestQuit();
+                                                  if (button == "btn_ok" || button == "btn_cancel")
+                                                    CustomDialog::closeDialog(dlg);
+                                                });
+  m_state->dialog = Ref<SceneObject>(d);
+}
+
+void BackKey::lateFrame() {
+  State& st = *m_state;
+  if (!st.pausing) return;
+  if (st.dialog && !st.dialog->isDestroying()) {
+    Time::setTimeScale(0);
+  } else {
+    // Gone without an answer: the game goes on as it was.
+    Time::setTimeScale(st.savedTimeScale);
+    st.pausing = false;
+  }
+}
+
+void BackKey::sceneCleared() {
+  if (m_state->pausing) Time::setTimeScale(m_state->savedTimeScale);
+  m_state->pausing = false;
+  m_state->dialog = nullptr;
+}

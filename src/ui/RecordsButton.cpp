@@ -1,0 +1,54 @@
+#include "ui/RecordsButton.h"
+
+#include "core/Utils.h"
+#include "platform/base/Log.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/ObjectTemplate.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
+#include "ui/CustomDialog.h"
+#include "ui/TabController.h"
+
+REGISTER_COMPONENT(RecordsButton) {
+  t.field("panel", &RecordsButton::panel);
+  t.field("toolkitScene", &RecordsButton::toolkitScene);
+}
+
+void RecordsButton::awake() {
+  Button* b = getComponent<Button>();
+  if (!b) return;
+  Ref<RecordsButton> self(this);
+  m_listener = b->onClick.add([self] {
+    if (RecordsButton* r = self.get()) r->open();
+  });
+}
+
+void RecordsButton::onDestroy() {
+  if (Button* b = getComponent<Button>(); b && m_listener) b->onClick.remove(m_listener);
+}
+
+SceneObject* RecordsButton::open() {
+  if (!panel) {
+    Log::error("content error: RecordsButton \"" + name() + "\" has no panel template");
+    return nullptr;
+  }
+  Utils::playAudio("audio/click");
+  const std::string scene = toolkitScene;
+  return CustomDialog::showDialog(
+      panel.get(),
+      [](SceneObject* d) {
+        TabController* tabs = d->getComponentInChildren<TabController>();
+        if (Button* first = tabs ? tabs->getButton(0) : nullptr) first->click();
+      },
+      [scene](SceneObject* d, const std::string& button) {
+        if (button.rfind("tab_", 0) == 0) {
+          Utils::playAudio("audio/click");
+        } else if (button == "btn_cancel") {
+          CustomDialog::closeDialog(d);
+        } else if (button == "btn_toolkit") {
+          CustomDialog::closeDialog(d);
+          Engine::instance().requestScene(scene);
+        }
+      });
+}
