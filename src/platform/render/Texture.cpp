@@ -41,7 +41,6 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
   // samples them). The rows are turned here rather than by stb's flip flag,
   // which is shared by every stb load in the process.
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
-  stbi_set_flip_vertically_on_load(0);  // the flag is process-wide: leave stb as other readers expect it
   if (!data) {
     const char* why = stbi_failure_reason();
     err = why ? why : "unreadable image";
