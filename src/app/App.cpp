@@ -80,7 +80,7 @@ Json App::report(int frames) {
     j["controller"] = nullptr;
   }
   Json prefs = Json::object();
-  for (auto& [k, v] : Prefs::all()) std::visit([&](auto&& x) { prefs[k] = x; }, v);
+  for (auto& kv : Prefs::all()) std::visit([&](auto&& x) { prefs[kv.first] = x; }, kv.second);
   j["prefs"] = prefs;
   return j;
 }

@@ -228,7 +228,7 @@ bool applyOverrides(SceneObject& root, const Json& ov, const std::string& ptr, B
           Component* c = nullptr;
           if (ct)
             for (auto& comp : target->components())
-              if (std::type_index(typeid(*comp)) == ct->type) {
+              if (const Component& cc = *comp; std::type_index(typeid(cc)) == ct->type) {
                 c = comp.get();
                 break;
               }
@@ -415,7 +415,8 @@ Json TemplateLoader::serialize(const SceneObject* o) {
     }
     Json comps = Json::array();
     for (auto& c : x->components()) {
-      const ComponentType* ct = ComponentRegistry::find(typeid(*c));
+      const Component& cc = *c;
+      const ComponentType* ct = ComponentRegistry::find(typeid(cc));
       if (!ct) {
         Log::warning("copy of \"" + x->name + "\" leaves out an unregistered component");
         continue;
