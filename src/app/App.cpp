@@ -73,7 +73,7 @@ Json App::report(int frames) {
     j["controller"] = nullptr;
   }
   Json prefs = Json::object();
-  for (auto& [k, v] : Prefs::all()) std::visit([&](auto&& x) { prefs[k] = x; }, v);
+  for (auto& kv : Prefs::all()) std::visit([&](auto&& x) { prefs[kv.first] = x; }, kv.second);
   j["prefs"] = prefs;
   return j;
 }
@@ -145,6 +145,7 @@ int App::run(const CommandLine& cl) {
   int maxFrames = cl.frames ? *cl.frames : headless ? std::max(kDefaultHeadlessFrames, script.lastFrame() + 1) : 0;
   int shotFrame = cl.screenshotFrame ? *cl.screenshotFrame : (cl.frames ? *cl.frames : 1);
   bool shotDone = cl.screenshot.empty();
+  bool shotFailed = false;
   const char* timingEnv = std::getenv("QUARTET_TIMING");
   bool timeFirstFrame = timingEnv && std::string(timingEnv) == "1";
   int frame = 0;
@@ -165,7 +166,7 @@ int App::run(const CommandLine& cl) {
     recorder.frame(frame, dt);
     if (front) {
       if (!shotDone && frame == shotFrame) {
-        if (!front->screenshot(cl.screenshot)) Log::error("could not write the screenshot " + cl.screenshot);
+        if (!front->screenshot(cl.screenshot)) shotFailed = true;
         shotDone = true;
       }
       if (!headless) front->present();
@@ -182,13 +183,14 @@ int App::run(const CommandLine& cl) {
     }
   }
   recorder.close();
-  if (!shotDone && front) {
-    if (!front->screenshot(cl.screenshot)) Log::error("could not write the screenshot " + cl.screenshot);
-  }
-  if (cl.report) std::cout << report(frame).dump() << std::endl;
+  if (!shotDone && front && !front->screenshot(cl.screenshot)) shotFailed = true;
+  if (shotFailed) Log::error("could not write the screenshot " + cl.screenshot);
+  // A hand-edited store may hold bytes that are not UTF-8: shown replaced, never fatal.
+  if (cl.report) std::cout << report(frame).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   engine.clear();
   engine.removeSystem(&back);
   front.reset();
   Prefs::close();
-  return 0;
+  // A screenshot that was asked for and not written is a failed run.
+  return shotFailed ? 1 : 0;
 }

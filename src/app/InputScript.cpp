@@ -1,6 +1,9 @@
 #include "app/InputScript.h"
 
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +19,20 @@ bool num(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return *end == 0 && std::isfinite(out);
+}
+// A whole number in [lo, hi], checked before any conversion.
+bool whole(const std::string& s, double lo, double hi, int& out) {
+  double d = 0;
+  if (!num(s, d) || d < lo || d > hi || d != std::floor(d)) return false;
+  out = static_cast<int>(d);
+  return true;
+}
+// A screen coordinate that a float holds.
+bool coord(const std::string& s, float& out) {
+  double d = 0;
+  if (!num(s, d) || std::fabs(d) > 1e7) return false;
+  out = static_cast<float>(d);
+  return true;
 }
 // A world object's position projected by the main camera, when in front of it.
 std::optional<glm::vec2> worldTarget(const std::string& path) {
@@ -44,19 +61,22 @@ bool InputScript::parse(const std::string& text, std::string& error) {
       error = "line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
       return false;
     };
-    double a = 0, b = 0;
+    double b = 0;
     if (w[0] == "seed") {
-      if (w.size() != 2 || !num(w[1], a) || a != static_cast<int>(a)) return bad("expected \"seed N\"");
-      m_seed = static_cast<int>(a);
+      int seed = 0;
+      if (w.size() != 2 || !whole(w[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), seed))
+        return bad("expected \"seed N\" with a whole N that fits in 32 bits");
+      m_seed = seed;
       continue;
     }
-    if (!num(w[0], a) || a < 1 || a != static_cast<int>(a) || a > 1e8)
-      return bad("a line starts with a frame number of at least 1");
-    int frame = static_cast<int>(a);
+    int frame = 0;
+    if (!whole(w[0], 1, 1e8, frame)) return bad("a line starts with a frame number from 1 to 100000000");
     if (w.size() < 2) return bad("expected an event after the frame number");
     const std::string& kind = w[1];
     if (kind == "dt") {
-      if (w.size() != 3 || !num(w[2], b) || b <= 0 || b > 1) return bad("expected \"N dt SECONDS\" with 0 < SECONDS <= 1");
+      // A step that rounds to 0 as a float would stop game time.
+      if (w.size() != 3 || !num(w[2], b) || b > 1 || static_cast<float>(b) <= 0.0f)
+        return bad("expected \"N dt SECONDS\" with 0 < SECONDS <= 1");
       m_dts[frame] = static_cast<float>(b);
       continue;
     }
@@ -84,8 +104,9 @@ bool InputScript::parse(const std::string& text, std::string& error) {
       return bad("unknown event \"" + kind + "\" (down, move, up, tap, back, text, key, dt)");
     Step s{frame, kind, {}, {}, lineNo, {}};
     if (w.size() == 4) {
-      if (!num(w[2], a) || !num(w[3], b)) return bad("expected a screen point X Y");
-      s.point = glm::vec2(static_cast<float>(a), static_cast<float>(b));
+      float x = 0, y = 0;
+      if (!coord(w[2], x) || !coord(w[3], y)) return bad("expected a screen point X Y");
+      s.point = glm::vec2(x, y);
     } else if (w.size() == 3) {
       s.target = w[2];
     } else {
@@ -97,8 +118,9 @@ bool InputScript::parse(const std::string& text, std::string& error) {
 }
 
 bool InputScript::load(const std::string& file, std::string& error) {
+  std::error_code ec;
   std::ifstream in(file);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(file, ec)) {
     error = "cannot read input script \"" + file + "\"";
     return false;
   }

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/prefs/Prefs.h"
+
 namespace {
 
 struct RunResult {
@@ -76,6 +78,11 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
       {"--input " + badScript, "line 2: unknown event \"jump\""},
       {"--input /nonexistent/script", "cannot read input script"},
       {"--screenshot-frame 3", "--screenshot"},
+      {"--input " + tempDir(), "cannot read input script"},
+      {"--input " + writeFile("seed.txt", "seed 1e20\n"), "line 1: expected \"seed N\""},
+      {"--input " + writeFile("frame.txt", "1e20 down 1 1\n"), "line 1: a line starts with a frame number"},
+      {"--input " + writeFile("point.txt", "3 down 1e300 1\n"), "line 1: expected a screen point"},
+      {"--input " + writeFile("dt.txt", "1 dt 1e-300\n"), "line 1: expected \"N dt SECONDS\""},
   };
   for (auto& c : cases) {
     RunResult r = run("--headless " + c.args + prefsArg());
@@ -110,6 +117,31 @@ TEST(CommandLineTest, RecordedRunReplaysExactly) {
   auto jb = nlohmann::json::parse(b.out);
   EXPECT_EQ(ja["controller"], jb["controller"]);
   EXPECT_EQ(ja["game_time"], jb["game_time"]);
+}
+
+// Outputs that were asked for and cannot be made fail the run; damage the
+// game cannot mend is shown, never fatal.
+TEST(CommandLineTest, FailuresAreReportedAndDamageIsSurvived) {
+  RunResult shot = run("--headless --scene demo --frames 2 --screenshot /nonexistent/dir/x.png" + prefsArg());
+  if (shot.err.find("none will be written") != std::string::npos) GTEST_SKIP() << "no renderer here";
+  EXPECT_NE(shot.status, 0) << shot.err;
+  EXPECT_NE(shot.err.find("could not write the screenshot"), std::string::npos) << shot.err;
+
+  // A hand-edited store with bytes that are not UTF-8 still reports.
+  std::string db = tempDir() + "/latin1.db";
+  Prefs::open(db);
+  Prefs::setString("name\xff", "caf\xe9");
+  Prefs::close();
+  RunResult rep = run("--headless --scene demo --frames 1 --report --prefs " + db);
+  ASSERT_EQ(rep.status, 0) << rep.err;
+  auto j = nlohmann::json::parse(rep.out);
+  EXPECT_EQ(j["prefs"].size(), 1u);
+
+  // Past a file-size limit writes fail and say so; the game plays on.
+  std::string cmd = "sh -c 'ulimit -f 1; exec " + std::string(QUARTET_BINARY) +
+                    " --headless --scene demo --frames 30 --prefs " + tempDir() + "/limited.db' 2>/dev/null";
+  int st = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st)) << "killed by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
 }
 
 }  // namespace

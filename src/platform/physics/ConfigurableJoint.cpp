@@ -26,6 +26,11 @@ void ConfigurableJoint::setAllMotions(ConfigurableJointMotion m) {
   angularXMotion = angularYMotion = angularZMotion = m;
 }
 
+template <>
+struct EnumRange<ConfigurableJointMotion> {
+  static constexpr int lo = 0, hi = 2;
+};
+
 REGISTER_COMPONENT(ConfigurableJoint) {
   t.field("connectedBody", &ConfigurableJoint::connectedBody);
   t.field("anchor", &ConfigurableJoint::anchor);

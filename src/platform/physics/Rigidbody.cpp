@@ -213,6 +213,11 @@ void Rigidbody::wakeUp() {
   if (btRigidBody* b = dynamicBody(this)) b->activate(true);
 }
 
+template <>
+struct EnumRange<CollisionDetectionMode> {
+  static constexpr int lo = 0, hi = 3;
+};
+
 REGISTER_COMPONENT(Rigidbody) {
   t.field("mass", &Rigidbody::mass);
   t.field("drag", &Rigidbody::drag);

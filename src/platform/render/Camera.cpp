@@ -15,6 +15,11 @@ std::vector<Camera*>& list() {
 }
 }  // namespace
 
+template <>
+struct EnumRange<Camera::ClearFlags> {
+  static constexpr int lo = 1, hi = 4;
+};
+
 REGISTER_COMPONENT(Camera) {
   t.field("fieldOfView", &Camera::fieldOfView);
   t.field("nearClipPlane", &Camera::nearClipPlane);

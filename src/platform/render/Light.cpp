@@ -11,6 +11,15 @@ std::vector<Light*>& list() {
 }
 }  // namespace
 
+template <>
+struct EnumRange<Light::Type> {
+  static constexpr int lo = 0, hi = 2;
+};
+template <>
+struct EnumRange<Light::Shadows> {
+  static constexpr int lo = 0, hi = 2;
+};
+
 REGISTER_COMPONENT(Light) {
   t.field("type", &Light::type);
   t.field("color", &Light::color);

@@ -1,6 +1,7 @@
 #include "platform/render/Material.h"
 
 #include "platform/base/Log.h"
+#include "platform/scene/ContentJson.h"
 #include "platform/scene/ComponentRegistry.h"
 
 namespace {
@@ -200,9 +201,19 @@ std::shared_ptr<Material> Material::loadResource(const std::string& resPath) {
     Log::error("material \"" + resPath + "\" not found (no assets/" + resPath + ".json)");
     return nullptr;
   }
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  std::string err = "it is not valid JSON";
-  auto m = j.is_discarded() ? nullptr : fromJson(j, err, resPath);
+  Json j;
+  std::string err;
+  int line = 0;
+  std::shared_ptr<Material> m;
+  if (!ContentJson::parse(*text, j, err, line)) {
+    if (line > 0) err += " (line " + std::to_string(line) + ")";
+  } else {
+    try {
+      m = fromJson(j, err, resPath);
+    } catch (const std::exception&) {
+      err = "a value of the wrong kind";
+    }
+  }
   if (!m) Log::error("material \"" + resPath + "\" could not be read: " + err);
   else m->loadedFromPath = true;
   return m;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ContentJson.h"
 
 namespace {
 
@@ -175,9 +176,17 @@ std::shared_ptr<Mesh> Mesh::loadResource(const std::string& resPath) {
   std::shared_ptr<Mesh> m;
   if (auto file = Resources::find(resPath, {".json"})) {
     auto text = Resources::readText(resPath, ".json");
-    nlohmann::json j = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
-    if (j.is_discarded()) err = "it is not valid JSON";
-    else m = fromJson(j, err);
+    Json j;
+    int line = 0;
+    if (!ContentJson::parse(text ? *text : std::string(), j, err, line)) {
+      if (line > 0) err += " (line " + std::to_string(line) + ")";
+    } else {
+      try {
+        m = fromJson(j, err);
+      } catch (const std::exception&) {
+        err = "a value of the wrong kind";
+      }
+    }
   } else if (Resources::find(resPath, {".obj"})) {
     auto text = Resources::readText(resPath, ".obj");
     m = fromObj(text ? *text : std::string(), err);

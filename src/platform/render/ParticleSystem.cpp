@@ -17,6 +17,19 @@ const glm::vec3 kGravity(0.0f, -9.81f, 0.0f);
 
 }  // namespace
 
+template <>
+struct EnumRange<ParticleSystem::Shape> {
+  static constexpr int lo = 0, hi = 3;
+};
+template <>
+struct EnumRange<ParticleSystem::Space> {
+  static constexpr int lo = 0, hi = 1;
+};
+template <>
+struct EnumRange<ParticleSystem::RenderMode> {
+  static constexpr int lo = 0, hi = 2;
+};
+
 REGISTER_COMPONENT(ParticleSystem) {
   t.base<Renderer>();
   t.field("duration", &ParticleSystem::duration);
@@ -34,7 +47,7 @@ REGISTER_COMPONENT(ParticleSystem) {
   t.field("simulationSpace", &ParticleSystem::simulationSpace);
   t.field("simulationSpeed", &ParticleSystem::simulationSpeed);
   t.field("useUnscaledTime", &ParticleSystem::useUnscaledTime);
-  t.field("maxParticles", &ParticleSystem::maxParticles);
+  t.field("maxParticles", &ParticleSystem::maxParticles, 0, 100000);
   t.field("randomSeed", &ParticleSystem::randomSeed);
   t.field("emissionRate", &ParticleSystem::emissionRate);
   t.field("bursts", &ParticleSystem::bursts);

@@ -8,7 +8,7 @@
 REGISTER_COMPONENT(Rope) {
   t.field("points", &Rope::points);
   t.field("sag", &Rope::sag);
-  t.field("segmentsPerSpan", &Rope::segmentsPerSpan);
+  t.field("segmentsPerSpan", &Rope::segmentsPerSpan, 0, 256);
 }
 
 LineRenderer* Rope::line() {

@@ -70,6 +70,27 @@ class FieldBinder {
     m_t.fields.push_back(std::move(f));
     return *this;
   }
+  // A number that sizes something the game allocates: a value outside
+  // [lo, hi] is clamped with a warning, so content cannot ask for gigabytes.
+  template <class M>
+  FieldBinder& field(const char* name, M C::*member, M lo, M hi) {
+    static_assert(std::is_arithmetic_v<M>, "limits apply to numbers");
+    field(name, member);
+    auto plain = std::move(m_t.fields.back().read);
+    m_t.fields.back().read = [plain, member, lo, hi](Component* c, const Json& j, const FieldReadContext& ctx,
+                                                      std::string& err) {
+      if (!plain(c, j, ctx, err)) return false;
+      M& v = static_cast<C*>(c)->*member;
+      if (v < lo || v > hi) {
+        M was = v;
+        v = v < lo ? lo : hi;
+        ctx.warning = "value " + std::to_string(was) + " is outside " + std::to_string(lo) + " to " +
+                      std::to_string(hi) + ", clamped to " + std::to_string(v);
+      }
+      return true;
+    };
+    return *this;
+  }
   // Inherits the fields another registered type describes.
   template <class B>
   FieldBinder& base() {

@@ -15,7 +15,11 @@ bool readFloats(const Json& j, float* out, int minN, int maxN, int& got, std::st
       err = "item " + std::to_string(i) + " is not a number";
       return false;
     }
-    out[i] = j[i].get<float>();
+    std::string e;
+    if (!readNumber(out[i], j[i], e)) {
+      err = "item " + std::to_string(i) + ": " + e;
+      return false;
+    }
   }
   got = static_cast<int>(j.size());
   return true;

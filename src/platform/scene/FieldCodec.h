@@ -1,9 +1,13 @@
 #pragma once
 // Reading and writing content fields by C++ type. Included by ComponentRegistry.h.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -12,24 +16,53 @@
 #include "platform/base/Ref.h"
 #include "platform/scene/Resources.h"
 
+namespace fieldcodec_detail {
+// Reads a JSON number into any arithmetic type, refusing values the type
+// cannot hold (content must not wrap a layer or a size into something else).
+template <class T>
+bool readNumber(T& out, const Json& j, std::string& err) {
+  if (!j.is_number()) {
+    err = "expected a number";
+    return false;
+  }
+  auto outOfRange = [&] {
+    err = "number " + j.dump() + " out of range (" + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
+          std::to_string(std::numeric_limits<T>::max()) + ")";
+    return false;
+  };
+  if constexpr (std::is_integral_v<T>) {
+    if (j.is_number_unsigned()) {
+      uint64_t u = j.get<uint64_t>();
+      if (!std::in_range<T>(u)) return outOfRange();
+      out = static_cast<T>(u);
+    } else if (j.is_number_integer()) {
+      int64_t v = j.get<int64_t>();
+      if (!std::in_range<T>(v)) return outOfRange();
+      out = static_cast<T>(v);
+    } else {
+      double d = j.get<double>();
+      if (!(d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+            d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+        return outOfRange();
+      if (d != std::floor(d)) {
+        err = "expected a whole number";
+        return false;
+      }
+      out = static_cast<T>(d);
+    }
+  } else {
+    double d = j.get<double>();
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) return outOfRange();
+    out = static_cast<T>(d);
+  }
+  return true;
+}
+}  // namespace fieldcodec_detail
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool read(T& out, const Json& j, const FieldReadContext&, std::string& err) {
-    if (!j.is_number()) {
-      err = "expected a number";
-      return false;
-    }
-    if constexpr (std::is_integral_v<T>) {
-      if (!j.is_number_integer()) {
-        double d = j.get<double>();
-        if (d != static_cast<double>(static_cast<int64_t>(d))) {
-          err = "expected a whole number";
-          return false;
-        }
-      }
-    }
-    out = j.get<T>();
-    return true;
+    return fieldcodec_detail::readNumber(out, j, err);
   }
   static Json write(const T& v, const FieldWriteContext&) { return v; }
 };
@@ -42,7 +75,7 @@ struct FieldCodec<bool> {
       return true;
     }
     if (j.is_number_integer()) {
-      out = j.get<int>() != 0;
+      out = j.get<int64_t>() != 0;
       return true;
     }
     err = "expected true or false";
@@ -51,14 +84,29 @@ struct FieldCodec<bool> {
   static Json write(const bool& v, const FieldWriteContext&) { return v; }
 };
 
+// Every enumeration read from content names its valid values beside its
+// registration:  template <> struct EnumRange<Foo::Mode> { static constexpr int lo = 0, hi = 2; };
+// so a stray integer in a file can never become a value the code does not know.
+template <class E>
+struct EnumRange;
+
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static_assert(requires { EnumRange<E>::lo; EnumRange<E>::hi; },
+                "an enumeration read from content needs an EnumRange specialisation");
   static bool read(E& out, const Json& j, const FieldReadContext&, std::string& err) {
     if (!j.is_number_integer()) {
       err = "expected a whole number (enumeration value)";
       return false;
     }
-    out = static_cast<E>(j.get<int>());
+    int64_t v = 0;
+    if (!fieldcodec_detail::readNumber(v, j, err)) return false;
+    if (v < EnumRange<E>::lo || v > EnumRange<E>::hi) {
+      err = "value " + j.dump() + " out of range (" + std::to_string(EnumRange<E>::lo) + " to " +
+            std::to_string(EnumRange<E>::hi) + ")";
+      return false;
+    }
+    out = static_cast<E>(v);
     return true;
   }
   static Json write(const E& v, const FieldWriteContext&) { return static_cast<int>(v); }

@@ -17,6 +17,8 @@ class ObjectTemplate : public Asset {
   std::string file;  // the file it came from, for messages
   std::string text;  // kept to name JSON lines in messages
   Json json;
+  // Set after a build failed (and was logged), so it is not re-read and re-logged.
+  mutable bool buildFailed = false;
 
   // Null (after one log line) when the file is missing or not JSON.
   static std::shared_ptr<ObjectTemplate> loadResource(const std::string& resPath);

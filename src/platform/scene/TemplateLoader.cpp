@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ContentJson.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/ObjectTemplate.h"
@@ -118,8 +119,10 @@ bool applyObjectKey(SceneObject& o, const std::string& k, const Json& v, const s
     int l = -1;
     if (v.is_string())
       l = Layers::nameToLayer(v.get<std::string>());
-    else if (v.is_number_integer())
-      l = v.get<int>();
+    else if (v.is_number_integer() && !v.is_number_unsigned())
+      l = v.get<int64_t>() >= 0 && v.get<int64_t>() < Layers::kCount ? static_cast<int>(v.get<int64_t>()) : -1;
+    else if (v.is_number_unsigned())
+      l = v.get<uint64_t>() < static_cast<uint64_t>(Layers::kCount) ? static_cast<int>(v.get<uint64_t>()) : -1;
     if (l < 0 || l >= Layers::kCount) return ctx.fail(p, "unknown layer " + v.dump()), false;
     o.layer = l;
   } else if (k == "active") {
@@ -138,7 +141,9 @@ bool applyObjectKey(SceneObject& o, const std::string& k, const Json& v, const s
   } else if (k == "scale") {
     glm::vec3 x;
     if (v.is_number()) {
-      float s = v.get<float>();
+      float s = 1;
+      std::string err;
+      if (!fieldcodec_detail::readNumber(s, v, err)) return ctx.fail(p, err), false;
       x = glm::vec3(s);
     } else if (!readVec3(v, x, p, ctx)) {
       return false;
@@ -223,7 +228,7 @@ bool applyOverrides(SceneObject& root, const Json& ov, const std::string& ptr, B
           Component* c = nullptr;
           if (ct)
             for (auto& comp : target->components())
-              if (std::type_index(typeid(*comp)) == ct->type) {
+              if (const Component& cc = *comp; std::type_index(typeid(cc)) == ct->type) {
                 c = comp.get();
                 break;
               }
@@ -330,13 +335,11 @@ std::shared_ptr<ObjectTemplate> ObjectTemplate::loadResource(const std::string& 
   t->resourcePath = resPath;
   t->file = *file;
   t->text = text ? *text : std::string();
-  try {
-    t->json = Json::parse(t->text);
-  } catch (const Json::parse_error& e) {
-    size_t upto = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, t->text.size());
-    int line = 1 + static_cast<int>(std::count(t->text.begin(), t->text.begin() + upto, '\n'));
-    Log::error("content error in \"" + resPath + "\" (" + *file + "), line " + std::to_string(line) +
-               ": not valid JSON");
+  std::string err;
+  int line = 0;
+  if (!ContentJson::parse(t->text, t->json, err, line)) {
+    Log::error("content error in \"" + resPath + "\" (" + *file + ")" +
+               (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + err);
     return nullptr;
   }
   return t;
@@ -351,9 +354,14 @@ SceneObject* ObjectTemplate::instantiate(const glm::vec3& pos, const glm::quat& 
 }
 
 std::unique_ptr<SceneObject> TemplateLoader::build(const ObjectTemplate& t) {
+  // A template that failed once fails the same way every time: say it once.
+  if (t.buildFailed) return nullptr;
   std::string err;
   auto o = buildFile(t, 0, err);
-  if (!o) Log::error(err);
+  if (!o) {
+    Log::error(err);
+    t.buildFailed = true;
+  }
   return o;
 }
 
@@ -407,7 +415,8 @@ Json TemplateLoader::serialize(const SceneObject* o) {
     }
     Json comps = Json::array();
     for (auto& c : x->components()) {
-      const ComponentType* ct = ComponentRegistry::find(typeid(*c));
+      const Component& cc = *c;
+      const ComponentType* ct = ComponentRegistry::find(typeid(cc));
       if (!ct) {
         Log::warning("copy of \"" + x->name + "\" leaves out an unregistered component");
         continue;

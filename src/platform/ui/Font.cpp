@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int64_t kMaxRasterPixels = int64_t{4096} * 4096;
+
 struct FaceFile {
   std::string file;
   int index = 0;
@@ -372,8 +374,15 @@ bool Font::rasterise(const std::string& utf8, const Spec& spec, int hAlign, cons
   }
   if (maxW == 0) return false;
   int pad = outlinePx;
-  int W = maxW + 2 * pad;
-  int H = (static_cast<int>(lines.size()) - 1) * m.skip + m.height + 2 * pad;
+  int64_t W64 = static_cast<int64_t>(maxW) + 2 * pad;
+  int64_t H64 = static_cast<int64_t>(lines.size() - 1) * m.skip + m.height + 2 * pad;
+  // A text that would need a raster larger than any screen is refused.
+  if (W64 * H64 > kMaxRasterPixels) {
+    Log::warning("text too large to draw (" + std::to_string(W64) + " x " + std::to_string(H64) + " pixels)");
+    return false;
+  }
+  int W = static_cast<int>(W64);
+  int H = static_cast<int>(H64);
   std::vector<float> covF(static_cast<size_t>(W) * H, 0.0f), covO;
   if (pad > 0) covO.assign(covF.size(), 0.0f);
 

@@ -12,14 +12,14 @@ REGISTER_COMPONENT(Text) {
   t.base<Graphic>();
   t.field("text", &Text::text);
   t.field("font", &Text::font);
-  t.field("fontSize", &Text::fontSize);
+  t.field("fontSize", &Text::fontSize, 0, 1024);
   t.field("fontStyle", &Text::fontStyle);
   t.field("alignment", &Text::alignment);
   t.field("lineSpacing", &Text::lineSpacing);
-  t.field("outlineDistance", &Text::outlineDistance);
+  t.field("outlineDistance", &Text::outlineDistance, 0.0f, 64.0f);
   t.field("outlineColor", &Text::outlineColor);
   t.field("bestFit", &Text::bestFit);
-  t.field("minFontSize", &Text::minFontSize);
+  t.field("minFontSize", &Text::minFontSize, 0, 1024);
 }
 
 int Text::effectiveFontSize() const {
@@ -56,7 +56,7 @@ const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
   if (text.empty() || fontSize <= 0 || pixelsPerUnit <= 0) return nullptr;
   int size = effectiveFontSize();
   int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * pixelsPerUnit)), 1, 1024);
-  int outlinePx = outlineDistance > 0 ? std::max(1, static_cast<int>(std::lround(outlineDistance * px / size))) : 0;
+  int outlinePx = outlineDistance > 0 ? std::clamp(static_cast<int>(std::lround(outlineDistance * px / size)), 1, px) : 0;
   int h = alignment % 3;
   char buf[160];
   std::snprintf(buf, sizeof buf, "|%d|%d|%d|%.3f|%.3f,%.3f,%.3f|%.3f,%.3f,%.3f,%.3f|%d", px, fontStyle, h, lineSpacing,
