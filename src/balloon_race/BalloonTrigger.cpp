@@ -15,7 +15,9 @@
 
 REGISTER_COMPONENT(BalloonTrigger) {}
 
-void BalloonTrigger::awake() { init(); }
+// At creation, once the course around it is in the world (the ground below may
+// be built after it).
+void BalloonTrigger::start() { init(); }
 
 void BalloonTrigger::init() {
   if (m_initialized) return;

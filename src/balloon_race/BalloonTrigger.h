@@ -17,7 +17,7 @@ class BalloonTrigger : public Component {
   void init();
   void resetScale();
 
-  void awake() override;
+  void start() override;
   void onTriggerEnter(Collider* other) override;
 
  private:
