@@ -167,8 +167,8 @@ Json runner() {
                                                             {"color", "#FFFFFF"}, {"outlineDistance", 5},
                                                             {"outlineColor", "#2F3A56"}}})}}})}};
   Json ui = {{"name", "ui"},
-             {"position", vec(0, 1.55f, 0)},
-             {"scale", vec(0.01f, 0.01f, 0.01f)},
+             {"position", vec(0, 1.45f, 0)},
+             {"scale", vec(0.0065f, 0.0065f, 0.0065f)},
              {"rect", {{"sizeDelta", Json::array({420, 200})}}},
              {"components", Json::array({{{"type", "Canvas"}, {"renderMode", 2}}})},
              {"children", Json::array({text, count})}};
@@ -212,7 +212,7 @@ Json runner() {
            Json::array({{{"type", "Rigidbody"}, {"mass", 1}, {"drag", 0}, {"angularDrag", 0.05f},
                          {"constraints", 112}, {"collisionDetectionMode", 1}},
                         {{"type", "CapsuleCollider"}, {"radius", 0.4f}, {"height", 2.0f}},
-                        {{"type", "Runner"}, {"_text", "ui/count/label"}, {"crown", "crown"}}})},
+                        {{"type", "Runner"}, {"text", "ui/count/label"}, {"crown", "crown"}}})},
           {"children", Json::array({ui, character, crown, confetti})}};
 }
 

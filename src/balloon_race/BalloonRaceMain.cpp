@@ -155,6 +155,7 @@ void BalloonRaceMain::initLevel() {
       ++competitor;
     }
   }
+  setCameraState(_mode == MODE_START ? 0 : 1);
   if (FollowCamera* cam = followCamera.get())
     if (Runner* p = _player.get()) {
       cam->setCameraTarget(p->gameObject());
@@ -163,12 +164,27 @@ void BalloonRaceMain::initLevel() {
   updateUI();
 }
 
+void BalloonRaceMain::setCameraState(int32_t state) {
+  FollowCamera* cam = followCamera.get();
+  if (!cam) return;
+  if (state == 0) {
+    cam->targetOffset = {-2.6f, 0.8f, 3.5f};
+    cam->distanceAway = 13;
+    cam->distanceUp = 5;
+  } else if (state == 1) {
+    cam->targetOffset = {-1.6f, 0.5f, 9};
+    cam->distanceAway = 15;
+    cam->distanceUp = 6.5f;
+  }
+}
+
 void BalloonRaceMain::startRace() {
   // Everyone leaves the line in the same frame.
   for (auto& r : _runners)
     if (Runner* x = r.get()) x->setRunnerEnabled(true);
   if (RaceTouchArea* t = touchArea.get()) t->setRunner(_player.get());
   if (SetButtons* s = setButtons.get()) s->showPauseButton(true);
+  setCameraState(1);
   _stuckTime = 0;
   _bestZ = _player ? _player->gameObject()->transform().position().z : 0.0f;
   updateCrown();

@@ -24,7 +24,8 @@
 REGISTER_COMPONENT(Runner) {
   t.field("bonusRate", &Runner::bonusRate);
   t.field("autoRun", &Runner::autoRun);
-  t.field("_text", &Runner::_text);
+  // Content keys starting with "_" are comments, so the label is set as "text".
+  t.field("text", &Runner::_text);
   t.field("crown", &Runner::crown);
   t.field("_originSpeed", &Runner::_originSpeed);
   t.field("_forwardSpeed", &Runner::_forwardSpeed);
