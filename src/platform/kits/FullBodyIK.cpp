@@ -56,9 +56,12 @@ void FullBodyIK::setHandWeights(Side side, float position, float rotation) {
 }
 
 void FullBodyIK::restore(const Chain& c, Rest& rest) {
-  if (!rest.taken || !c.fore || !c.hand) return;
+  if (!rest.taken || !c.upper || !c.fore || !c.hand) return;
   c.fore->transform().setLocalRotation(rest.fore);
   c.hand->transform().setLocalRotation(rest.hand);
+  Transform& u = c.upper->transform();
+  if (rest.solved && u.localRotation() == rest.upperSolved) u.setLocalRotation(rest.upperAnimated);
+  rest.solved = false;
 }
 
 void FullBodyIK::solve() {
@@ -91,6 +94,7 @@ void FullBodyIK::solveChain(const Chain& c, SceneObject* target, float positionW
   const float wp = std::clamp(positionWeight * positionW, 0.0f, 1.0f);
   const float wr = std::clamp(positionWeight * rotationW, 0.0f, 1.0f);
   if (!target || (wp <= 0 && wr <= 0)) return;
+  rest.upperAnimated = c.upper->transform().localRotation();
 
   const glm::vec3 s = c.upper->transform().position();
   const glm::vec3 el = c.fore->transform().position();
@@ -125,4 +129,6 @@ void FullBodyIK::solveChain(const Chain& c, SceneObject* target, float positionW
     Transform& h = c.hand->transform();
     h.setRotation(glm::normalize(glm::slerp(h.rotation(), target->transform().rotation(), wr)));
   }
+  rest.upperSolved = c.upper->transform().localRotation();
+  rest.solved = true;
 }

@@ -47,6 +47,10 @@ class FullBodyIK : public Component {
   struct Rest {
     glm::quat fore{1, 0, 0, 0}, hand{1, 0, 0, 0};
     bool taken = false;
+    // The upper arm as animated before the last solution and as solved: when
+    // nothing animated it since, the solution is taken back before solving anew.
+    glm::quat upperAnimated{1, 0, 0, 0}, upperSolved{1, 0, 0, 0};
+    bool solved = false;
   };
   Chain chain(Side side) const;
   void solveChain(const Chain& c, SceneObject* target, float positionW, float rotationW, Rest& rest) const;
