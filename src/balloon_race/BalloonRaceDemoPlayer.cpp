@@ -1,12 +1,11 @@
 #include "balloon_race/BalloonRaceDemoPlayer.h"
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
+#include <string>
 
 #include "balloon_race/BalloonRaceMain.h"
 #include "balloon_race/Runner.h"
 #include "core/DemoMode.h"
 #include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RaycastHit.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -25,7 +24,7 @@ constexpr float kFar = 1e9f;
 glm::vec2 fieldPoint() { return {Screen::width() * 0.5f, Screen::height() * 0.4f}; }
 
 // The road's top along the lane: the first thing a ray from high above meets.
-bool groundAt(float x, float z, float top, uint32_t mask, RaycastHit& hit) {
+bool groundHit(float x, float z, float top, uint32_t mask, RaycastHit& hit) {
   return Physics::raycast({x, top, z}, {0, -1, 0}, hit, top + 3.0f, mask, QueryTriggerInteraction::Ignore);
 }
 }  // namespace
@@ -53,47 +52,67 @@ void BalloonRaceDemoPlayer::release() {
   m_down = false;
 }
 
-bool BalloonRaceDemoPlayer::roadBelow(const Runner& r) const {
-  const glm::vec3 p = r.gameObject()->transform().position();
+void BalloonRaceDemoPlayer::lookAtCourse(const Runner& r) {
+  const float x = r.gameObject()->transform().position().x;
+  const uint32_t solid = Layers::getMask({"road", "obstacle", "vehicle", "sensor", "ground"});
+  const int n = static_cast<int>(PROFILE_LENGTH / LOOK_STEP);
+  m_lane.assign(static_cast<size_t>(n), Ground::Pit);
   RaycastHit hit;
-  return groundAt(p.x, p.z, p.y + 0.5f, Layers::getMask({"road", "obstacle", "vehicle", "sensor", "ground"}), hit) &&
-         Layers::layerToName(hit.gameObject()->layer) == "road";
+  for (int i = 0; i < n; ++i) {
+    const float z = PROFILE_START + static_cast<float>(i) * LOOK_STEP;
+    if (!groundHit(x, z, 8.0f, solid, hit)) continue;
+    const std::string layer = Layers::layerToName(hit.gameObject()->layer);
+    Ground g = Ground::Pit;
+    if (layer == "sensor")
+      g = Ground::Stage;
+    else if (layer == "obstacle" || layer == "vehicle" || hit.point.y > 0.5f)
+      g = hit.point.y > -1.0f ? Ground::Wall : Ground::Pit;  // water lies at the bottom of a pit
+    else if (layer == "road")
+      g = Ground::Road;
+    m_lane[static_cast<size_t>(i)] = g;
+  }
 }
 
-bool BalloonRaceDemoPlayer::stageAhead(const Runner& r, float range) const {
-  const glm::vec3 p = r.gameObject()->transform().position();
-  RaycastHit hit;
+BalloonRaceDemoPlayer::Ground BalloonRaceDemoPlayer::groundAt(float z) const {
+  const int i = static_cast<int>(std::floor((z - PROFILE_START) / LOOK_STEP + 0.5f));
+  if (i < 0 || i >= static_cast<int>(m_lane.size())) return Ground::Pit;
+  return m_lane[static_cast<size_t>(i)];
+}
+
+bool BalloonRaceDemoPlayer::stageAhead(float z, float range) const {
   for (float d = 0; d <= range; d += LOOK_STEP)
-    if (groundAt(p.x, p.z + d, 8.0f, Layers::getMask({"road", "sensor"}), hit) &&
-        Layers::layerToName(hit.gameObject()->layer) == "sensor")
-      return true;
+    if (groundAt(z + d) == Ground::Stage) return true;
   return false;
 }
 
-float BalloonRaceDemoPlayer::hazardAhead(const Runner& r, float range, bool& isWall) const {
-  const glm::vec3 p = r.gameObject()->transform().position();
-  const uint32_t solid = Layers::getMask({"road", "obstacle", "vehicle", "sensor", "ground"});
+float BalloonRaceDemoPlayer::hazardAhead(float z, float range, bool& isWall) const {
   isWall = false;
-  RaycastHit hit;
   for (float d = 0; d <= range; d += LOOK_STEP) {
-    if (!groundAt(p.x, p.z + d, 8.0f, solid, hit)) return d;
-    const std::string layer = Layers::layerToName(hit.gameObject()->layer);
-    if (layer == "sensor") return kFar;  // the finish: handled on its own
-    if (layer == "obstacle" || layer == "vehicle" || hit.point.y > 0.5f) {
-      // A wall or a car stands up from the road; water lies at the bottom of a pit.
-      isWall = hit.point.y > -1.0f;
-      return d;
+    switch (groundAt(z + d)) {
+      case Ground::Road:
+        break;
+      case Ground::Stage:
+        return kFar;  // the finish: handled on its own
+      case Ground::Wall:
+        isWall = true;
+        return d;
+      case Ground::Pit:
+        return d;
     }
-    if (layer != "road") return d;
   }
   return kFar;
 }
 
 void BalloonRaceDemoPlayer::race(Runner& r) {
+  if (m_laneOf.get() != &r) {
+    lookAtCourse(r);
+    m_laneOf = Ref<Runner>(&r);
+  }
   const int held = r.balloonCount();
+  const float z = r.gameObject()->transform().position().z;
   bool wall = false;
-  const float hz = hazardAhead(r, 14.0f, wall);
-  if (stageAhead(r, 8.0f) || r._sensorCollisionCount > 0) {
+  const float hz = hazardAhead(z, 14.0f, wall);
+  if (stageAhead(z, 8.0f) || r._sensorCollisionCount > 0) {
     // Over the finish: fly as far as the balloons go, then drop onto the stage.
     if (held > 0 && r.state == 0)
       press();
@@ -101,16 +120,10 @@ void BalloonRaceDemoPlayer::race(Runner& r) {
       release();
     return;
   }
-  const float z = r.gameObject()->transform().position().z;
   if (!m_down) {
     const float lead = wall ? leapBeforeWall : leapBeforePit;
     if (held > 0 && hz <= lead) {
       m_hazardZ = z + hz;
-      if (getenv("BR_DBG")) {
-        fprintf(stderr, "press z=%.2f hz=%.2f wall=%d held=%d\n", z, hz, wall, held);
-        for (auto& h : Physics::raycastAll({2.4f, 8.0f, z + hz}, {0, -1, 0}, 20.0f, 0xffffffffu))
-          fprintf(stderr, "  hit %s layer %d at %.2f trig %d\n", h.gameObject()->name.c_str(), h.gameObject()->layer, h.point.y, (int)h.collider->isTrigger);
-      }
       press();
     }
     return;
@@ -118,7 +131,8 @@ void BalloonRaceDemoPlayer::race(Runner& r) {
   // In the air: once past the start of the hazard, let go over road with clear
   // road ahead (or once the balloons are gone).
   bool w2 = false;
-  if (held == 0 || (z > m_hazardZ + 1.0f && roadBelow(r) && hazardAhead(r, clearAhead, w2) >= kFar)) release();
+  if (held == 0 || (z > m_hazardZ + 1.0f && groundAt(z) == Ground::Road && hazardAhead(z, clearAhead, w2) >= kFar))
+    release();
 }
 
 void BalloonRaceDemoPlayer::update() {

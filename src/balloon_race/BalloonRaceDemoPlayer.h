@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "platform/base/Ref.h"
 #include "platform/scene/Component.h"
 
@@ -29,14 +32,22 @@ class BalloonRaceDemoPlayer : public Component {
   void press();
   void release();
   void race(Runner& r);
+  // What the lane is made of, looked at once per course (it does not move):
+  // one cell every LOOK_STEP along z from PROFILE_START.
+  enum class Ground : uint8_t { Road, Pit, Wall, Stage };
+  static constexpr float PROFILE_START = -10.0f;
+  static constexpr float PROFILE_LENGTH = 500.0f;
+  void lookAtCourse(const Runner& r);
+  Ground groundAt(float z) const;
   // Distance along the lane to the next pit edge, wall or car, or a large value.
-  float hazardAhead(const Runner& r, float range, bool& isWall) const;
-  bool roadBelow(const Runner& r) const;
-  bool stageAhead(const Runner& r, float range) const;
+  float hazardAhead(float z, float range, bool& isWall) const;
+  bool stageAhead(float z, float range) const;
 
   bool m_down = false;
   int m_uiCooldown = 0;
   int m_panelFrames = 0;
   int m_lastMode = -100;
   float m_hazardZ = 0;  // where the hazard it leapt for begins
+  std::vector<Ground> m_lane;
+  Ref<Runner> m_laneOf;
 };
