@@ -168,13 +168,17 @@ void BalloonRaceMain::setCameraState(int32_t state) {
   FollowCamera* cam = followCamera.get();
   if (!cam) return;
   if (state == 0) {
-    cam->targetOffset = {-2.6f, 0.8f, 3.5f};
+    cam->targetOffset = {-3.1f, 0.8f, 3.5f};
     cam->distanceAway = 13;
     cam->distanceUp = 5;
   } else if (state == 1) {
     cam->targetOffset = {-1.6f, 0.5f, 9};
     cam->distanceAway = 15;
     cam->distanceUp = 6.5f;
+  } else if (state == 2) {
+    cam->targetOffset = {-0.6f, 1.2f, 3};
+    cam->distanceAway = 11;
+    cam->distanceUp = 4.5f;
   }
 }
 
@@ -276,6 +280,7 @@ void BalloonRaceMain::win() {
     t->text = buf;
   }
   end();
+  setCameraState(2);
   _waitTime = END_WAIT;
   _mode = MODE_WON;
 }
@@ -283,6 +288,7 @@ void BalloonRaceMain::win() {
 void BalloonRaceMain::lose() {
   Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
   end();
+  setCameraState(2);
   _waitTime = END_WAIT;
   _mode = MODE_LOST;
 }

@@ -71,7 +71,8 @@ class BalloonRaceMain : public MainController {
   void updateUI();
   void startRace();
   // 0: the start line, all four figures in view; 1: the race, looking down
-  // the road past the player; other values change nothing.
+  // the road past the player; 2: close on the player at the end of its race;
+  // other values change nothing.
   void setCameraState(int32_t state);
   // Base coins of a won level before the stage bonus: 40 + 20 per level.
   static int32_t baseCoins(int32_t level);
