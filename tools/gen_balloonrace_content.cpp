@@ -107,23 +107,38 @@ Json bone(const std::string& name, Json pos, Json collider, Json children = Json
   return o;
 }
 
+// A bone with a body of the limp ragdoll (kinematic while the figure runs),
+// tied to its parent bone's body at its own origin and free to turn.
+Json limb(const std::string& name, Json pos, float mass, Json collider, const std::string& parentPath,
+          Json children = Json::array()) {
+  Json o = bone(name, pos, collider, children);
+  o["components"].push_back({{"type", "Rigidbody"}, {"mass", mass}, {"isKinematic", true}, {"drag", 0.3f},
+                             {"angularDrag", 2.0f}});
+  if (!parentPath.empty())
+    o["components"].push_back({{"type", "ConfigurableJoint"}, {"connectedBody", parentPath}, {"xMotion", 0},
+                               {"yMotion", 0}, {"zMotion", 0}, {"angularXMotion", 2}, {"angularYMotion", 2},
+                               {"angularZMotion", 2}});
+  return o;
+}
+
 Json runner() {
-  Json boxc = {{"type", "BoxCollider"}, {"center", vec(0, 0.3f, 0)}, {"size", vec(0.5f, 0.6f, 0.36f)}};
-  Json headc = {{"type", "SphereCollider"}, {"center", vec(0, 0.1f, 0)}, {"radius", 0.25f}};
-  Json armc = {{"type", "CapsuleCollider"}, {"center", vec(0, -0.15f, 0)}, {"radius", 0.08f}, {"height", 0.34f}};
-  Json legc = {{"type", "CapsuleCollider"}, {"center", vec(0, -0.42f, 0)}, {"radius", 0.1f}, {"height", 0.85f}};
+  Json hipc = {{"type", "BoxCollider"}, {"center", vec(0, 0.0f, 0)}, {"size", vec(0.44f, 0.22f, 0.3f)}};
+  Json boxc = {{"type", "BoxCollider"}, {"center", vec(0, 0.3f, 0)}, {"size", vec(0.46f, 0.5f, 0.32f)}};
+  Json headc = {{"type", "SphereCollider"}, {"center", vec(0, 0.1f, 0)}, {"radius", 0.24f}};
+  Json armc = {{"type", "CapsuleCollider"}, {"center", vec(0, -0.27f, 0)}, {"radius", 0.07f}, {"height", 0.56f}};
+  Json legc = {{"type", "CapsuleCollider"}, {"center", vec(0, -0.45f, 0)}, {"radius", 0.09f}, {"height", 0.86f}};
+  const std::string hipsPath = "character/hips", spinePath = "character/hips/spine";
   auto arm = [&](const std::string& s, float x) {
-    return bone("arm_" + s, vec(x, 0.52f, 0), armc,
+    return limb("arm_" + s, vec(x, 0.52f, 0), 0.4f, armc, spinePath,
                 Json::array({bone("forearm_" + s, vec(0, -0.3f, 0), Json(),
                                   Json::array({bone("hand_" + s, vec(0, -0.28f, 0), Json())}))}));
   };
-  Json spine = bone("spine", vec(0, 0.12f, 0), boxc,
-                    Json::array({bone("head", vec(0, 0.68f, 0), headc), arm("l", -0.3f), arm("r", 0.3f)}));
-  Json hips = bone("hips", vec(0, 0.95f, 0), Json(),
-                   Json::array({spine, bone("leg_l", vec(-0.13f, -0.04f, 0), legc),
-                                bone("leg_r", vec(0.13f, -0.04f, 0), legc)}));
-  hips["components"] = Json::array({{{"type", "Rigidbody"}, {"mass", 1}, {"isKinematic", true}, {"drag", 0.2f},
-                                     {"angularDrag", 0.5f}}});
+  Json spine = limb("spine", vec(0, 0.12f, 0), 2.0f, boxc, hipsPath,
+                    Json::array({limb("head", vec(0, 0.68f, 0), 0.8f, headc, spinePath), arm("l", -0.3f),
+                                 arm("r", 0.3f)}));
+  Json hips = limb("hips", vec(0, 0.95f, 0), 2.0f, hipc, "",
+                   Json::array({spine, limb("leg_l", vec(-0.13f, -0.04f, 0), 1.0f, legc, hipsPath),
+                                limb("leg_r", vec(0.13f, -0.04f, 0), 1.0f, legc, hipsPath)}));
   Json geometry = {{"name", "Geometry"}, {"children", Json::array()}};
   for (int i = 0; i < 4; ++i) geometry["children"].push_back(skin(i));
 

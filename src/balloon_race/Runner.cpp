@@ -118,7 +118,13 @@ void Runner::updateUI() {
 void Runner::setEnableRagdoll(bool enabled) {
   SceneObject* ch = character();
   if (!ch) return;
-  for (Rigidbody* rb : ch->getComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(!enabled);
+  const std::vector<Rigidbody*> bodies = ch->getComponentsInChildren<Rigidbody>(true);
+  // Limp bodies each write their own pose after a step, so none may ride on
+  // another's transform: the bones go side by side under the character.
+  if (enabled)
+    for (Rigidbody* rb : bodies)
+      if (rb->gameObject() != ch) rb->gameObject()->setParent(ch, true);
+  for (Rigidbody* rb : bodies) rb->setIsKinematic(!enabled);
   // The limp body's colliders only exist while it is limp: while the figure
   // runs they would shove its own body. The figure's own collider makes way.
   for (Collider* c : ch->getComponentsInChildren<Collider>(true)) c->setEnabled(enabled);

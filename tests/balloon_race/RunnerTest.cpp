@@ -189,12 +189,18 @@ TEST_F(RunnerTest, CrashesOnAnObstacleOnlyOnceTheLastBalloonIsGone) {
   EXPECT_TRUE(r->_rigidbody->isKinematic);
   EXPECT_EQ(r->_rigidbody->constraints, RigidbodyConstraints::None);
   EXPECT_FALSE(r->_animator->enabled());
-  Rigidbody* hips = r->gameObject()->findChild("character/hips")->getComponent<Rigidbody>();
-  EXPECT_FALSE(hips->isKinematic);
-  // The limp body falls to the road.
-  const float y0 = hips->gameObject()->transform().position().y;
-  steps(60);
-  EXPECT_LT(hips->gameObject()->transform().position().y, y0 - 0.2f);
+  SceneObject* hips = r->gameObject()->findChild("character/hips");
+  SceneObject* head = r->gameObject()->findChild("character/head");
+  ASSERT_TRUE(hips && head);
+  EXPECT_FALSE(hips->getComponent<Rigidbody>()->isKinematic);
+  // The limp body falls to the road and folds: the head does not stay over the hips.
+  const float y0 = hips->transform().position().y;
+  const float neck = glm::distance(head->transform().position(), hips->transform().position());
+  steps(150);
+  EXPECT_LT(hips->transform().position().y, y0 - 0.2f);
+  EXPECT_LT(head->transform().position().y - hips->transform().position().y, 0.5f);
+  // Still in one piece: the joints hold the bones together.
+  EXPECT_NEAR(glm::distance(head->transform().position(), hips->transform().position()), neck, 0.1f);
 }
 
 TEST_F(RunnerTest, ComingToRestOnStagePartThreeFinishesWithBonusOnePointEightFacingBack) {
