@@ -119,12 +119,25 @@ void Runner::setEnableRagdoll(bool enabled) {
   SceneObject* ch = character();
   if (!ch) return;
   const std::vector<Rigidbody*> bodies = ch->getComponentsInChildren<Rigidbody>(true);
-  // Limp bodies each write their own pose after a step, so none may ride on
-  // another's transform: the bones go side by side under the character.
-  if (enabled)
+  const std::vector<ConfigurableJoint*> joints = ch->getComponentsInChildren<ConfigurableJoint>(true);
+  if (enabled) {
+    // Limp bodies each write their own pose after a step, so none may ride on
+    // another's transform: the bones go side by side under the character.
     for (Rigidbody* rb : bodies)
       if (rb->gameObject() != ch) rb->gameObject()->setParent(ch, true);
-  for (Rigidbody* rb : bodies) rb->setIsKinematic(!enabled);
+    for (Rigidbody* rb : bodies) {
+      rb->setIsKinematic(false);
+      rb->setEnabled(true);  // from where the pose left it
+    }
+    for (ConfigurableJoint* j : joints) j->setEnabled(true);
+  } else {
+    // While the figure runs the bodies have nothing to do: kinematic and out of the world.
+    for (ConfigurableJoint* j : joints) j->setEnabled(false);
+    for (Rigidbody* rb : bodies) {
+      rb->setIsKinematic(true);
+      rb->setEnabled(false);
+    }
+  }
   // The limp body's colliders only exist while it is limp: while the figure
   // runs they would shove its own body. The figure's own collider makes way.
   for (Collider* c : ch->getComponentsInChildren<Collider>(true)) c->setEnabled(enabled);
