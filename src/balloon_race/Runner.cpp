@@ -168,11 +168,12 @@ void Runner::playCollectAnimation(const glm::vec3& pos, const std::shared_ptr<Ma
 }
 
 SceneObject* Runner::createBalloon(const glm::vec3& pos, const std::shared_ptr<Material>& m, int32_t balloonState) {
-  SceneObject* inst = SceneObject::instantiate(BALLOON_TEMPLATE);
-  if (!inst) return nullptr;  // the loader said why
   // Side by side rather than all in one spot, so each balloon reads on its own.
   const float spread[] = {0.0f, 0.45f, -0.45f, 0.22f, -0.22f};
-  inst->transform().setPosition(pos + glm::vec3(spread[_balloons.size() % 5], 0, 0));
+  const glm::vec3 at = pos + glm::vec3(spread[_balloons.size() % 5], 0, 0);
+  // Beside the figure (not under its moving body), and gone with its course.
+  SceneObject* inst = SceneObject::instantiate(BALLOON_TEMPLATE, at, glm::quat(1, 0, 0, 0), gameObject()->parent());
+  if (!inst) return nullptr;  // the loader said why
   ConfigurableJoint* joint = inst->getComponent<ConfigurableJoint>();
   Balloon* b = inst->getComponent<Balloon>();
   if (!joint || !b) {

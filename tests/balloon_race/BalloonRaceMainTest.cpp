@@ -9,6 +9,7 @@
 #include "BalloonRaceSceneKit.h"
 #include "balloon_race/RaceTouchArea.h"
 #include "platform/ui/Text.h"
+#include "shared/Balloon.h"
 #include "ui/SetButtons.h"
 
 namespace {
@@ -174,6 +175,18 @@ TEST_F(BalloonRaceMainTest, RestartFromTheSettingsPanelRunsTheLevelAgainUnpaused
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
   EXPECT_LT(main->_player->gameObject()->transform().position().z, 2.0f);
+}
+
+TEST_F(BalloonRaceMainTest, ARestartLeavesNoBalloonOfTheOldCourseBehind) {
+  load();
+  tap("Canvas/normal/btn_play");
+  until([&] { return main->_player->balloonCount() > 0; }, 5);
+  ASSERT_GT(main->_player->balloonCount(), 0);
+  Ref<SceneObject> held(main->_player->_balloons[0]->gameObject());
+  main->_player->die();
+  until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
+  tap("Canvas/failed/card/btn_restart");
+  EXPECT_FALSE(held);
 }
 
 TEST_F(BalloonRaceMainTest, LeavingTheSceneMidPauseGivesTheNextSceneNormalTime) {
