@@ -32,10 +32,16 @@ REGISTER_COMPONENT(BalloonRaceMain) {
   t.field("competitorNames", &BalloonRaceMain::competitorNames);
 }
 
-int32_t BalloonRaceMain::baseCoins(int32_t level) { return 40 + 20 * std::max(level, 0); }
+// A stored level far beyond any real one (a damaged store) must not overflow the pay.
+constexpr int64_t kMaxPay = 1000000000;
+
+int32_t BalloonRaceMain::baseCoins(int32_t level) {
+  return static_cast<int32_t>(std::min<int64_t>(40 + 20 * static_cast<int64_t>(std::max(level, 0)), kMaxPay));
+}
 
 int32_t BalloonRaceMain::winCoins(int32_t level, float bonusRate) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(baseCoins(level)) * bonusRate));
+  const double pay = std::clamp(static_cast<double>(baseCoins(level)) * bonusRate, 0.0, static_cast<double>(kMaxPay));
+  return static_cast<int32_t>(std::lround(pay));
 }
 
 std::string BalloonRaceMain::levelTemplatePath(int32_t level) {

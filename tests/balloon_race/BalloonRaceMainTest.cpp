@@ -22,7 +22,7 @@ TEST(BalloonRaceCoins, BaseGrowsByLevelAndTheStageBonusMultipliesIt) {
     float bonus;
     int coins;
   } cases[] = {{0, 1.0f, 40}, {0, 1.8f, 72}, {1, 1.2f, 72}, {2, 1.4f, 112}, {4, 3.0f, 360}, {3, 1.6f, 160},
-               {-2, 1.2f, 48}};
+               {-2, 1.2f, 48}, {2147483647, 3.0f, 1000000000}};
   for (const Case& c : cases)
     EXPECT_EQ(BalloonRaceMain::winCoins(c.level, c.bonus), c.coins) << c.level << " x" << c.bonus;
 }
