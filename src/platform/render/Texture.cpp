@@ -37,8 +37,11 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
     return nullptr;
   }
   int w = 0, h = 0, n = 0;
+  // Rows bottom first, as GL wants them; the switch is process-wide in stb, so
+  // it is put back for every other reader of images.
   stbi_set_flip_vertically_on_load(1);
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  stbi_set_flip_vertically_on_load(0);
   if (!data) {
     const char* why = stbi_failure_reason();
     err = why ? why : "unreadable image";
