@@ -8,6 +8,8 @@
 
 #include "BalloonRaceSceneKit.h"
 #include "balloon_race/RaceTouchArea.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Layers.h"
 #include "platform/ui/Text.h"
 #include "shared/Balloon.h"
 #include "ui/SetButtons.h"
@@ -142,6 +144,20 @@ TEST_F(BalloonRaceMainTest, ACrashFailsTheLevelAndRetryRunsItAgain) {
   EXPECT_EQ(main->_level, 0);
   EXPECT_EQ(main->_player->state, Runner::STATE_RACING);
   EXPECT_LT(main->_player->gameObject()->transform().position().z, 2.0f);
+}
+
+TEST_F(BalloonRaceMainTest, AFigureStuckAgainstTheSideOfACarIsOutOfTheRace) {
+  load();
+  tap("Canvas/normal/btn_play");
+  // A van parked across the player's lane, just ahead.
+  SceneObject* van = SceneObject::create("van");
+  van->layer = Layers::nameToLayer("vehicle");
+  van->transform().setPosition(main->_player->gameObject()->transform().position() + glm::vec3(0, 0.5f, 4));
+  van->addComponent<BoxCollider>()->size = {1.5f, 3, 3};
+  until([&] { return main->_player->_isDead; }, 2.5);
+  EXPECT_FALSE(main->_player->_isDead) << "not before it has been stuck for a while";
+  until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
 }
 
 TEST_F(BalloonRaceMainTest, HoldingThePlayFieldOrdersTheFlightButTheSettingsButtonsDoNot) {
