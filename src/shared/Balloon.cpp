@@ -85,7 +85,7 @@ void Balloon::lateUpdate() {
 
 void Balloon::updateRope() {
   SceneObject* line = _line.get();
-  SceneObject* hand = _personHand.get();
+  SceneObject* hand = _ropeEnd ? _ropeEnd.get() : _personHand.get();
   SceneObject* from = _linePoint.get();
   if (!line || !hand || !from) return;
   Transform& t = line->transform();

@@ -32,6 +32,7 @@ class Balloon : public Component {
   glm::vec3 _velocity{0.0f};
   Ref<SceneObject> _linePoint;
   bool _initialized = false;
+  Ref<SceneObject> _ropeEnd;
 
   void init();
   void setMaterial(const std::shared_ptr<Material>& m);
@@ -40,6 +41,9 @@ class Balloon : public Component {
   void setBalloonState(int32_t state);
   void setVelocity(const glm::vec3& v) { _velocity = v; }
   void releaseRope();
+  // Where the rope ends instead of the tied body's object (a hand that holds
+  // the string); null goes back to the tied body.
+  void setRopeEnd(SceneObject* end) { _ropeEnd = Ref<SceneObject>(end); }
   void explode(bool sound);
 
   void start() override;

@@ -79,6 +79,43 @@ RagdollAnimator::Frame RagdollAnimator::sample(int st, float t) const {
     f.drop = 0.05f * std::abs(std::cos(ph));
     return f;
   }
+  if (st == kRun) {
+    // A sprint: short quick strides, big swings, leaning into it.
+    float stride = std::max(strideTime * 0.45f, 0.05f);
+    float ph = t / stride * kPi;
+    float s = std::sin(ph);
+    f.rot[LegL] = {-legSwing * 1.5f * s, 0, 0};
+    f.rot[LegR] = {legSwing * 1.5f * s, 0, 0};
+    f.rot[ArmL] = {armSwing * 1.8f * s, 0, -8};
+    f.rot[ArmR] = {-armSwing * 1.8f * s, 0, 8};
+    f.rot[Spine] = {16, 6 * s, 0};
+    f.rot[Head] = {-10, -4 * s, 0};
+    f.drop = 0.1f * std::abs(std::cos(ph)) - 0.04f;
+    return f;
+  }
+  if (st == kInAir) {
+    // Hanging in the air: legs apart and kicking slowly, arms reaching up.
+    float s = std::sin(t * 3.5f);
+    f.rot[LegL] = {-28 + 12 * s, 0, -6};
+    f.rot[LegR] = {18 - 12 * s, 0, 6};
+    f.rot[ArmL] = {-150, 0, -14 + 6 * s};
+    f.rot[ArmR] = {-150, 0, 14 - 6 * s};
+    f.rot[Spine] = {-6, 0, 0};
+    f.rot[Head] = {-12, 0, 0};
+    return f;
+  }
+  if (st == kCheer) {
+    // On the finish stage: arms up in a V, waving, and little hops.
+    float s = std::sin(t * 7.0f);
+    f.rot[ArmL] = {-15, 0, -145 + 15 * s};
+    f.rot[ArmR] = {-15, 0, 145 - 15 * s};
+    f.rot[LegL] = {-8 * s, 0, -5};
+    f.rot[LegR] = {8 * s, 0, 5};
+    f.rot[Spine] = {-5, 0, 4 * s};
+    f.rot[Head] = {-10, 8 * s, 0};
+    f.drop = -0.18f * std::abs(std::sin(t * 3.5f));
+    return f;
+  }
   if (st == kGetUp) {
     // A crouch with one knee down and the hands forward, easing up to standing.
     float k = 1.0f - smooth(t / std::max(getUpTime, 0.05f));

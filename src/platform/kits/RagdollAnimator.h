@@ -11,14 +11,18 @@
 
 // The animation controller of an active ragdoll's target skeleton: integer
 // parameters by name, and a procedural pose of seven bones chosen by the
-// parameter "state": 0 idle, 5 walk, 10 getting up (from a crouch to standing
-// over `getUpTime`). Other values hold the idle pose. A change of state
+// parameter "state": 0 idle, 5 walk, 6 run, 7 in the air, 8 cheering, 10
+// getting up (from a crouch to standing over `getUpTime`). Other values hold
+// the idle pose. A change of state
 // cross-fades over `crossFade` seconds. Poses are offsets from the bones'
 // rest placement, taken when the first pose is applied.
 class RagdollAnimator : public Component {
  public:
   static constexpr int kIdle = 0;
   static constexpr int kWalk = 5;
+  static constexpr int kRun = 6;
+  static constexpr int kInAir = 7;
+  static constexpr int kCheer = 8;
   static constexpr int kGetUp = 10;
 
   enum Bone { Hips, Spine, Head, ArmL, ArmR, LegL, LegR, BoneCount };

@@ -37,4 +37,7 @@ bool Collider::bounds(glm::vec3& min, glm::vec3& max) const {
   return PhysicsWorld::existing()->colliderBounds(this, min, max);
 }
 
-REGISTER_COMPONENT(Collider) { t.field("isTrigger", &Collider::isTrigger); }
+REGISTER_COMPONENT(Collider) {
+  t.field("isTrigger", &Collider::isTrigger);
+  t.field("friction", &Collider::friction);
+}

@@ -23,6 +23,10 @@ class Collider : public Component {
 
   // A trigger reports overlaps (onTrigger…) and stops nothing.
   bool isTrigger = false;
+  // Surface friction of a static collider (one without a body), read when it
+  // enters the world; a pair's friction is the product of both sides', so two
+  // defaults give 0.6 and 0 makes a slippery surface. Bodies keep the default.
+  float friction = 0.7746f;
 
   // The body this collider moves with, or null for a static collider.
   Rigidbody* attachedRigidbody() const;

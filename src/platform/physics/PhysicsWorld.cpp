@@ -165,6 +165,45 @@ bool clipToShape(const btCollisionShape& shape, const btTransform& T, const btVe
   return tb > ta;
 }
 
+// A ray against a box, exactly (Bullet's general convex ray test misses large
+// thin boxes now and then). A ray starting inside the box does not hit it.
+bool rayBox(const btBoxShape& box, const btTransform& T, const btVector3& from, const btVector3& to,
+            float& fraction, btVector3& normal) {
+  btTransform inv = T.inverse();
+  btVector3 o = inv * from, e = inv * to;
+  btVector3 d = e - o;
+  btVector3 h = box.getHalfExtentsWithMargin();
+  float t0 = 0, t1 = 1;
+  int axis = -1;
+  float sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-12f) {
+      if (o[i] < -h[i] || o[i] > h[i]) return false;
+      continue;
+    }
+    float a = (-h[i] - o[i]) / d[i];
+    float b = (h[i] - o[i]) / d[i];
+    float s = -1;
+    if (a > b) {
+      std::swap(a, b);
+      s = 1;
+    }
+    if (a > t0) {
+      t0 = a;
+      axis = i;
+      sign = s;
+    }
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  if (axis < 0) return false;  // starts inside
+  btVector3 n(0, 0, 0);
+  n[axis] = sign;
+  fraction = t0;
+  normal = T.getBasis() * n;
+  return true;
+}
+
 bool isDestroyingUp(const SceneObject* o) {
   for (; o; o = o->parent())
     if (o->isDestroying()) return true;
@@ -601,7 +640,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
       if (a->kind == PhysicsActor::Kind::Trigger)
         flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       o->setCollisionFlags(flags);
-      o->setFriction(0.7746f);
+      o->setFriction(a->rb ? 0.7746f : c->friction);
       o->setRestitution(0.0f);
       glm::vec3 p;
       glm::quat q;
@@ -1479,8 +1518,14 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     h.collider = c;
     if (radius <= 0) {
       btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
-      btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
-      if (!cb.hasHit()) return;
+      if (c->m_shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        if (!rayBox(static_cast<const btBoxShape&>(*c->m_shape), T, from.getOrigin(), to.getOrigin(),
+                    cb.m_closestHitFraction, cb.m_hitNormalWorld))
+          return;
+      } else {
+        btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
+        if (!cb.hasHit()) return;
+      }
       h.distance = ta + cb.m_closestHitFraction * (tb - ta);
       h.point = gl(o + d * h.distance);
       h.normal = gl(cb.m_hitNormalWorld.normalized());
@@ -1535,8 +1580,14 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
     btTransform from(btQuaternion::getIdentity(), o + d * ta),
         to(btQuaternion::getIdentity(), o + d * tb);
     btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
-    btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
-    if (!cb.hasHit()) return;
+    if (c->m_shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+      if (!rayBox(static_cast<const btBoxShape&>(*c->m_shape), T, from.getOrigin(), to.getOrigin(),
+                  cb.m_closestHitFraction, cb.m_hitNormalWorld))
+        return;
+    } else {
+      btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
+      if (!cb.hasHit()) return;
+    }
     QueryHit h;
     h.collider = c;
     h.distance = ta + cb.m_closestHitFraction * (tb - ta);

@@ -1,0 +1,217 @@
+// The race controller on the real scene: start line, start, crown, win, loss, controls, settings.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BalloonRaceSceneKit.h"
+#include "balloon_race/RaceTouchArea.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/scene/Layers.h"
+#include "platform/ui/Text.h"
+#include "shared/Balloon.h"
+#include "ui/SetButtons.h"
+
+namespace {
+
+using BalloonRaceMainTest = BalloonRaceScene;
+
+TEST(BalloonRaceCoins, BaseGrowsByLevelAndTheStageBonusMultipliesIt) {
+  struct Case {
+    int level;
+    float bonus;
+    int coins;
+  } cases[] = {{0, 1.0f, 40}, {0, 1.8f, 72}, {1, 1.2f, 72}, {2, 1.4f, 112}, {4, 3.0f, 360}, {3, 1.6f, 160},
+               {-2, 1.2f, 48}, {2147483647, 3.0f, 1000000000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(BalloonRaceMain::winCoins(c.level, c.bonus), c.coins) << c.level << " x" << c.bonus;
+}
+
+TEST(BalloonRacePlaces, ReadAsOrdinals) {
+  const std::pair<int, const char*> cases[] = {{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"},
+                                               {11, "11th"}, {12, "12th"}, {21, "21st"}, {22, "22nd"}};
+  for (const auto& [n, s] : cases) EXPECT_EQ(BalloonRaceMain::ordinal(n), s);
+}
+
+TEST_F(BalloonRaceMainTest, ShowsTheStoredLevelsCourseWithFourDressedFiguresWaitingOnTheLine) {
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 3);
+  load();
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_START);
+  EXPECT_EQ(main->_level, 3);
+  EXPECT_NE(SceneObject::find("world/level_parent/level_3"), nullptr);
+  ASSERT_EQ(main->_runners.size(), 4u);
+  EXPECT_FALSE(main->_player->autoRun);
+  std::set<std::string> names, skins;
+  for (auto& r : main->_runners) {
+    names.insert(r->_ui->findChild("title")->getComponent<Text>()->text);
+    for (SceneObject* s : r->gameObject()->findChild("character/Geometry")->children())
+      if (s->activeSelf()) skins.insert(s->name);
+    EXPECT_EQ(r->autoRun, r.get() != main->_player.get());
+  }
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_TRUE(names.count("You"));
+  EXPECT_EQ(skins.size(), 4u);
+  frames(60);
+  for (auto& r : main->_runners) EXPECT_NEAR(r->gameObject()->transform().position().z, 0, 0.01f);
+}
+
+TEST_F(BalloonRaceMainTest, PlayStartsAllFourInTheSameFrame) {
+  load();
+  tap("Canvas/normal/btn_play");
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
+  frames(30);
+  const float z = main->_player->gameObject()->transform().position().z;
+  EXPECT_GT(z, 2.0f);
+  for (auto& r : main->_runners) EXPECT_FLOAT_EQ(r->gameObject()->transform().position().z, z);
+}
+
+TEST_F(BalloonRaceMainTest, TheCrownGoesToWhoeverIsFurthestAlong) {
+  load();
+  tap("Canvas/normal/btn_play");
+  auto crowned = [&] {
+    std::vector<Runner*> out;
+    for (auto& r : main->_runners)
+      if (r->crown->activeSelf()) out.push_back(r.get());
+    return out;
+  };
+  Runner* rival = main->_runners[2].get();
+  rival->gameObject()->transform().setPosition(rival->gameObject()->transform().position() + glm::vec3(0, 0, 3));
+  frames(1);
+  ASSERT_EQ(crowned().size(), 1u);
+  EXPECT_EQ(crowned()[0], rival);
+  Runner* me = main->_player.get();
+  me->gameObject()->transform().setPosition(me->gameObject()->transform().position() + glm::vec3(0, 0, 6));
+  frames(1);
+  ASSERT_EQ(crowned().size(), 1u);
+  EXPECT_EQ(crowned()[0], me);
+  // A crashed figure wears no crown, however far it got.
+  me->die();
+  frames(2);
+  ASSERT_EQ(crowned().size(), 1u);
+  EXPECT_NE(crowned()[0], me);
+}
+
+TEST_F(BalloonRaceMainTest, AFinishPaysTheBonusAndAdvancesTheLevelOnce) {
+  GlobalData::setInt(GlobalData::KEY_COINS, 5);
+  load();
+  tap("Canvas/normal/btn_play");
+  Runner* me = main->_player.get();
+  me->bonusRate = 1.8f;
+  me->state = Runner::STATE_FINISHED;
+  frames(1);
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_WON);
+  EXPECT_EQ(main->_coinsEarned, 72);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 72);  // credited at once
+  EXPECT_EQ(main->_place, 1);
+  until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 5);
+  ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_SUCCESS_SCREEN);
+  EXPECT_TRUE(SceneObject::find("Canvas/success"));
+  EXPECT_EQ(SceneObject::find("Canvas/success/card/place")->getComponent<Text>()->text, "1st place!");
+  frames(120);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 1);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 72);
+  tap("Canvas/success/card/btn_next");
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
+  EXPECT_EQ(main->_level, 1);
+  EXPECT_NE(SceneObject::find("world/level_parent/level_1"), nullptr);
+}
+
+TEST_F(BalloonRaceMainTest, ThePlaceCountsTheFiguresThatFinishedFirst) {
+  load();
+  tap("Canvas/normal/btn_play");
+  main->_runners[1]->state = Runner::STATE_FINISHED;
+  frames(1);
+  main->_runners[3]->state = Runner::STATE_FINISHED;
+  frames(1);
+  main->_player->state = Runner::STATE_FINISHED;
+  frames(1);
+  EXPECT_EQ(main->_place, 3);
+}
+
+TEST_F(BalloonRaceMainTest, ACrashFailsTheLevelAndRetryRunsItAgain) {
+  load();
+  tap("Canvas/normal/btn_play");
+  frames(20);
+  main->_player->die();
+  until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
+  ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 0);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 0);
+  tap("Canvas/failed/card/btn_restart");
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
+  EXPECT_EQ(main->_level, 0);
+  EXPECT_EQ(main->_player->state, Runner::STATE_RACING);
+  EXPECT_LT(main->_player->gameObject()->transform().position().z, 2.0f);
+}
+
+TEST_F(BalloonRaceMainTest, AFigureStuckAgainstTheSideOfACarIsOutOfTheRace) {
+  load();
+  tap("Canvas/normal/btn_play");
+  // A van parked across the player's lane, just ahead.
+  SceneObject* van = SceneObject::create("van");
+  van->layer = Layers::nameToLayer("vehicle");
+  van->transform().setPosition(main->_player->gameObject()->transform().position() + glm::vec3(0, 0.5f, 4));
+  van->addComponent<BoxCollider>()->size = {1.5f, 3, 3};
+  until([&] { return main->_player->_isDead; }, 2.5);
+  EXPECT_FALSE(main->_player->_isDead) << "not before it has been stuck for a while";
+  until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
+}
+
+TEST_F(BalloonRaceMainTest, HoldingThePlayFieldOrdersTheFlightButTheSettingsButtonsDoNot) {
+  load();
+  tap("Canvas/normal/btn_play");
+  Runner* me = main->_player.get();
+  const glm::vec2 field(270, 400);
+  Input::queueDown(field);
+  frames(2);
+  EXPECT_TRUE(me->_isTouchDown);
+  Input::queueUp(field);
+  frames(2);
+  EXPECT_FALSE(me->_isTouchDown);
+  // The gear: a UI press, and it pauses the race while the panel is open.
+  tap("Canvas/set_buttons/btn_set");
+  EXPECT_FALSE(me->_isTouchDown);
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(SceneObject::find("Canvas/paused"));
+  tap("Canvas/set_buttons/btn_set");
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(BalloonRaceMainTest, RestartFromTheSettingsPanelRunsTheLevelAgainUnpaused) {
+  load();
+  tap("Canvas/normal/btn_play");
+  frames(90);
+  ASSERT_GT(main->_player->gameObject()->transform().position().z, 8.0f);
+  tap("Canvas/set_buttons/btn_set");
+  frames(30);  // the buttons pop out in real time
+  tap("Canvas/set_buttons/btn_restart");
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
+  EXPECT_LT(main->_player->gameObject()->transform().position().z, 2.0f);
+}
+
+TEST_F(BalloonRaceMainTest, ARestartLeavesNoBalloonOfTheOldCourseBehind) {
+  load();
+  tap("Canvas/normal/btn_play");
+  until([&] { return main->_player->balloonCount() > 0; }, 5);
+  ASSERT_GT(main->_player->balloonCount(), 0);
+  Ref<SceneObject> held(main->_player->_balloons[0]->gameObject());
+  main->_player->die();
+  until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
+  tap("Canvas/failed/card/btn_restart");
+  EXPECT_FALSE(held);
+}
+
+TEST_F(BalloonRaceMainTest, LeavingTheSceneMidPauseGivesTheNextSceneNormalTime) {
+  load();
+  tap("Canvas/normal/btn_play");
+  tap("Canvas/set_buttons/btn_set");
+  ASSERT_EQ(Time::timeScale(), 0.0f);
+  ASSERT_TRUE(Engine::instance().loadScene("template"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+}  // namespace

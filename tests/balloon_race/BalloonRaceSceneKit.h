@@ -1,0 +1,76 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "balloon_race/BalloonRaceMain.h"
+#include "balloon_race/Runner.h"
+#include "core/DemoMode.h"
+#include "core/GlobalData.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+
+// The real "balloonrace" scene on an empty in-memory store; the pointer
+// through queued events, as a player's finger.
+class BalloonRaceScene : public ::testing::Test {
+ protected:
+  static constexpr float kDt = 1.0f / 60.0f;
+
+  void SetUp() override {
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    Random::initState(0);
+    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    Prefs::close();
+    Screen::setSize(540, 960);
+    DemoMode::setEnabled(false);
+    GlobalData::setScope("balloonrace");  // levels are stored before the scene runs
+  }
+  void TearDown() override {
+    GlobalData::setScope("");
+    DemoMode::setEnabled(false);
+    Engine::instance().clear();
+    Time::reset();
+    Input::reset();
+    Prefs::close();
+  }
+  void load() {
+    ASSERT_TRUE(Engine::instance().loadScene("balloonrace"));
+    frames(1);
+    main = SceneObject::find("Canvas")->getComponent<BalloonRaceMain>();
+    ASSERT_NE(main, nullptr);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      Engine::instance().frame(kDt);
+      ++frameCount;
+    }
+  }
+  void tap(const char* path) {
+    auto p = Input::resolveTarget(path);
+    ASSERT_TRUE(p) << path;
+    Input::queueDown(*p);
+    Input::queueUp(*p);
+    frames(3);
+  }
+  // Frames until `done` or `seconds` of game time from now.
+  template <class Done>
+  void until(Done done, double seconds) {
+    const double end = Time::time() + seconds;
+    while (!done() && Time::time() < end) frames(1);
+  }
+  // The stored level as a report shows it: under the scene's scope once
+  // progress is kept per game, else under its plain key.
+  static int reportedLevel(const Json& report) {
+    const Json& p = report["prefs"];
+    if (p.contains("balloonrace.current_level")) return p["balloonrace.current_level"].get<int>();
+    return p.value("current_level", 0);
+  }
+
+  BalloonRaceMain* main = nullptr;
+  int frameCount = 1;
+};
