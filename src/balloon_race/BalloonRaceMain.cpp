@@ -152,7 +152,9 @@ void BalloonRaceMain::initLevel() {
     r->init();
     r->setCrownVisible(false);
     if (r == _player.get()) {
-      r->setName(PLAYER_NAME);
+      // The name the player set on the menu, or "You".
+      const std::string name = GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, "");
+      r->setName(name.empty() ? PLAYER_NAME : name);
       r->setSkin("0");
     } else {
       const size_t k = static_cast<size_t>(competitor);

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "paths/XLiner.h"
 #include "platform/base/Ref.h"
 #include "platform/scene/Component.h"
 
@@ -80,6 +81,7 @@ class Runner : public Component {
   float _flyTime = 0;
   int32_t _sensorCollisionCount = 0;
   int32_t _obstacleCollisionCount = 0;
+  XLiner _liner;  // kept for content that reads a runner's route; the runner itself does not use it
 
   void init();
   void setRunnerEnabled(bool enabled) { _enableRun = enabled; }

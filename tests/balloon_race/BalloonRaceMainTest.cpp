@@ -57,6 +57,12 @@ TEST_F(BalloonRaceMainTest, ShowsTheStoredLevelsCourseWithFourDressedFiguresWait
   for (auto& r : main->_runners) EXPECT_NEAR(r->gameObject()->transform().position().z, 0, 0.01f);
 }
 
+TEST_F(BalloonRaceMainTest, ThePlayersRunnerCarriesTheNameSetOnTheMenu) {
+  GlobalData::setString(GlobalData::KEY_PLAYER_NAME, "Ada");
+  load();
+  EXPECT_EQ(main->_player->_ui->findChild("title")->getComponent<Text>()->text, "Ada");
+}
+
 TEST_F(BalloonRaceMainTest, PlayStartsAllFourInTheSameFrame) {
   load();
   tap("Canvas/normal/btn_play");
