@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SceneFixture.h"
+
 #include "app/App.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
@@ -24,28 +26,17 @@
 namespace {
 
 // The real scene and levels, played by the demo player through the pointer.
-class NoGravityDemoTest : public ::testing::Test {
+class NoGravityDemoTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
+    SceneFixture::SetUp();
+    useGameContent();
     Random::initState(0);
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();
-    Screen::setSize(540, 960);
     DemoMode::setEnabled(true);
     ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
     Engine::instance().frame(kDt);
     main = SceneObject::find("Canvas")->getComponent<NoGravityRaceMain>();
     ASSERT_NE(main, nullptr);
-  }
-  void TearDown() override {
-    DemoMode::setEnabled(false);
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Prefs::close();
   }
   // Frames until `done` or `gameSeconds` of game time have passed; counts the losses seen.
   template <class Done>

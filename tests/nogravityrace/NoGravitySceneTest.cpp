@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "SceneFixture.h"
+
 #include "core/GlobalData.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
@@ -24,23 +26,11 @@
 namespace {
 
 // The shipped scene and level templates.
-class NoGravitySceneTest : public ::testing::Test {
+class NoGravitySceneTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();
-    Screen::setSize(540, 960);
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    Time::reset();
-    Prefs::close();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
+    SceneFixture::SetUp();
+    useGameContent();
   }
   static NoGravityRaceMain* main() {
     SceneObject* c = SceneObject::find("Canvas");

@@ -56,6 +56,11 @@ class RenderSystem : public EngineSystem {
   void drawFrame();
   void setDrawEveryFrame(bool on) { m_everyFrame = on; }
   bool drawsEveryFrame() const { return m_everyFrame; }
+  // Multisampling and drawing every frame back to their defaults.
+  void resetOptions() {
+    m_msaa = 4;
+    m_everyFrame = true;
+  }
   // The engine frame (Time::frameCount) last drawn; -1 before any.
   int64_t drawnFrame() const { return m_drawnFrame; }
   // Copies the last frame to the window's framebuffer, scaled to w x h.

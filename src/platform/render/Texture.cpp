@@ -37,8 +37,10 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
     return nullptr;
   }
   int w = 0, h = 0, n = 0;
+  // The flag is process-wide in stb: put it back so other image reads see files as stored.
   stbi_set_flip_vertically_on_load(1);
   uint8_t* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n, 4);
+  stbi_set_flip_vertically_on_load(0);
   if (!data) {
     const char* why = stbi_failure_reason();
     err = why ? why : "unreadable image";
