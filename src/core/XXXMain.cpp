@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "camera/FollowCamera.h"
+#include "core/CameraRig.h"
 #include "core/GlobalData.h"
 #include "platform/base/Time.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -55,17 +55,12 @@ void XXXMain::showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level,
 }
 
 void XXXMain::setCameraState(int32_t state) {
-  FollowCamera* cam = followCamera.get();
+  CameraRig* cam = followCamera.get();
   if (!cam) return;
-  if (state == 0) {
-    cam->targetOffset = {0, 0, 0};
-    cam->distanceUp = 4;
-    cam->distanceAway = 9;
-  } else if (state == 1) {
-    cam->targetOffset = {0, 6, 0};
-    cam->distanceUp = 5;
-    cam->distanceAway = 5;
-  }
+  if (state == 0)
+    cam->setFraming({0, 0, 0}, 4, 9);
+  else if (state == 1)
+    cam->setFraming({0, 6, 0}, 5, 5);
 }
 
 void XXXMain::onBtnClicked(SceneObject* btn) {

@@ -4,7 +4,7 @@
 #include "core/MainController.h"
 #include "platform/base/Ref.h"
 
-class FollowCamera;
+class CameraRig;
 class SceneObject;
 class Text;
 
@@ -26,7 +26,7 @@ class XXXMain : public MainController {
   // ---- Settings (content) ----
   Ref<SceneObject> world;
   Ref<Text> levelLabel;
-  Ref<FollowCamera> followCamera;
+  Ref<CameraRig> followCamera;  // the scene camera's driver (a FollowCamera)
 
   // ---- State ----
   int32_t _mode = MODE_START;

@@ -11,7 +11,7 @@
 
 #include "SceneFixture.h"
 
-#include "app/App.h"
+#include "core/RunReport.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
 #include "nogravityrace/NoGravityRaceMain.h"
@@ -59,7 +59,7 @@ class NoGravityDemoTest : public SceneFixture {
 TEST_F(NoGravityDemoTest, WinsTheFirstLevelWithinNinetySecondsOfGameTime) {
   playUntil([&] { return main->_mode == NoGravityRaceMain::MODE_SUCCESS_SCREEN; }, 90.0);
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
-  Json report = App::report(frames);
+  Json report = RunReport::build(frames);
   EXPECT_EQ(report["controller"]["type"], "NoGravityRaceMain");
   EXPECT_EQ(report["prefs"]["current_level"], 1);
   EXPECT_EQ(losses, 0);
