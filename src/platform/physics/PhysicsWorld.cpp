@@ -801,8 +801,9 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       a->hasMovePos = a->hasMoveRot = false;
       if (a->kinematic) {
         // Bullet derives the body's velocity from the move, so it pushes
-        // what it meets; a jump of more than 2 m (or a half turn) in one go
-        // is a teleport and carries no velocity.
+        // what it meets; a jump of more than 2 m (length² > 4) or more than a
+        // quarter turn (|cos(angle / 2)| < cos 45°) in one step is a teleport
+        // and carries no velocity.
         const btTransform& from = b->getInterpolationWorldTransform();
         bool teleport = (T.getOrigin() - from.getOrigin()).length2() > 4.0f ||
                         std::abs(T.getRotation().dot(from.getRotation())) < 0.7071f;
