@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,26 @@ TEST(LayerIncludeTest, EveryIncludeFollowsTheLayerOrder) {
   std::string all;
   for (const auto& b : bad) all += "\n  " + b;
   EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) against the layer order:" << all;
+}
+
+// The games line of the table is the build's list of mini-games.
+TEST(LayerIncludeTest, TheGamesLineIsTheBuildsListOfMiniGames) {
+  std::string err;
+  auto table = readLayerTable(err);
+  ASSERT_FALSE(table.empty()) << err;
+  std::set<std::string> documented;
+  for (const auto& [folder, layer] : table)
+    if (layer.apart) documented.insert(folder);
+  std::ifstream in(kRoot / "CMakeLists.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(set\(QUARTET_GAMES([^)]*)\))re")))
+      << "CMakeLists.txt has no set(QUARTET_GAMES ...)";
+  std::istringstream names(m[1].str());
+  std::set<std::string> built;
+  std::string n;
+  while (names >> n) built.insert(n);
+  EXPECT_EQ(built, documented);
 }
 
 // The rules themselves, on a small table.
