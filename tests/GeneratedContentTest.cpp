@@ -83,6 +83,6 @@ TEST_P(GeneratedContentTest, CommittedFilesAreWhatTheGeneratorWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedContentTest,
                          ::testing::Values("gen_balloongun_content", "gen_nogravity_levels", "gen_sprites"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 }  // namespace

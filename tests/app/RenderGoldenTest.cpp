@@ -79,6 +79,6 @@ TEST_P(RenderGoldenTest, FrameMatchesTheCommittedImage) {
 INSTANTIATE_TEST_SUITE_P(Frames, RenderGoldenTest,
                          ::testing::Values(Golden{"render_demo", false, 4}, Golden{"golden_cameras", true, 2},
                                            Golden{"golden_ui", true, 2}),
-                         [](const auto& info) { return std::string(info.param.scene); });
+                         [](const auto& row) { return std::string(row.param.scene); });
 
 }  // namespace
