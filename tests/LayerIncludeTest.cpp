@@ -114,8 +114,11 @@ std::vector<std::string> violations(const std::map<std::string, Layer>& table) {
       fs::path rel = fs::relative(p, tree);
       std::string from = topFolder(rel);
       if (from.empty()) {
-        if (!isTests) from = "app";  // main.cpp starts the app
-        else continue;               // the test runner and root helpers use any layer
+        // main.cpp starts the app; root test helpers serve every layer's tests;
+        // the test runner and the whole-tree checks at the root use any layer.
+        if (!isTests) from = "app";
+        else if (p.extension() == ".h") from = "platform";
+        else continue;
       }
       if (!table.count(from)) {
         out.push_back(std::string(treeName) + "/" + from + "/ is not in the layer table of docs/architecture.md");
