@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds tools/gen_nogravity_levels.cpp into /tmp and writes the eight no-gravity race
 # courses into assets/nogravityrace/prefabs/ (level_0.json … level_7.json).
+# Usage: tools/gen_nogravity_levels.sh [OUT_DIR]   (default: that folder)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-OUT="$ROOT/assets/nogravityrace/prefabs"
+OUT="${1:-$ROOT/assets/nogravityrace/prefabs}"
 BIN=$(mktemp /tmp/gen_nogravity_levels.XXXXXX)
 trap 'rm -f "$BIN"' EXIT
 

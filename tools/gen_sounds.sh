@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Synthesises every sound effect of the game into assets/audio/ with sox.
 # Deterministic (sox -R seeds noise and dither the same way every run) and
-# idempotent: rerunning rewrites the same bytes. Usage: tools/gen_sounds.sh
+# idempotent: rerunning rewrites the same bytes.
+# Usage: tools/gen_sounds.sh [OUT_DIR]   (default: assets/audio)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-OUT="$ROOT/assets/audio"
+OUT="${1:-$ROOT/assets/audio}"
 mkdir -p "$OUT"
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT

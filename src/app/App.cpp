@@ -16,6 +16,7 @@
 #include "core/GlobalData.h"
 #include "core/DemoMode.h"
 #include "core/MainController.h"
+#include "core/RunReport.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
@@ -29,15 +30,6 @@
 
 namespace {
 
-const MainController* findController() {
-  for (SceneObject* r : Engine::instance().roots()) {
-    if (r->name != "Canvas") continue;
-    if (auto* c = r->getComponent<MainController>()) return c;
-    for (SceneObject* ch : r->children())
-      if (auto* c = ch->getComponent<MainController>()) return c;
-  }
-  return nullptr;
-}
 
 constexpr int kDefaultHeadlessFrames = 600;
 
@@ -59,24 +51,7 @@ double msSinceProcessStart() {
 
 }  // namespace
 
-Json App::report(int frames) {
-  Json j;
-  j["scene"] = Engine::instance().sceneName();
-  j["frames"] = frames;
-  j["game_time"] = Time::time();
-  if (const MainController* c = findController()) {
-    Json cj;
-    cj["type"] = c->typeName();
-    c->report(cj);
-    j["controller"] = cj;
-  } else {
-    j["controller"] = nullptr;
-  }
-  Json prefs = Json::object();
-  for (auto& kv : Prefs::all()) std::visit([&](auto&& x) { prefs[kv.first] = x; }, kv.second);
-  j["prefs"] = prefs;
-  return j;
-}
+Json App::report(int frames) { return RunReport::build(frames); }
 
 int App::run(const std::vector<std::string>& args) { return run(CommandLine::parse(args)); }
 

@@ -4,8 +4,8 @@
 
 #include <glm/glm.hpp>
 
+#include "core/CameraRig.h"
 #include "platform/base/Ref.h"
-#include "platform/scene/Component.h"
 
 class Camera;
 class Material;
@@ -15,11 +15,19 @@ class Material;
 // rates per second, can be pinned to fixed places, eases the field of view,
 // and fades the building materials while something on "debris" hides the
 // target.
-class FollowCamera : public Component {
+class FollowCamera : public CameraRig {
  public:
+  void setFraming(const glm::vec3& offset, float up, float away) override {
+    targetOffset = offset;
+    distanceUp = up;
+    distanceAway = away;
+  }
+
   // ---- Settings (content) ----
-  float distanceAway = 1.7f;
-  float distanceUp = 1.3f;
+  float distanceAway = 1.7f;  // units along `direction` from the look-at point
+  float distanceUp = 1.3f;    // units above it
+  // Easing rates, per second: each step closes dt × rate of the remaining gap
+  // (all of it once dt × rate reaches 1), so 2 covers about 86 % in a second.
   float targetSmooth = 2;
   float cameraSmooth = 2;
   bool useCameraTargetSpace = false;

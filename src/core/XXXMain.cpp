@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "camera/FollowCamera.h"
+#include "core/CameraRig.h"
 #include "core/GlobalData.h"
-#include "platform/base/Time.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -44,29 +43,16 @@ void XXXMain::initLevel() {
 void XXXMain::updateUI() { showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
 
 void XXXMain::showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode) {
-  if (SceneObject* c = canvas->findChild("coins/title"))
-    if (Text* t = c->getComponent<Text>()) t->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
-  if (levelLabel) levelLabel->text = "Level " + std::to_string(level + 1);
-  const struct {
-    const char* name;
-    int32_t mode;
-  } panels[] = {{"normal", MODE_START}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
-  for (auto& p : panels)
-    if (SceneObject* o = canvas->findChild(p.name)) o->setActive(mode == p.mode);
+  LevelFlow::showHud(canvas, levelLabel, level, mode);
 }
 
 void XXXMain::setCameraState(int32_t state) {
-  FollowCamera* cam = followCamera.get();
+  CameraRig* cam = followCamera.get();
   if (!cam) return;
-  if (state == 0) {
-    cam->targetOffset = {0, 0, 0};
-    cam->distanceUp = 4;
-    cam->distanceAway = 9;
-  } else if (state == 1) {
-    cam->targetOffset = {0, 6, 0};
-    cam->distanceUp = 5;
-    cam->distanceAway = 5;
-  }
+  if (state == 0)
+    cam->setFraming({0, 0, 0}, 4, 9);
+  else if (state == 1)
+    cam->setFraming({0, 6, 0}, 5, 5);
 }
 
 void XXXMain::onBtnClicked(SceneObject* btn) {
@@ -75,29 +61,8 @@ void XXXMain::onBtnClicked(SceneObject* btn) {
 }
 
 void XXXMain::update() {
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime <= 0) _waitTime = 0;
-    return;
-  }
-  switch (_mode) {
-    case MODE_LOST:
-      _mode = MODE_FAILED_SCREEN;
-      updateUI();
-      break;
-    case MODE_WON:
-      _mode = MODE_SUCCESS_SCREEN;
-      updateUI();
-      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-      break;
-    case MODE_LEVEL_START:
-      initLevel();
-      _mode = MODE_PLAYING;
-      updateUI();
-      break;
-    default:
-      break;
-  }
+  if (LevelFlow::waiting(_waitTime)) return;
+  LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); });
 }
 
 void XXXMain::report(Json& out) const {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -19,28 +21,18 @@
 namespace {
 
 // Real scenes with the back key installed, as a run of the game has it.
-class BackKeyTest : public ::testing::Test {
+class BackKeyTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    SceneFixture::SetUp();
+    useGameContent();
     Screen::setSize(540, 960);
-    Prefs::close();
     Audio::useRecording();
-    Audio::reset();
     Engine::instance().addSystem(&back);
   }
   void TearDown() override {
-    Engine::instance().clear();
     Engine::instance().removeSystem(&back);
-    Time::reset();
-    Prefs::close();
-    Audio::reset();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
+    SceneFixture::TearDown();
   }
   static void tapNamed(const std::string& path) {
     auto p = Input::resolveTarget(path);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <algorithm>
 #include <string>
 
@@ -20,25 +22,11 @@
 
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Screen::setSize(540, 960);
-    Prefs::close();  // an empty in-memory store
-    Audio::useRecording();
-    Audio::reset();
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    Prefs::close();
-    Audio::reset();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
+    SceneFixture::SetUp();
+    useGameContent();
   }
   static void tapNamed(const std::string& path) {
     auto p = Input::resolveTarget(path);

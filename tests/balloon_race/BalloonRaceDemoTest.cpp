@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BalloonRaceSceneKit.h"
-#include "app/App.h"
+#include "core/RunReport.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST_F(BalloonRaceDemoTest, TheDemoPlayerFinishesTheFirstRaceAndIsPaid) {
   load();
   until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 60);
   ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
-  Json report = App::report(frameCount);
+  Json report = RunReport::build(frameCount);
   EXPECT_EQ(report["controller"]["type"], "BalloonRaceMain");
   EXPECT_EQ(reportedLevel(report), 1);
   const int earned = report["controller"]["coins_earned"].get<int>();
@@ -27,7 +27,7 @@ TEST_F(BalloonRaceDemoTest, ARunnerThatNeverFliesCrashesAndFailsTheLevel) {
   until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 30);
   ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
   EXPECT_EQ(main->_player->state, Runner::STATE_CRASHED);
-  Json report = App::report(frameCount);
+  Json report = RunReport::build(frameCount);
   EXPECT_EQ(reportedLevel(report), 0);
   EXPECT_EQ(report["prefs"].value("coins", 0), 0);
 }

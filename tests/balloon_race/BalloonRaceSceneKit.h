@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include "balloon_race/BalloonRaceMain.h"
 #include "balloon_race/Runner.h"
 #include "core/DemoMode.h"
@@ -15,28 +17,16 @@
 
 // The real "balloonrace" scene on an empty in-memory store; the pointer
 // through queued events, as a player's finger.
-class BalloonRaceScene : public ::testing::Test {
+class BalloonRaceScene : public SceneFixture {
  protected:
   static constexpr float kDt = 1.0f / 60.0f;
 
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
+    SceneFixture::SetUp();
     Random::initState(0);
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();
+    useGameContent();
     Screen::setSize(540, 960);
-    DemoMode::setEnabled(false);
     GlobalData::setScope("balloonrace");  // levels are stored before the scene runs
-  }
-  void TearDown() override {
-    GlobalData::setScope("");
-    DemoMode::setEnabled(false);
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Prefs::close();
   }
   void load() {
     ASSERT_TRUE(Engine::instance().loadScene("balloonrace"));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "BalloonGunTestKit.h"
-#include "app/App.h"
+#include "core/RunReport.h"
 #include "balloongun/BalloonGunDemoPlayer.h"
 #include "balloongun/Killer.h"
 #include "platform/prefs/TempDir.h"
@@ -44,7 +44,7 @@ TEST_F(BalloonGunPlayTest, TheDemoPlayerWinsLevelOneAndTheReportShowsIt) {
   EXPECT_EQ(gun->_gameResult, BalloonGun::RESULT_WON);
   auto* demo = gun->getComponent<BalloonGunDemoPlayer>();
   EXPECT_GT(demo->shots, 4) << "it played by shooting";
-  Json r = App::report(played);
+  Json r = RunReport::build(played);
   EXPECT_EQ(r["scene"], "balloongun");
   EXPECT_EQ(r["prefs"]["balloongun.current_level"], 1);
   EXPECT_EQ(r["prefs"]["coins"], coins);

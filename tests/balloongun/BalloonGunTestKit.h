@@ -3,6 +3,8 @@
 // content, an empty in-memory preference store and the sound log.
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <string>
 #include <vector>
 
@@ -22,34 +24,13 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
-class BalloonGunFixture : public ::testing::Test {
+// A fresh process's state (SceneFixture) with the game's content.
+class BalloonGunFixture : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Time::setTimeScale(1);
-    Input::reset();
-    Random::initState(1);
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();  // an empty store in memory
-    Audio::useRecording();
-    Audio::clearLog();
-    Screen::setSize(540, 960);
-    DemoMode::setEnabled(false);
+    SceneFixture::SetUp();
+    useGameContent();
   }
-  void TearDown() override {
-    Engine::instance().clear();
-    Time::reset();
-    Time::setTimeScale(1);
-    Input::reset();
-    DemoMode::setEnabled(false);
-    Prefs::close();
-  }
-
-  static void frames(int n, float dt = 1.0f / 60.0f) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(dt);
-  }
-  static void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
 
   // The game's scene, started (one frame run).
   static BalloonGun* loadScene() {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "SceneFixture.h"
 #include "core/GlobalData.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/base/Log.h"
@@ -23,18 +24,11 @@ namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-class GlobalDataTest : public ::testing::Test {
+class GlobalDataTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Prefs::close();  // a fresh in-memory store
-    GlobalData::resetRandomKeysForTest();
-    GlobalData::setScope("");
+    SceneFixture::SetUp();  // a fresh in-memory store, random keys forgotten
     Random::initState(42);
-  }
-  void TearDown() override {
-    Prefs::close();
-    GlobalData::resetRandomKeysForTest();
-    GlobalData::setScope("");
   }
 
   // Sets or removes a key: std::nullopt = never written.

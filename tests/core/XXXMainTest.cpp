@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
-#include "camera/FollowCamera.h"
+#include "core/CameraRig.h"
 #include "core/GlobalData.h"
 #include "core/XXXMain.h"
 #include "platform/base/Time.h"
@@ -12,17 +12,29 @@
 
 namespace {
 
+// Records the framing the level flow asks for (the real driver is a layer up).
+class FramingProbe : public CameraRig {
+ public:
+  void setFraming(const glm::vec3& offset, float up, float away) override {
+    targetOffset = offset;
+    distanceUp = up;
+    distanceAway = away;
+  }
+  glm::vec3 targetOffset{-1.0f};
+  float distanceUp = -1;
+  float distanceAway = -1;
+};
+
 // A controller with its three panels, coin label, level label and camera.
 class XXXMainTest : public SceneFixture {
  protected:
   void SetUp() override {
     SceneFixture::SetUp();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);  // the camera's building materials
     GlobalData::deleteAll();
     SceneObject* camObj = SceneObject::create("Main Camera");
     camObj->tag = "MainCamera";
     camObj->addComponent<Camera>();
-    cam = camObj->addComponent<FollowCamera>();
+    cam = camObj->addComponent<FramingProbe>();
     canvas = SceneObject::create("Canvas");
     for (const char* p : {"normal", "success", "failed"}) SceneObject::create(p, canvas);
     for (const char* b : {"btn_play", "btn_next", "btn_restart", "btn_other"}) buttons[b] = SceneObject::create(b, canvas);
@@ -43,7 +55,7 @@ class XXXMainTest : public SceneFixture {
 
   SceneObject* canvas = nullptr;
   XXXMain* main = nullptr;
-  FollowCamera* cam = nullptr;
+  FramingProbe* cam = nullptr;
   Text* label = nullptr;
   Text* coinsText = nullptr;
   std::map<std::string, SceneObject*> buttons;

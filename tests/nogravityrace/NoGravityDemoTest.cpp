@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/App.h"
+#include "SceneFixture.h"
+
+#include "core/RunReport.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
 #include "nogravityrace/NoGravityRaceMain.h"
@@ -32,28 +34,17 @@ int reportedLevel(const Json& prefs) {
 }
 
 // The real scene and levels, played by the demo player through the pointer.
-class NoGravityDemoTest : public ::testing::Test {
+class NoGravityDemoTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
+    SceneFixture::SetUp();
+    useGameContent();
     Random::initState(0);
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();
-    Screen::setSize(540, 960);
     DemoMode::setEnabled(true);
     ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
     Engine::instance().frame(kDt);
     main = SceneObject::find("Canvas")->getComponent<NoGravityRaceMain>();
     ASSERT_NE(main, nullptr);
-  }
-  void TearDown() override {
-    DemoMode::setEnabled(false);
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Prefs::close();
   }
   // Frames until `done` or `gameSeconds` of game time have passed; counts the losses seen.
   template <class Done>
@@ -76,7 +67,7 @@ class NoGravityDemoTest : public ::testing::Test {
 TEST_F(NoGravityDemoTest, WinsTheFirstLevelWithinNinetySecondsOfGameTime) {
   playUntil([&] { return main->_mode == NoGravityRaceMain::MODE_SUCCESS_SCREEN; }, 90.0);
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN) << "after " << Time::time() << " s";
-  Json report = App::report(frames);
+  Json report = RunReport::build(frames);
   EXPECT_EQ(report["controller"]["type"], "NoGravityRaceMain");
   EXPECT_EQ(reportedLevel(report["prefs"]), 1);
   EXPECT_EQ(losses, 0);

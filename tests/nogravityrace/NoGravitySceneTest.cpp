@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "SceneFixture.h"
+
 #include "core/GlobalData.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireArrows.h"
@@ -32,25 +34,13 @@
 namespace {
 
 // The shipped scene and level templates.
-class NoGravitySceneTest : public ::testing::Test {
+class NoGravitySceneTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
-    Prefs::close();
+    SceneFixture::SetUp();
+    useGameContent();
     Screen::setSize(540, 960);
     GlobalData::setScope("nogravityrace");  // levels are stored before the scene runs
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    Time::reset();
-    Prefs::close();
-    GlobalData::setScope("");
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
   }
   static NoGravityRaceMain* main() {
     SceneObject* c = SceneObject::find("Canvas");

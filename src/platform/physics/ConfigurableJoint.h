@@ -35,13 +35,14 @@ class ConfigurableJoint : public Component {
   ConfigurableJointMotion angularXMotion = ConfigurableJointMotion::Free;
   ConfigurableJointMotion angularYMotion = ConfigurableJointMotion::Free;
   ConfigurableJointMotion angularZMotion = ConfigurableJointMotion::Free;
-  // Limited linear axes move within ±linearLimit of the rest position.
+  // Limited linear axes move within ±linearLimit (units, world scale) of the rest position.
   float linearLimit = 0.0f;
-  // Limited angular axes, degrees: x within [low, high], y and z within ±limit.
-  float lowAngularXLimit = 0.0f;
-  float highAngularXLimit = 0.0f;
-  float angularYLimit = 0.0f;
-  float angularZLimit = 0.0f;
+  // Limited angular axes, in degrees from the rest pose: x within
+  // [lowAngularXLimit, highAngularXLimit], y and z within ±angularY/ZLimit.
+  float lowAngularXLimit = 0.0f;   // degrees
+  float highAngularXLimit = 0.0f;  // degrees
+  float angularYLimit = 0.0f;      // degrees
+  float angularZLimit = 0.0f;      // degrees
   // Whether the two bodies still collide with each other.
   bool enableCollision = false;
 

@@ -25,7 +25,8 @@ class btRigidBody;
 class btTransform;
 
 // The Bullet world behind the physics components (internal to physics: game
-// code uses Rigidbody, the colliders, ConfigurableJoint and Physics).
+// code uses Rigidbody, the colliders, ConfigurableJoint and Physics). Its
+// definitions are split by concern (see PhysicsWorldBullet.h for the map).
 //
 // Frame: each fixedStep brings Bullet up to date with the components and
 // transforms, steps it once by the fixed step, writes dynamic poses back to

@@ -10,8 +10,11 @@
 #include "platform/scene/EngineSystem.h"
 
 class Camera;
-class Texture;
+class Light;
 class Mesh;
+class RenderSettings;
+class Renderer;
+class Texture;
 
 // Draws the frame when a GL context exists (the window front end attaches
 // one; headless runs have none and draw nothing, while cameras, particles and
@@ -56,6 +59,11 @@ class RenderSystem : public EngineSystem {
   void drawFrame();
   void setDrawEveryFrame(bool on) { m_everyFrame = on; }
   bool drawsEveryFrame() const { return m_everyFrame; }
+  // Multisampling and drawing every frame back to their defaults.
+  void resetOptions() {
+    m_msaa = 4;
+    m_everyFrame = true;
+  }
   // The engine frame (Time::frameCount) last drawn; -1 before any.
   int64_t drawnFrame() const { return m_drawnFrame; }
   // Copies the last frame to the window's framebuffer, scaled to w x h.
@@ -84,9 +92,20 @@ class RenderSystem : public EngineSystem {
   ~RenderSystem() override;
 
  private:
+  friend class CameraPass;
   RenderSystem();
+  // The frame's steps (RenderFrameTarget.cpp, RenderShadowPass.cpp, here).
+  bool ensureFrameTarget(int width, int height, int samples);
+  void drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
+                     const RenderSettings& env, Light* sun);
+  void drawOverlays(int width, int height);
+  void resolveFrame(int width, int height);
+
+  // Long-lived GPU objects (RenderGl.h) and what the shadow pass left this frame.
   struct Gl;
+  struct Shadow;
   std::unique_ptr<Gl> m_gl;
+  std::unique_ptr<Shadow> m_shadow;
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;

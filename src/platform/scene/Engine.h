@@ -30,6 +30,17 @@ class Engine {
   std::string pendingScene() const { return m_pendingScene; }
   // Destroys every object now and resets the frame state.
   void clear();
+  // clear(), then puts every other piece of process-wide state back as a
+  // fresh process has it: time, input, the shared random generator (seed 0),
+  // the screen, the store (closed: an empty one in memory), audio (recording,
+  // log and voices empty), the content root and caches, layer and tag names,
+  // physics settings, the renderer's drawing options, and whatever the layers
+  // above registered with addProcessReset. Tests call it around each case so
+  // none sees what another left behind; one run may call it between scenes.
+  void resetProcessState();
+  // Registers state of a higher layer (core, the games) for resetProcessState.
+  // Call from a static object's constructor; hooks run in registration order.
+  static void addProcessReset(std::function<void()> reset);
 
   std::vector<SceneObject*> roots() const;
 

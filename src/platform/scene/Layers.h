@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// The 32 named layers and the known tags. Defaults are built in; the project
-// settings file (assets/settings/project.json) can name more.
+// The 32 named layers and the known tags. The engine names layers 0 to 5 and a
+// few tags; the game's names are content (assets/settings/layers.json), read
+// from the content root when a name is first needed.
 class Layers {
  public:
   static constexpr int kCount = 32;
@@ -19,4 +20,8 @@ class Layers {
   static bool isKnownTag(const std::string& tag);
   static void addTag(const std::string& tag);
   static const std::vector<std::string>& tags();
+
+  // Reads settings/layers.json from the content root again (names set or
+  // added at run time are forgotten).
+  static void loadSettings();
 };

@@ -12,13 +12,15 @@
 
 namespace {
 std::string& rootDir() {
-  static std::string r = [] {
-    const char* env = std::getenv("QUARTET_ASSETS");
-    return std::string(env && *env ? env : QUARTET_DEFAULT_ASSETS);
-  }();
+  static std::string r = Resources::defaultRoot();
   return r;
 }
 }  // namespace
+
+std::string Resources::defaultRoot() {
+  const char* env = std::getenv("QUARTET_ASSETS");
+  return std::string(env && *env ? env : QUARTET_DEFAULT_ASSETS);
+}
 
 void Resources::setRoot(const std::string& dir) {
   rootDir() = dir;

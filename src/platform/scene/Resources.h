@@ -20,6 +20,8 @@ class Resources {
  public:
   static void setRoot(const std::string& dir);
   static const std::string& root();
+  // $QUARTET_ASSETS if set, else the source tree's assets folder.
+  static std::string defaultRoot();
 
   // False for absolute paths, "..", backslashes or empty segments.
   static bool isSafePath(const std::string& resPath);

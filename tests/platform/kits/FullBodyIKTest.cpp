@@ -1,6 +1,8 @@
 // The arm IK: hands reach their targets on top of the animated pose.
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <glm/gtx/quaternion.hpp>
 
 #include "platform/kits/FullBodyIK.h"
@@ -11,10 +13,10 @@ namespace {
 
 // A character in code: a right arm (upper arm 0.3, forearm 0.28) hanging from
 // a shoulder at (0.3, 1.6, 0), a left arm mirrored, and a goal for each hand.
-class FullBodyIKTest : public ::testing::Test {
+class FullBodyIKTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
+    SceneFixture::SetUp();
     body = SceneObject::create("character");
     ik = body->addComponent<FullBodyIK>();
     for (int s = 0; s < 2; ++s) {
@@ -33,7 +35,7 @@ class FullBodyIKTest : public ::testing::Test {
     }
     ik->positionWeight = 1;
   }
-  void TearDown() override { Engine::instance().clear(); }
+
 
   glm::vec3 wrist(FullBodyIK::Side s) const {
     return (s == FullBodyIK::Left ? ik->leftHand : ik->rightHand)->transform().position();

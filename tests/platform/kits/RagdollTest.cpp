@@ -1,6 +1,8 @@
 // The active ragdoll: bodies pulled to an animated skeleton by the pin weight.
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include "platform/base/Time.h"
 #include "platform/kits/ActiveRagdoll.h"
 #include "platform/kits/RagdollAnimator.h"
@@ -17,11 +19,10 @@ namespace {
 // A two-body rig built in code: a pelvis and a leg jointed to it, and a
 // skeleton (hips, leg) with a marker for each body. The feet are on the
 // ground at y = 0.
-class RagdollTest : public ::testing::Test {
+class RagdollTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
+    SceneFixture::SetUp();
     SceneObject* floor = SceneObject::create("floor");
     floor->layer = Layers::nameToLayer("ground");
     floor->transform().setPosition({0, -0.5f, 0});
@@ -71,13 +72,6 @@ class RagdollTest : public ::testing::Test {
     rag->bodies = {Ref<Rigidbody>(pelvis->getComponent<Rigidbody>()), Ref<Rigidbody>(legBody->getComponent<Rigidbody>())};
     rag->targets = {Ref<SceneObject>(hipsMarker), Ref<SceneObject>(legMarker)};
     frames(1);
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    Time::reset();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
   }
   float error(int i) const {
     return glm::distance(rag->bodies[i]->transform().position(), rag->targets[i]->transform().position());

@@ -2,6 +2,8 @@
 // Small scenes for the physics tests, built in code.
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,23 +56,8 @@ class PhysicsContactLog : public Component {
   std::string lastStay;
 };
 
-class PhysicsFixture : public ::testing::Test {
+class PhysicsFixture : public SceneFixture {
  protected:
-  void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Physics::setGravity({0, -9.81f, 0});
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    Time::reset();
-    Physics::setGravity({0, -9.81f, 0});
-  }
-
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
-  }
-  static void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
 
   static int layer(const char* name) { return Layers::nameToLayer(name); }
 

@@ -81,6 +81,40 @@ TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
   EXPECT_EQ(pusher->getComponent<Rigidbody>()->velocity(), glm::vec3(0.0f));
 }
 
+// A kinematic body's one-step move up to 2 m and up to a quarter turn is a
+// push (it moves with that speed); beyond either it is a teleport and moves
+// nothing it meets.
+TEST_F(RigidbodyTest, KinematicJumpsBeyondTwoMetresOrAQuarterTurnAreTeleports) {
+  struct Case {
+    const char* what;
+    glm::vec3 shift;
+    float turnDegrees;
+    bool pushes;
+  } cases[] = {
+      {"1.9 m", {1.9f, 0, 0}, 0, true},
+      {"2.1 m", {2.1f, 0, 0}, 0, false},
+      {"1.5 m on two axes (2.1 m in all)", {1.5f, 1.5f, 0}, 0, false},
+      {"80 degrees", {0, 0, 0}, 80, true},
+      {"100 degrees", {0, 0, 0}, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::instance().clear();
+    SceneObject* bar = dynamicBox("bar", {0, 0.5f, 0}, {2, 0.2f, 0.2f});
+    Rigidbody* rb = bar->getComponent<Rigidbody>();
+    rb->isKinematic = true;
+    fixedSteps(2);  // at rest where it was made
+    bar->transform().setPosition(glm::vec3(0, 0.5f, 0) + c.shift);
+    bar->transform().setEulerAngles({0, c.turnDegrees, 0});
+    fixedSteps(1);
+    const float speed = glm::length(rb->velocity()) + glm::length(rb->angularVelocity());
+    if (c.pushes)
+      EXPECT_GT(speed, 10.0f) << "the move's speed: distance or angle over one 0.02 s step";
+    else
+      EXPECT_EQ(speed, 0.0f);
+  }
+}
+
 TEST_F(RigidbodyTest, FrozenRotationKeepsAPushedCapsuleUpright) {
   auto makeCapsule = [](const char* name, float x, int constraints) {
     SceneObject* o = SceneObject::create(name);

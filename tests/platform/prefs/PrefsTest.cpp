@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "SceneFixture.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/prefs/TempDir.h"
@@ -20,12 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrefsTest : public ::testing::Test {
+class PrefsTest : public SceneFixture {
  protected:
-  void SetUp() override { store = dir.file("nested/folder/prefs.db"); }
-  void TearDown() override {
-    Prefs::close();
-    Prefs::setBusyTimeoutMs(2000);
+  void SetUp() override {
+    SceneFixture::SetUp();
+    store = dir.file("nested/folder/prefs.db");
   }
 
   // Files next to the store whose name marks them as moved aside.

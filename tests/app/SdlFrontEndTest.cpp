@@ -2,7 +2,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "RenderTestScene.h"
+#include "GlRequired.h"
+#include "platform/render/RenderTestScene.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class SdlFrontEndTest : public RenderTestScene {
  protected:
   void SetUp() override {
     RenderTestScene::SetUp();
-    if (!front.open(64, 96, false)) GTEST_SKIP() << "no window could be opened (SDL offscreen driver missing)";
+    if (!front.open(64, 96, false)) SKIP_WITHOUT_GL("no window could be opened (SDL offscreen driver missing)");
     front.pollEvents();  // drop whatever the window opening queued
     Input::reset();
   }

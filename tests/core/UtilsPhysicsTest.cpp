@@ -1,4 +1,4 @@
-#include "PhysicsTestKit.h"
+#include "platform/physics/PhysicsTestKit.h"
 #include "core/Utils.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "RenderTestScene.h"
+#include "GlRequired.h"
+#include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
@@ -26,7 +27,7 @@ class RenderSystemFrameTest : public RenderTestScene {
   void SetUp() override {
     RenderTestScene::SetUp();
     front = FrontEnd::create();
-    if (!front || !front->open(64, 96, false)) GTEST_SKIP() << "no OpenGL context could be made";
+    if (!front || !front->open(64, 96, false)) SKIP_WITHOUT_GL("no OpenGL context could be made");
     RenderSystem::instance().setDrawEveryFrame(true);
   }
   void TearDown() override {

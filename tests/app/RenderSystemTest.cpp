@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "RenderTestScene.h"
+#include "GlRequired.h"
+#include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
 #include "platform/prefs/TempDir.h"
 #include "platform/render/Camera.h"
@@ -29,8 +30,8 @@ class RenderSystemTest : public RenderTestScene {
     RenderTestScene::SetUp();
     front = FrontEnd::create();
     if (!front || !front->open(64, 96, false))
-      GTEST_SKIP() << "no OpenGL 3.3 context could be made (SDL offscreen driver / EGL missing); "
-                      "the drawing tests need one";
+      SKIP_WITHOUT_GL("no OpenGL 3.3 context could be made (SDL offscreen driver / EGL missing); "
+                      "the drawing tests need one");
     ASSERT_TRUE(RenderSystem::instance().hasContext());
     EXPECT_FALSE(RenderSystem::instance().drawsEveryFrame());  // hidden: on demand
     RenderSystem::instance().setDrawEveryFrame(true);  // these tests look at every frame
@@ -221,7 +222,7 @@ TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   std::string cmd = std::string(QUARTET_BINARY) + " --scene render_demo --headless --frames 4 --screenshot " + png +
                     " --prefs " + dir.file("prefs.db") + " > " + dir.file("out.txt") + " 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
-  if (!std::filesystem::exists(png)) GTEST_SKIP() << "no GL here: " << TempDir::read(dir.file("out.txt"));
+  if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << TempDir::read(dir.file("out.txt")));
   int w = 0, h = 0, n = 0;
   unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);
@@ -245,7 +246,7 @@ namespace {
 TEST(RenderSystemEsTest, BuildsAndDrawsOnOpenGlEs3) {
   Engine::instance().clear();
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) SKIP_WITHOUT_GL("no SDL video: " << SDL_GetError());
   // Video and the GL driver stay up for the rest of the run, as the front
   // end keeps them (the driver loses memory when unloaded).
   SDL_GL_LoadLibrary(nullptr);
@@ -258,7 +259,7 @@ TEST(RenderSystemEsTest, BuildsAndDrawsOnOpenGlEs3) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   if (!ctx) {
     if (w) SDL_DestroyWindow(w);
-    GTEST_SKIP() << "no OpenGL ES 3.0 context here: " << SDL_GetError();
+    SKIP_WITHOUT_GL("no OpenGL ES 3.0 context here: " << SDL_GetError());
   }
   EXPECT_FALSE(epoxy_is_desktop_gl());
   Screen::setSize(32, 48);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SceneFixture.h"
+
 #include <string>
 
 #include <glm/glm.hpp>
@@ -25,29 +27,18 @@
 
 namespace {
 
-class ToolkitSceneTest : public ::testing::Test {
+class ToolkitSceneTest : public SceneFixture {
  protected:
   void SetUp() override {
-    Engine::instance().clear();
-    Time::reset();
-    Input::reset();
-    Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+    SceneFixture::SetUp();
+    useGameContent();
     Screen::setSize(540, 960);
-    Prefs::close();
     Audio::useRecording();
-    Audio::reset();
     Engine::instance().addSystem(&back);
   }
   void TearDown() override {
-    Engine::instance().clear();
     Engine::instance().removeSystem(&back);
-    Screen::setSize(540, 960);
-    Time::reset();
-    Prefs::close();
-    Audio::reset();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::instance().frame(1.0f / 60.0f);
+    SceneFixture::TearDown();
   }
   static void tapNamed(const std::string& path) {
     auto p = Input::resolveTarget(path);

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+class SceneObject;
+class Text;
+
+// The level flow every main controller shares: start screen → level →
+// success or failure screen → next level. A controller keeps its own `_mode`,
+// `_level` and `_waitTime` (the content and the report read them) and hands
+// them here each update:
+//
+//   void MyMain::update() {
+//     if (LevelFlow::waiting(_waitTime)) return;
+//     if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
+//     if (_mode == MODE_PLAYING) { ... set MODE_WON or MODE_LOST, maybe _waitTime ... }
+//   }
+//   void MyMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
+//
+// Modes follow one convention: a positive mode is an order carried out once,
+// on the next update without a pending wait; a negative one is a resting state.
+class LevelFlow {
+ public:
+  static constexpr int32_t MODE_START = 0;
+  static constexpr int32_t MODE_LEVEL_START = 1;
+  static constexpr int32_t MODE_PLAYING = 2;
+  static constexpr int32_t MODE_WON = 3;
+  static constexpr int32_t MODE_LOST = 4;
+  static constexpr int32_t MODE_SUCCESS_SCREEN = -3;
+  static constexpr int32_t MODE_FAILED_SCREEN = -4;
+
+  // Counts `waitTime` down by this frame's game time (stopping at 0); true
+  // while a wait was pending, when the controller handles no mode this frame.
+  static bool waiting(float& waitTime);
+
+  // Carries out the shared orders: MODE_LEVEL_START → startLevel(), playing;
+  // MODE_WON → success screen and the stored "current_level" one up;
+  // MODE_LOST → failure screen. Each refreshes the HUD after the change.
+  // True when it handled `mode`; any other mode is the controller's.
+  static bool step(int32_t& mode, const std::function<void()>& startLevel, const std::function<void()>& refreshHud);
+
+  // The HUD: the coin label under "coins/title" of `canvas`, "Level N" (N =
+  // level + 1) on `levelLabel`, and only the panel of `mode` active ("normal"
+  // on the start screen, "success", "failed"; none while playing).
+  static void showHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode);
+};

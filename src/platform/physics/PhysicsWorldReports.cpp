@@ -1,0 +1,227 @@
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Log.h"
+#include "platform/physics/ConfigurableJoint.h"
+#include "platform/physics/PhysicsWorldBullet.h"
+#include "platform/scene/Engine.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/Resources.h"
+
+using namespace physics_detail;
+
+// ---------------------------------------------------------------------------
+// Reports
+
+const std::pair<PhysicsWorld::PairKey, PhysicsWorld::PairState>* PhysicsWorld::findPair(
+    const PairKey& k) const {
+  auto it = m_pairIndex.find(k.packed());
+  return it == m_pairIndex.end() ? nullptr : &m_pairs[it->second];
+}
+
+void PhysicsWorld::setPairs(std::vector<std::pair<PairKey, PairState>> pairs) {
+  m_pairs = std::move(pairs);
+  m_pairIndex.clear();
+  m_pairIndex.reserve(m_pairs.size() * 2);
+  for (size_t i = 0; i < m_pairs.size(); ++i) m_pairIndex[m_pairs[i].first.packed()] = i;
+}
+
+void PhysicsWorld::collectReports(std::vector<Report>& out) {
+  const size_t kResting = SIZE_MAX;
+  std::vector<PairKey> keys;
+  std::vector<std::pair<PairKey, PairState>> next;
+  std::unordered_map<uint64_t, size_t> index;
+  index.reserve(m_pairs.size() * 2 + 16);
+  out.reserve(m_pairs.size() + 16);
+  auto colliderAt = [](PhysicsActor* a, int i) -> Collider* {
+    if (a->colliders.empty()) return nullptr;
+    if (!a->compound) return a->colliders.front();
+    return i >= 0 && i < static_cast<int>(a->colliders.size()) ? a->colliders[i] : nullptr;
+  };
+  auto velocityOf = [](Collider* c, bool before) {
+    Rigidbody* rb = c->m_placedBody;
+    PhysicsActor* a = rb ? rb->m_actor : nullptr;
+    if (!a || !a->body()) return glm::vec3(0.0f);
+    return gl(before ? a->preStepVelocity : a->body()->getLinearVelocity());
+  };
+  int n = m_bt->dispatcher.getNumManifolds();
+  for (int m = 0; m < n; ++m) {
+    btPersistentManifold* man = m_bt->dispatcher.getManifoldByIndexInternal(m);
+    if (man->getNumContacts() == 0) continue;
+    PhysicsActor* a0 = actorOf(man->getBody0());
+    PhysicsActor* a1 = actorOf(man->getBody1());
+    if (!a0 || !a1 || !pairAllowed(a0, a1, false)) continue;
+    bool trigger =
+        a0->kind == PhysicsActor::Kind::Trigger || a1->kind == PhysicsActor::Kind::Trigger;
+    // Bullet leaves resting pairs alone while both sides sleep: they stay
+    // touching, without a report each step (as engines do).
+    bool asleep = !man->getBody0()->isActive() && !man->getBody1()->isActive();
+    for (int p = 0; p < man->getNumContacts(); ++p) {
+      const btManifoldPoint& pt = man->getContactPoint(p);
+      Collider* c0 = colliderAt(a0, pt.m_index0);
+      Collider* c1 = colliderAt(a1, pt.m_index1);
+      if (!c0 || !c1 || !collidersMayTouch(c0, c1)) continue;
+      bool touching = trigger ? pt.getDistance() < 0
+                              : pt.getDistance() <= kContactOffset || pt.getAppliedImpulse() > 0;
+      if (!touching) continue;
+      bool flip = c1->instanceId() < c0->instanceId();
+      Collider* ca = flip ? c1 : c0;
+      Collider* cb = flip ? c0 : c1;
+      PairKey key{ca->instanceId(), cb->instanceId()};
+      if (asleep) {
+        if (index.try_emplace(key.packed(), kResting).second)
+          if (auto* was = findPair(key)) next.push_back(*was);
+        continue;
+      }
+      auto [it, fresh] = index.try_emplace(key.packed(), out.size());
+      if (it->second == kResting) continue;
+      if (fresh) {
+        Report r;
+        r.type = findPair(key) ? Report::Stay : Report::Enter;
+        r.trigger = trigger;
+        r.a = ca;
+        r.b = cb;
+        r.bodyA = ca->m_placedBody;
+        r.bodyB = cb->m_placedBody;
+        r.velA = velocityOf(ca, r.type == Report::Enter);
+        r.velB = velocityOf(cb, r.type == Report::Enter);
+        out.push_back(std::move(r));
+        keys.push_back(key);
+      }
+      if (trigger) continue;
+      Report& r = out[it->second];
+      // Bullet's normal points from body1 towards body0.
+      glm::vec3 normal = gl(pt.m_normalWorldOnB);
+      if (flip) normal = -normal;
+      ContactPoint cp;
+      cp.point = gl((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      cp.normal = normal;
+      cp.separation = pt.getDistance();
+      cp.thisCollider = ca;
+      cp.otherCollider = cb;
+      r.points.push_back(cp);
+      r.impulseOnA += normal * pt.getAppliedImpulse();
+    }
+  }
+  next.reserve(next.size() + keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const Report& r = out[i];
+    next.push_back({keys[i], PairState{r.a, r.b, r.bodyA, r.bodyB, r.trigger}});
+  }
+  for (auto& [key, st] : m_pairs) {
+    if (index.count(key.packed())) continue;
+    Report r;
+    r.type = Report::Exit;
+    r.trigger = st.trigger;
+    r.a = st.a;
+    r.b = st.b;
+    r.bodyA = st.bodyA;
+    r.bodyB = st.bodyB;
+    if (Collider* ca = st.a.get()) r.velA = velocityOf(ca, false);
+    if (Collider* cb = st.b.get()) r.velB = velocityOf(cb, false);
+    out.push_back(std::move(r));
+  }
+  setPairs(std::move(next));
+}
+
+void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
+  auto inWorld = [](const Ref<Collider>& r) {
+    Collider* c = r.get();
+    return c && c->m_actor && c->isActiveAndEnabled() && !isDestroyingUp(c->gameObject());
+  };
+  std::vector<char> gone(m_pairs.size(), 0);
+  for (size_t i = 0; i < m_pairs.size(); ++i)
+    gone[i] = !inWorld(m_pairs[i].second.a) || !inWorld(m_pairs[i].second.b);
+  if (std::find(gone.begin(), gone.end(), 1) == gone.end()) return;
+  std::vector<std::pair<PairKey, PairState>> kept;
+  kept.reserve(m_pairs.size());
+  for (size_t i = 0; i < m_pairs.size(); ++i) {
+    const PairState& st = m_pairs[i].second;
+    if (!gone[i]) {
+      kept.push_back(std::move(m_pairs[i]));
+      continue;
+    }
+    Report r;
+    r.type = Report::Exit;
+    r.trigger = st.trigger;
+    r.a = st.a;
+    r.b = st.b;
+    r.bodyA = st.bodyA;
+    r.bodyB = st.bodyB;
+    out.push_back(std::move(r));
+  }
+  setPairs(std::move(kept));
+}
+
+void PhysicsWorld::lateFrame() {
+  if (m_pairs.empty()) return;
+  std::vector<Report> reports;
+  endVanishedPairs(reports);
+  deliver(reports);
+}
+
+void PhysicsWorld::deliver(std::vector<Report>& reports) {
+  std::vector<Ref<Component>> comps;
+  for (Report& r : reports) {
+    for (int side = 0; side < 2; ++side) {
+      const Ref<Collider>& self = side == 0 ? r.a : r.b;
+      const Ref<Collider>& other = side == 0 ? r.b : r.a;
+      const Ref<Rigidbody>& selfBody = side == 0 ? r.bodyA : r.bodyB;
+      const Ref<Rigidbody>& otherBody = side == 0 ? r.bodyB : r.bodyA;
+      if (!self || !other) break;
+      Ref<SceneObject> targets[2] = {Ref<SceneObject>(self->gameObject()), nullptr};
+      if (Rigidbody* sb = selfBody.get())
+        if (sb->gameObject() != self->gameObject()) targets[1] = Ref<SceneObject>(sb->gameObject());
+      Collision col;
+      if (!r.trigger) {
+        col.contacts = r.points;
+        if (side == 1)
+          for (auto& cp : col.contacts) {
+            cp.normal = -cp.normal;
+            std::swap(cp.thisCollider, cp.otherCollider);
+          }
+        col.impulse = side == 0 ? r.impulseOnA : -r.impulseOnA;
+        col.relativeVelocity = side == 0 ? r.velB - r.velA : r.velA - r.velB;
+      }
+      for (auto& target : targets) {
+        if (!target) continue;
+        comps.clear();
+        for (auto& c : target->components()) comps.emplace_back(c.get());
+        for (auto& cr : comps) {
+          // Anything may have gone during the previous call.
+          if (!self || !other || !target) break;
+          Component* c = cr.get();
+          if (!c || !c->isActiveAndEnabled()) continue;
+          if (r.trigger) {
+            switch (r.type) {
+              case Report::Enter:
+                c->onTriggerEnter(other.get());
+                break;
+              case Report::Stay:
+                c->onTriggerStay(other.get());
+                break;
+              case Report::Exit:
+                c->onTriggerExit(other.get());
+                break;
+            }
+            continue;
+          }
+          col.collider = other.get();
+          col.rigidbody = otherBody.get();
+          col.gameObject = other->gameObject();
+          col.thisCollider = self.get();
+          switch (r.type) {
+            case Report::Enter:
+              c->onCollisionEnter(col);
+              break;
+            case Report::Stay:
+              c->onCollisionStay(col);
+              break;
+            case Report::Exit:
+              c->onCollisionExit(col);
+              break;
+          }
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,355 @@
+#include "platform/render/CameraPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
+#include "platform/render/TrailRenderer.h"
+#include "platform/scene/SceneObject.h"
+
+using namespace render_detail;
+
+namespace {
+float cutoff(const Material& m) { return m.isKeywordEnabled("_ALPHATEST_ON") ? m.getFloat("_Cutoff") : -1.0f; }
+}  // namespace
+
+CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Stats& stats,
+                       const RenderSystem::Shadow& shadow, const RenderSettings& env, const Light* sun, uint32_t ctx)
+    : m_rs(rs), g(gl), m_stats(stats), m_shadow(shadow), m_env(env), m_ctx(ctx) {
+  m_sunDir = sun ? -glm::normalize(sun->transform().forward()) : glm::vec3(0, 1, 0);
+  m_sunColor = sun ? glm::vec3(sun->color) * sun->intensity : glm::vec3(0.0f);
+  m_ambSky = glm::vec3(env.ambientSkyColor) * env.ambientIntensity;
+  m_ambGround = glm::vec3(env.ambientGroundColor) * env.ambientIntensity;
+  m_fog = glm::vec4(env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f, 0.0f);
+  m_white = Texture::white();
+  m_dot = Texture::softDot();
+}
+
+void CameraPass::draw(Camera* cam, const std::vector<Renderer*>& renderers) {
+  glm::vec4 pr = cam->pixelRect();
+  int x = static_cast<int>(std::lround(pr.x)), y = static_cast<int>(std::lround(pr.y));
+  int w = static_cast<int>(std::lround(pr.z)), h = static_cast<int>(std::lround(pr.w));
+  if (w < 1 || h < 1) return;
+  ++m_stats.cameras;
+  glViewport(x, y, w, h);
+  glScissor(x, y, w, h);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  m_cam = cam;
+  glm::mat4 view = cam->worldToCameraMatrix();
+  m_viewProj = cam->projectionMatrix() * view;
+  m_camPos = cam->transform().position();
+  m_camRight = cam->transform().right();
+  m_camUp = cam->transform().up();
+  m_camFwd = cam->transform().forward();
+  m_camOrtho = cam->orthographic;
+  const bool wantSky = clear(cam);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  collect(cam, renderers);
+
+  // Programs, materials and draw state change only when they must: opaque
+  // items come sorted by material.
+  m_curProg = nullptr;
+  m_curMat = nullptr;
+  m_curMirror = -1;
+  std::fill(std::begin(m_cameraSet), std::end(m_cameraSet), false);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+
+  // The sky lies behind everything. Drawn after opaque things that all
+  // write depth it is shaded only where it shows instead of under the whole
+  // scene (fill is what software GL and phone GPUs run short of); something
+  // blended or not writing depth among them needs it underneath first.
+  bool skyLast = wantSky;
+  for (const Item& it : m_opaque)
+    if (it.m->blends() || it.m->getInt("_ZWrite") == 0) skyLast = false;
+  if (wantSky && !skyLast) drawSky(false);
+  for (const Item& it : m_opaque) drawItem(it);
+  if (skyLast) drawSky(true);
+  for (const Item& it : m_transparent) drawItem(it);
+  glBindVertexArray(0);
+}
+
+bool CameraPass::clear(Camera* cam) {
+  switch (cam->clearFlags) {
+    case Camera::SolidColor:
+      glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      return false;
+    case Camera::Depth: glClear(GL_DEPTH_BUFFER_BIT); return false;
+    case Camera::Nothing: return false;
+    case Camera::Skybox:
+    default: glClear(GL_DEPTH_BUFFER_BIT); return true;
+  }
+}
+
+void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
+  // What this camera sees, split by queue.
+  m_opaque.clear();
+  m_transparent.clear();
+  Planes planes = frustumPlanes(m_viewProj);
+  for (Renderer* r : renderers) {
+    SceneObject* o = r->gameObject();
+    if (!o || !(cam->cullingMask & (1 << (o->layer & 31)))) continue;
+    Bounds b = r->bounds();
+    if (r->kind() == Renderer::Kind::Mesh) {
+      auto* mr = static_cast<MeshRenderer*>(r);
+      if (!mr->mesh || mr->mesh->indices.empty() || outside(planes, b)) continue;
+    } else if (r->kind() == Renderer::Kind::Particles) {
+      if (static_cast<ParticleSystem*>(r)->particleCount() == 0) continue;
+    }
+    const Material& m = r->drawMaterial();
+    float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
+    if (m.transparentQueue()) {
+      m_transparent.push_back({r, &m, m.renderQueue(), d});
+    } else {
+      m_opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents)});
+    }
+  }
+  // Opaque: near to far, so hidden pixels are rejected before shading
+  // (software GL and many phone GPUs are bound by fill). Big things like
+  // the ground count by their far side and come last.
+  std::stable_sort(m_opaque.begin(), m_opaque.end(), [](const Item& a, const Item& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    if (a.dist != b.dist) return a.dist < b.dist;
+    return a.m < b.m;
+  });
+  std::stable_sort(m_transparent.begin(), m_transparent.end(), [](const Item& a, const Item& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    if (a.r->sortingOrder != b.r->sortingOrder) return a.r->sortingOrder < b.r->sortingOrder;
+    return a.dist > b.dist;
+  });
+}
+
+void CameraPass::useProgram(GlProgram& p, int slot) {
+  if (m_curProg != &p) {
+    p.use();
+    m_curProg = &p;
+    m_curMat = nullptr;
+  }
+  if (m_cameraSet[slot]) return;
+  m_cameraSet[slot] = true;
+  p.set("uViewProj", m_viewProj);
+  p.set("uCamPos", m_camPos);
+  p.set("uFog", m_fog);
+  p.set("uFogColor", glm::vec3(m_env.fogColor));
+  p.set("uTex", 0);
+  if (slot == 0) {
+    p.set("uSunDir", m_sunDir);
+    p.set("uSunColor", m_sunColor);
+    p.set("uAmbSky", m_ambSky);
+    p.set("uAmbGround", m_ambGround);
+    p.set("uShadowMap", 1);
+    p.set("uShadowMat", m_shadow.mat);
+    p.set("uShadowParams", glm::vec3(m_shadow.on ? 1.0f : 0.0f, m_shadow.strength, m_shadow.texel));
+  }
+}
+
+void CameraPass::bindTexture(const Texture* t) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m_rs.textureName(t ? *t : *m_white));
+}
+
+void CameraPass::drawItem(const Item& it) {
+  switch (it.r->kind()) {
+    case Renderer::Kind::Mesh: drawMesh(static_cast<MeshRenderer*>(it.r), *it.m); break;
+    case Renderer::Kind::Line: drawLine(static_cast<LineRenderer*>(it.r), *it.m); break;
+    case Renderer::Kind::Trail: drawTrail(static_cast<TrailRenderer*>(it.r), *it.m); break;
+    case Renderer::Kind::Particles: drawParticles(static_cast<ParticleSystem*>(it.r), *it.m); break;
+  }
+}
+
+void CameraPass::drawMesh(MeshRenderer* mr, const Material& m) {
+  bool lit = m.shader != "unlit";
+  GlProgram& p = lit ? g.standard : g.unlit;
+  useProgram(p, lit ? 0 : 1);
+  const glm::mat4& model = mr->transform().localToWorld();
+  const glm::mat3 m3(model);
+  const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
+  if (m_curMat != &m) {
+    m_curMat = &m;
+    p.set("uColor", m.color);
+    p.set("uTexST", glm::vec4(m.mainTextureScale, m.mainTextureOffset));
+    p.set("uCutoff", cutoff(m));
+    p.set("uPremul", m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1.0f : 0.0f);
+    if (lit) {
+      p.set("uGloss", std::clamp(m.getFloat("_Glossiness"), 0.0f, 1.0f));
+      p.set("uRim", m.getFloat("_Rim"));
+      p.set("uEmission", m.isKeywordEnabled("_EMISSION") ? glm::vec3(m.getColor("_EmissionColor")) : glm::vec3(0.0f));
+    }
+    bindTexture(m.mainTexture.get());
+    applyMaterialState(m, mirror != 0);
+    m_curMirror = mirror;
+  } else if (m_curMirror != mirror) {
+    glFrontFace(mirror ? GL_CCW : GL_CW);
+    m_curMirror = mirror;
+  }
+  p.set("uModel", model);
+  if (lit) {
+    p.set("uNormalMat", glm::transpose(glm::inverse(m3)));
+    p.set("uReceiveShadow", mr->receiveShadows ? 1.0f : 0.0f);
+  }
+  glBindVertexArray(meshVao(*mr->mesh, m_ctx));
+  glDrawElements(GL_TRIANGLES, mr->mesh->gpu.count, GL_UNSIGNED_INT, nullptr);
+  ++m_stats.drawCalls;
+  m_stats.triangles += mr->mesh->gpu.count / 3;
+}
+
+void CameraPass::flushSprites(const Material& m, const Texture* tex) {
+  if (g.idx.empty()) return;
+  useProgram(g.sprite, 2);
+  m_curMat = nullptr;  // sprites leave their own draw state behind
+  g.sprite.set("uColor", m.color);
+  g.sprite.set("uCutoff", cutoff(m));
+  g.sprite.set("uPremul", m.isKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1.0f : 0.0f);
+  bindTexture(tex);
+  applyMaterialState(m, false);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(g.streamVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.verts.size() * sizeof(SpriteVertex)), g.verts.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.idx.size() * sizeof(uint32_t)), g.idx.data(),
+               GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.idx.size()), GL_UNSIGNED_INT, nullptr);
+  ++m_stats.drawCalls;
+  m_stats.triangles += static_cast<int>(g.idx.size() / 3);
+  g.verts.clear();
+  g.idx.clear();
+}
+
+template <class WidthAt, class ColorAt>
+void CameraPass::strip(const std::vector<glm::vec3>& pts, WidthAt widthAt, ColorAt colorAt) {
+  const size_t n = pts.size();
+  if (n < 2) return;
+  auto base = static_cast<uint32_t>(g.verts.size());
+  for (size_t i = 0; i < n; ++i) {
+    glm::vec3 t = pts[std::min(i + 1, n - 1)] - pts[i > 0 ? i - 1 : 0];
+    glm::vec3 toCam = m_camOrtho ? -m_camFwd : m_camPos - pts[i];
+    glm::vec3 side = glm::cross(t, toCam);
+    float l = glm::length(side);
+    side = l > 1e-8f ? side / l : m_camRight;
+    float u = static_cast<float>(i) / static_cast<float>(n - 1);
+    glm::vec3 half = side * (widthAt(i) * 0.5f);
+    glm::vec4 c = colorAt(i);
+    g.verts.push_back({pts[i] + half, {u, 1.0f}, c});
+    g.verts.push_back({pts[i] - half, {u, 0.0f}, c});
+  }
+  for (uint32_t i = 0; i + 1 < n; ++i) {
+    uint32_t a = base + 2 * i;
+    g.idx.insert(g.idx.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+  }
+}
+
+void CameraPass::drawLine(LineRenderer* lr, const Material& m) {
+  std::vector<glm::vec3> pts = lr->worldPositions();
+  if (lr->loop && pts.size() > 2) pts.push_back(pts.front());
+  float last = static_cast<float>(std::max<size_t>(pts.size(), 2) - 1);
+  strip(
+      pts, [&](size_t i) { return lr->startWidth + (lr->endWidth - lr->startWidth) * (static_cast<float>(i) / last); },
+      [&](size_t i) { return lr->startColor + (lr->endColor - lr->startColor) * (static_cast<float>(i) / last); });
+  flushSprites(m, m.mainTexture.get());
+}
+
+void CameraPass::drawTrail(TrailRenderer* tr, const Material& m) {
+  std::vector<glm::vec3> pts = tr->ribbon();
+  if (pts.size() < 2) return;
+  // Fraction along the trail by age: the head is 0, each point its age.
+  std::vector<float> f(pts.size(), 0.0f);
+  const auto& dropped = tr->points();
+  size_t j = 1;
+  for (auto p = dropped.rbegin(); p != dropped.rend() && j < pts.size(); ++p)
+    if (glm::distance(p->position, pts[j]) <= 1e-5f) f[j++] = tr->ageFraction(p->born);
+  strip(
+      pts, [&](size_t i) { return tr->startWidth + (tr->endWidth - tr->startWidth) * f[i]; },
+      [&](size_t i) { return tr->colorGradient.evaluate(f[i]); });
+  flushSprites(m, m.mainTexture.get());
+}
+
+void CameraPass::drawParticles(ParticleSystem* ps, const Material& m) {
+  const auto& parts = ps->particles();
+  std::vector<uint32_t> order(parts.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::vector<glm::vec3> world(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) world[i] = ps->worldPosition(parts[i]);
+  // Alpha-blended particles are drawn far to near; additive ones need no order.
+  if (m.getInt("_DstBlend") == 10) {
+    std::vector<float> depth(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) depth[i] = glm::dot(world[i] - m_camPos, m_camFwd);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return depth[a] > depth[b]; });
+  }
+  const glm::mat4& toWorld = ps->transform().localToWorld();
+  for (uint32_t i : order) {
+    const auto& p = parts[i];
+    float size = ps->currentSize(p);
+    if (size <= 0.0f) continue;
+    glm::vec4 c = ps->currentColor(p);
+    if (c.a <= 0.0f) continue;
+    glm::vec3 right, up;
+    if (ps->renderMode == ParticleSystem::Stretched) {
+      glm::vec3 v = ps->simulationSpace == ParticleSystem::World ? p.velocity : glm::vec3(toWorld * glm::vec4(p.velocity, 0.0f));
+      float speed = glm::length(v);
+      glm::vec3 axis = speed > 1e-5f ? v / speed : m_camUp;
+      glm::vec3 toCam = m_camOrtho ? -m_camFwd : m_camPos - world[i];
+      glm::vec3 side = glm::cross(axis, toCam);
+      float l = glm::length(side);
+      side = l > 1e-8f ? side / l : m_camRight;
+      right = side * (size * 0.5f);
+      up = axis * (0.5f * (size * ps->lengthScale + speed * ps->velocityScale));
+    } else {
+      float a = glm::radians(p.rotation), ca = std::cos(a), sa = std::sin(a);
+      glm::vec3 r0 = ps->renderMode == ParticleSystem::HorizontalBillboard ? glm::vec3(1, 0, 0) : m_camRight;
+      glm::vec3 u0 = ps->renderMode == ParticleSystem::HorizontalBillboard ? glm::vec3(0, 0, 1) : m_camUp;
+      right = (r0 * ca + u0 * sa) * (size * 0.5f);
+      up = (u0 * ca - r0 * sa) * (size * 0.5f);
+    }
+    auto base = static_cast<uint32_t>(g.verts.size());
+    const glm::vec3& q = world[i];
+    g.verts.push_back({q - right - up, {0, 0}, c});
+    g.verts.push_back({q + right - up, {1, 0}, c});
+    g.verts.push_back({q + right + up, {1, 1}, c});
+    g.verts.push_back({q - right + up, {0, 1}, c});
+    g.idx.insert(g.idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  m_stats.particles += static_cast<int>(parts.size());
+  const Texture* tex = ps->texture ? ps->texture.get() : m.mainTexture ? m.mainTexture.get() : m_dot.get();
+  flushSprites(m, tex);
+}
+
+void CameraPass::drawSky(bool behindDepth) {
+  if (behindDepth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);  // on the far plane: passes only where the clear's 1 is left
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  g.sky.use();
+  g.sky.set("uInvViewProj", glm::inverse(m_viewProj));
+  g.sky.set("uCamPos", m_camPos);
+  g.sky.set("uTop", glm::vec3(m_env.skyTopColor));
+  g.sky.set("uHorizon", glm::vec3(m_env.skyHorizonColor));
+  g.sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
+  g.sky.set("uStarDensity", std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f));
+  glBindVertexArray(g.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++m_stats.drawCalls;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  m_curProg = nullptr;  // the next item sets its program and state again
+  m_curMat = nullptr;
+}

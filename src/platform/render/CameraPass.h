@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/RenderGl.h"
+
+class Camera;
+class LineRenderer;
+class Light;
+class Material;
+class MeshRenderer;
+class ParticleSystem;
+class RenderSettings;
+class Renderer;
+class Texture;
+class TrailRenderer;
+
+// One frame's drawing of the cameras into the frame target (internal to the
+// renderer). Made once a frame with what every camera shares (sun, ambient,
+// fog, the shadow map); draw() then does one camera: clear inside its
+// rectangle, cull and sort what it sees, and hand each item to the drawer of
+// its renderer kind, changing programs and state only when they must.
+class CameraPass {
+ public:
+  CameraPass(RenderSystem& rs, RenderSystem::Gl& g, RenderSystem::Stats& stats, const RenderSystem::Shadow& shadow,
+             const RenderSettings& env, const Light* sun, uint32_t ctx);
+  void draw(Camera* cam, const std::vector<Renderer*>& renderers);
+
+ private:
+  struct Item {
+    Renderer* r;
+    const Material* m;
+    int queue;
+    float dist;
+  };
+  // Clears the camera's rectangle; true when it wants the sky drawn.
+  bool clear(Camera* cam);
+  void collect(Camera* cam, const std::vector<Renderer*>& renderers);
+  void useProgram(GlProgram& p, int slot);
+  void bindTexture(const Texture* t);
+  void drawItem(const Item& it);
+  void drawMesh(MeshRenderer* mr, const Material& m);
+  void drawLine(LineRenderer* lr, const Material& m);
+  void drawTrail(TrailRenderer* tr, const Material& m);
+  void drawParticles(ParticleSystem* ps, const Material& m);
+  void drawSky(bool behindDepth);
+  // A camera-facing ribbon through points with per-point width and colour.
+  template <class WidthAt, class ColorAt>
+  void strip(const std::vector<glm::vec3>& pts, WidthAt widthAt, ColorAt colorAt);
+  void flushSprites(const Material& m, const Texture* tex);
+
+  RenderSystem& m_rs;
+  RenderSystem::Gl& g;
+  RenderSystem::Stats& m_stats;
+  const RenderSystem::Shadow& m_shadow;
+  const RenderSettings& m_env;
+  uint32_t m_ctx;
+  // The same for every camera of the frame.
+  glm::vec3 m_sunDir, m_sunColor, m_ambSky, m_ambGround;
+  glm::vec4 m_fog;
+  std::shared_ptr<Texture> m_white, m_dot;
+  // The camera being drawn.
+  Camera* m_cam = nullptr;
+  glm::mat4 m_viewProj{1.0f};
+  glm::vec3 m_camPos{0.0f}, m_camRight{1, 0, 0}, m_camUp{0, 1, 0}, m_camFwd{0, 0, 1};
+  bool m_camOrtho = false;
+  std::vector<Item> m_opaque, m_transparent;
+  GlProgram* m_curProg = nullptr;
+  const Material* m_curMat = nullptr;
+  int m_curMirror = -1;
+  bool m_cameraSet[3] = {false, false, false};
+};

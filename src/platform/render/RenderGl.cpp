@@ -1,0 +1,100 @@
+#include <epoxy/gl.h>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderGl.h"
+
+namespace render_detail {
+
+GLenum blendFactor(int f) {
+  switch (f) {
+    case 0: return GL_ZERO;
+    case 1: return GL_ONE;
+    case 2: return GL_DST_COLOR;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_DST_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_COLOR;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_SRC_ALPHA_SATURATE;
+    case 10: return GL_ONE_MINUS_SRC_ALPHA;
+    default: return GL_ONE;
+  }
+}
+
+GLuint meshVao(const Mesh& m, uint32_t ctx) {
+  GpuSlot& s = m.gpu;
+  if (s.context != ctx) {
+    s = GpuSlot{};
+    glGenVertexArrays(1, &s.ids[0]);
+    glGenBuffers(2, &s.ids[1]);
+    s.context = ctx;
+  }
+  if (s.version != m.version()) {
+    std::vector<float> data;
+    data.reserve(m.positions.size() * 8);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      const glm::vec3& p = m.positions[i];
+      glm::vec3 n = i < m.normals.size() ? m.normals[i] : glm::vec3(0, 1, 0);
+      glm::vec2 t = i < m.uvs.size() ? m.uvs[i] : glm::vec2(0.0f);
+      data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+    }
+    glBindVertexArray(s.ids[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, s.ids[1]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ids[2]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)), m.indices.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    s.count = static_cast<int>(m.indices.size());
+    s.version = m.version();
+  }
+  return s.ids[0];
+}
+
+bool closedShape(const Mesh& m) {
+  struct Shape {
+    const Mesh* mesh;
+    uint64_t version;
+  };
+  static const std::array<Shape, 4> shapes = [] {
+    std::array<Shape, 4> s{};
+    const char* names[] = {"cube", "sphere", "capsule", "cylinder"};
+    for (size_t i = 0; i < s.size(); ++i) {
+      const Mesh* b = Mesh::builtin(names[i]).get();
+      s[i] = {b, b->version()};
+    }
+    return s;
+  }();
+  for (const Shape& s : shapes)
+    if (&m == s.mesh) return m.version() == s.version;
+  return false;
+}
+
+void applyMaterialState(const Material& m, bool mirrored) {
+  if (m.blends()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(blendFactor(m.getInt("_SrcBlend")), blendFactor(m.getInt("_DstBlend")), GL_ONE,
+                        GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(m.getInt("_ZWrite") != 0 ? GL_TRUE : GL_FALSE);
+  int cull = m.getInt("_Cull");
+  if (cull == 0) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
+  }
+  glFrontFace(mirrored ? GL_CCW : GL_CW);
+}
+
+}  // namespace render_detail

@@ -1,0 +1,89 @@
+#pragma once
+// The renderer's long-lived GPU objects and the helpers its parts share. Only
+// the renderer's own files include this. The parts: RenderSystem.cpp (context,
+// overlays, the frame's order), RenderFrameTarget.cpp (the offscreen target),
+// RenderShadowPass.cpp (the sun's shadow map), CameraPass.cpp (one camera:
+// culling, sorting, one drawer per renderer kind), RenderGl.cpp (helpers).
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/Bounds.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/RenderSystem.h"
+
+class Material;
+class Mesh;
+
+namespace render_detail {
+
+struct SpriteVertex {
+  glm::vec3 pos;
+  glm::vec2 uv;
+  glm::vec4 color;
+};
+
+// GL's blend factor for a material's _SrcBlend / _DstBlend value.
+GLenum blendFactor(int f);
+
+using Planes = std::array<glm::vec4, 6>;
+
+inline Planes frustumPlanes(const glm::mat4& m) {
+  glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+  glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+  glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+  glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  return {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+}
+
+inline bool outside(const Planes& ps, const Bounds& b) {
+  for (const auto& p : ps) {
+    glm::vec3 n(p);
+    float r = glm::dot(b.extents, glm::abs(n));
+    if (glm::dot(n, b.center) + p.w + r < 0.0f) return true;
+  }
+  return false;
+}
+
+// Uploads (or refreshes) a mesh; returns its vertex array.
+GLuint meshVao(const Mesh& m, uint32_t ctx);
+// The built-in solids, as long as nobody edited their shared arrays.
+bool closedShape(const Mesh& m);
+// Blending, depth writes, culling and winding of a material.
+void applyMaterialState(const Material& m, bool mirrored);
+
+}  // namespace render_detail
+
+// Made once per context and kept: programs, vertex arrays and buffers, the
+// frame target (remade when the screen or the sampling changes) and the shadow
+// map. Nothing of a single frame lives here but the reused scratch arrays.
+struct RenderSystem::Gl {
+  GlProgram standard, unlit, sprite, shadow, sky;
+  GLuint emptyVao = 0;
+  GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
+  // Frame target: multisampled buffers when on, resolved into fbo/colorTex.
+  int w = 0, h = 0, samples = 0;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  GLuint fbo = 0, colorTex = 0, depthRb = 0;
+  bool hasFrame = false;
+  // Sun shadow map.
+  int shadowSize = 2048;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  // Scratch for sprites, lines, trails and particles, reused frame to frame.
+  std::vector<render_detail::SpriteVertex> verts;
+  std::vector<uint32_t> idx;
+
+  GLuint drawTarget() const { return samples > 1 ? msFbo : fbo; }
+};
+
+// What the shadow pass leaves for the cameras: whether the map holds this
+// frame's shadows, and how to read it.
+struct RenderSystem::Shadow {
+  bool on = false;
+  glm::mat4 mat{1.0f};
+  float texel = 0.0f, strength = 0.0f;
+};

@@ -1,0 +1,99 @@
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderGl.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Renderer.h"
+
+using namespace render_detail;
+
+// The sun's shadow map, fitted around the main camera's near view (in whole
+// units and whole texels, so it does not shimmer as the camera moves): every
+// opaque mesh that casts shadows, depth only.
+void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
+                                 const RenderSettings& env, Light* sun) {
+  Gl& g = *m_gl;
+  m_shadow->on = false;
+  Camera* fit = Camera::main();
+  if (!fit && !cams.empty()) fit = cams.front();
+  if (sun && fit && g.shadowFbo && sun->shadows != Light::None && sun->shadowStrength > 0.0f) {
+    float n = std::max(fit->nearClipPlane, 1e-3f);
+    float f = std::max(n + 0.1f, std::min(fit->farClipPlane, env.shadowDistance));
+    glm::vec3 corners[8];
+    int k = 0;
+    for (float z : {n, f})
+      for (float y : {0.0f, 1.0f})
+        for (float x : {0.0f, 1.0f}) corners[k++] = fit->viewportToWorldPoint({x, y, z});
+    glm::vec3 centre(0.0f);
+    for (auto& c : corners) centre += c / 8.0f;
+    float radius = 0.0f;
+    for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
+    radius = std::ceil(radius);  // whole units keep the texel size steady
+    glm::vec3 dir = glm::normalize(sun->transform().forward());
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
+    glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+    float texel = 2.0f * radius / static_cast<float>(g.shadowSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    glm::mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 80.0f, c.z + radius);
+    glm::mat4 lightVP = proj * lightView;
+    glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+    m_shadow->mat = bias * lightVP;
+    m_shadow->texel = texel;
+    m_shadow->strength = std::clamp(sun->shadowStrength, 0.0f, 1.0f);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+    glViewport(0, 0, g.shadowSize, g.shadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    int shadowCull = 0;  // 0 off, 1 back faces of clockwise fronts, 2 of mirrored ones
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    g.shadow.use();
+    Planes lp = frustumPlanes(lightVP);
+    for (Renderer* r : renderers) {
+      if (r->kind() != Renderer::Kind::Mesh || !r->castShadows) continue;
+      auto* mr = static_cast<MeshRenderer*>(r);
+      if (!mr->mesh || mr->mesh->indices.empty()) continue;
+      const Material& m = mr->drawMaterial();
+      if (m.blends() || m.transparentQueue()) continue;
+      if (outside(lp, mr->bounds())) continue;
+      GLuint vao = meshVao(*mr->mesh, m_ctx);
+      const glm::mat4& model = mr->transform().localToWorld();
+      // Software GL sets up every triangle on the calling thread; a solid's
+      // faces turned from the sun are covered by those facing it, so they go.
+      int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
+      if (cull != shadowCull) {
+        if (cull == 0) glDisable(GL_CULL_FACE);
+        if (shadowCull == 0) glEnable(GL_CULL_FACE);
+        if (cull != 0) glFrontFace(cull == 2 ? GL_CCW : GL_CW);
+        shadowCull = cull;
+      }
+      g.shadow.set("uMvp", lightVP * model);
+      glBindVertexArray(vao);
+      glDrawElements(GL_TRIANGLES, mr->mesh->gpu.count, GL_UNSIGNED_INT, nullptr);
+      ++m_stats.shadowCasters;
+      ++m_stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    m_shadow->on = true;
+  }
+}
