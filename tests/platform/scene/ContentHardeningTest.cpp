@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadContent{"WholeNumberFromHugeDouble",
                    R"({"name": "a", "components": [{"type": "ParticleSystem", "maxParticles": 3e9}]})", "out of range"},
         BadContent{"ScalePastFloat", R"({"name": "a", "scale": 1e300})", "out of range"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // A value that would size a buffer is clamped with a warning; the object is built.
 TEST_F(ContentHardening, AllocationSizesAreClampedWithAWarning) {

@@ -101,8 +101,8 @@ TEST_F(ContentMutation, EachMutantSceneLoadsOrIsRefusedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateMutation,
                          ::testing::Values("prefabs/coin", "prefabs/ui/set_buttons", "prefabs/ui/progress",
                                            "prefabs/balloongun/bullet", "prefabs/balloongun/enemy_1"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& tp) {
+                           std::string n = tp.param;
                            for (char& c : n)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;

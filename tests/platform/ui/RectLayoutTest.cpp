@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-96, -96}, {0, 0}, {48, 48, 984, 1824}},
         LayoutCase{"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 200}, {0, 50}, {0, 50, 1080, 200}},
         LayoutCase{"pivot bottom-left at the centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400}, {0, 0}, {540, 960, 400, 400}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& tp) { return "case" + std::to_string(tp.index); });
 
 class RectLayoutBehaviour : public UiFixture {};
 
