@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/DemoMode.h"
 #include "goshopping/GoShoppingMain.h"
@@ -11,6 +12,7 @@
 #include "goshopping/Projectile.h"
 #include "goshopping/ShoppingBus.h"
 #include "goshopping/WalkMan.h"
+#include "platform/base/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -67,36 +69,36 @@ House* GoShoppingDemoPlayer::chooseHouse(GoShoppingMain& main, glm::vec3& aim) c
   ShoppingBus* bus = main._bus.get();
   if (!bus) return nullptr;
   const glm::vec3 from = bus->transform().position();
-  House* best = nullptr;
-  float bestScore = std::numeric_limits<float>::max();
+  // The parts still standing, nearest to the truck first: a volley thrown
+  // into a wall knocks more loose than one that lands on a roof.
+  struct Part {
+    float d;
+    glm::vec3 p;
+    House* h;
+  };
+  std::vector<Part> parts;
   for (const Ref<House>& r : main._houses) {
     House* h = r.get();
     SceneObject* m = h ? h->_main.get() : nullptr;
     if (!m) continue;
-    // What still stands of it: the pieces held in place.
-    glm::vec3 sum(0.0f);
-    float top = -1e9f;
-    int n = 0;
     for (SceneObject* c : m->children()) {
       Rigidbody* rb = c->getComponent<Rigidbody>();
-      if (!rb || !rb->isKinematic) continue;
+      // Walls, not the thin windows: they are what a volley can break into.
+      if (!rb || !rb->isKinematic || c->transform().lossyScale().y < 1.0f) continue;
       const glm::vec3 p = c->transform().position();
-      sum += p;
-      top = std::max(top, p.y);
-      ++n;
-    }
-    if (n == 0) continue;
-    const glm::vec3 centre = sum / static_cast<float>(n);
-    const float d = glm::length(glm::vec2(centre.x - from.x, centre.z - from.z));
-    // Nearest first; a house just hit waits a turn while others stand.
-    const float score = d + (h == m_lastHouse.get() ? 15.0f : 0.0f) - static_cast<float>(n) * 0.2f;
-    if (score < bestScore) {
-      bestScore = score;
-      best = h;
-      aim = glm::vec3(centre.x, std::max(top - 0.5f, 0.5f), centre.z);
+      parts.push_back({glm::length(glm::vec2(p.x - from.x, p.z - from.z)) + p.y * 2.0f, p, h});
     }
   }
-  return best;
+  if (parts.empty()) return nullptr;
+  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.d < b.d; });
+  // Take turns among the nearest few, so the volleys spread over the street.
+  const size_t pick = 0;
+  // The face towards the truck, a little above the middle.
+  glm::vec3 p = parts[pick].p;
+  glm::vec2 toTruck(from.x - p.x, from.z - p.z);
+  if (glm::length(toTruck) > 1e-3f) toTruck = glm::normalize(toTruck) * 0.9f;
+  aim = glm::vec3(p.x + toTruck.x, p.y + 0.3f, p.z + toTruck.y);
+  return parts[pick].h;
 }
 
 glm::vec2 GoShoppingDemoPlayer::planDrag(const Projectile& launcher, const glm::vec3& aim) const {
@@ -148,6 +150,7 @@ void GoShoppingDemoPlayer::update() {
       return;
     case GoShoppingMain::MODE_READY:
       if (m_phase == Phase::Idle && buyUpgrade(*main)) return;
+      if (m_phase != Phase::Idle) m_phase = Phase::Idle;
       if (m_panelFrames < PANEL_READ_FRAMES || m_uiCooldown > 0) return;
       play(*main);
       return;
@@ -155,7 +158,7 @@ void GoShoppingDemoPlayer::update() {
       play(*main);
       return;
     default:
-      if (m_phase == Phase::Dragging) {
+      if (m_phase == Phase::Dragging || m_phase == Phase::Holding) {
         Input::queueUp(m_pressAt + m_drag * canvasScale());
         m_phase = Phase::Idle;
       }
@@ -169,32 +172,32 @@ void GoShoppingDemoPlayer::play(GoShoppingMain& main) {
   Projectile* launcher = bus ? bus->projectile.get() : nullptr;
   if (!bus || !launcher) return;
   ++m_frames;
-  const int missing = bus->maxWorkerAmount - static_cast<int>(bus->_workerSampleParent
-                                                                   ? 0
-                                                                   : 0);
-  (void)missing;
-  // Crew waiting on the truck, as the figures there show.
+  // Crew waiting on the truck, as the figures by the road show.
   int waiting = 0;
   if (SceneObject* crew = bus->_workerSampleParent.get())
     for (SceneObject* c : crew->children())
       if (c->activeSelf()) ++waiting;
+  const int out = bus->maxWorkerAmount - waiting;
+  // Never send the whole crew: a press holds the rest of a volley back.
+  const int keepBack = 2;
   switch (m_phase) {
-    case Phase::Idle: {
-      // Fire the first volley at once, later ones when a good part of the crew is back.
-      const bool ready = m_volleys == 0 || waiting >= std::max(6, bus->maxWorkerAmount / 3) ||
-                         (waiting > 0 && m_frames > 60 * 10);
+    case Phase::Idle:
+    case Phase::Holding: {
+      const bool first = m_volleys == 0;
+      const bool ready = first || (waiting > keepBack && m_frames > 20);
       if (!ready) return;
       glm::vec3 aim;
       House* h = chooseHouse(main, aim);
-      if (!h) {
-        if (WalkMan::s_count <= 0 || waiting == 0) return;
-        // Nothing stands any more: send the crew for what lies about.
-        aim = bus->transform().position() + bus->transform().forward() * 12.0f;
+      if (!h && (WalkMan::s_count <= 0 || !first)) {
+        if (WalkMan::s_count <= 0) return;
+        // Nothing stands any more: send a few for what lies about.
+        aim = bus->transform().position() + bus->transform().forward() * 14.0f;
       }
-      m_lastHouse = h;
+      if (m_phase == Phase::Idle) {
+        m_pressAt = glm::vec2(Screen::width() * 0.5f, Screen::height() * 0.42f);
+        Input::queueDown(m_pressAt);
+      }
       m_drag = planDrag(*launcher, aim);
-      m_pressAt = glm::vec2(Screen::width() * 0.5f, Screen::height() * 0.42f);
-      Input::queueDown(m_pressAt);
       m_phase = Phase::Dragging;
       m_frames = 0;
       return;
@@ -208,13 +211,20 @@ void GoShoppingDemoPlayer::play(GoShoppingMain& main) {
       }
       Input::queueUp(p);
       ++m_volleys;
+      m_outAtRelease = out;
       m_phase = Phase::Watching;
       m_frames = 0;
       return;
     }
     case Phase::Watching:
-      // Let the volley leave before thinking about the next one.
-      if (m_frames > 60 * 3 + bus->maxWorkerAmount * 8) {
+      // Press again (and hold) once enough are out: that stops the volley.
+      // A few at a time: each small volley breaks into another wall.
+      if ((out >= bus->maxWorkerAmount - keepBack || out >= m_outAtRelease + VOLLEY) && m_frames > 2) {
+        m_pressAt = glm::vec2(Screen::width() * 0.5f, Screen::height() * 0.42f);
+        Input::queueDown(m_pressAt);
+        m_phase = Phase::Holding;
+        m_frames = 0;
+      } else if (m_frames > 60 * 6) {
         m_phase = Phase::Idle;
         m_frames = 0;
       }

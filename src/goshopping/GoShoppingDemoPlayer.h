@@ -20,11 +20,12 @@ class GoShoppingDemoPlayer : public Component {
  public:
   static constexpr int PANEL_READ_FRAMES = 45;
   static constexpr int DRAG_FRAMES = 12;
+  static constexpr int VOLLEY = 2;  // workers sent at one wall
 
   void update() override;
 
  private:
-  enum class Phase { Idle, Dragging, Watching };
+  enum class Phase { Idle, Dragging, Watching, Holding };
 
   bool tap(const char* path);
   bool buyUpgrade(GoShoppingMain& main);
@@ -40,6 +41,7 @@ class GoShoppingDemoPlayer : public Component {
   int m_uiCooldown = 0;
   int m_lastMode = 0;
   int m_volleys = 0;
+  int m_outAtRelease = 0;
   glm::vec2 m_pressAt{0.0f};
   glm::vec2 m_drag{0.0f};
   Ref<House> m_lastHouse;

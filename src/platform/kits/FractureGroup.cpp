@@ -12,6 +12,7 @@
 REGISTER_COMPONENT(FractureGroup) {
   t.field("collapseUnsupported", &FractureGroup::collapseUnsupported);
   t.field("supportTolerance", &FractureGroup::supportTolerance);
+  t.field("collapseShare", &FractureGroup::collapseShare);
 }
 
 Event<FractureGroup*>& FractureGroup::onDemolition() {
@@ -56,6 +57,20 @@ void FractureGroup::init() {
       m_supports[a].push_back(static_cast<int>(b));
       m_dependents[b].push_back(static_cast<int>(a));
     }
+  // A piece that rests on nothing and is off the ground hangs on what it
+  // touches (a window on its wall).
+  float ground = 1e30f;
+  for (const Bounds& b : boxes) ground = std::min(ground, b.min().y);
+  for (size_t a = 0; a < n; ++a) {
+    if (!m_supports[a].empty() || boxes[a].min().y <= ground + supportTolerance) continue;
+    Bounds grown = boxes[a];
+    grown.extents += glm::vec3(supportTolerance);
+    for (size_t b = 0; b < n; ++b)
+      if (b != a && grown.intersects(boxes[b])) {
+        m_supports[a].push_back(static_cast<int>(b));
+        m_dependents[b].push_back(static_cast<int>(a));
+      }
+  }
 }
 
 int FractureGroup::activatedCount() const {
@@ -70,6 +85,14 @@ void FractureGroup::pieceActivated(FracturePiece* piece) {
     _demolished = true;
     onDemolition().invoke(this);
   }
+  if (collapseShare > 0 && !m_caveIn && !fragments.empty() &&
+      static_cast<float>(activatedCount()) >= collapseShare * static_cast<float>(fragments.size())) {
+    // Enough of it is gone: the rest caves in.
+    m_caveIn = true;
+    for (auto& f : fragments)
+      if (FracturePiece* p = f.get()) p->activate();
+    return;
+  }
   if (!collapseUnsupported) return;
   size_t idx = fragments.size();
   for (size_t i = 0; i < fragments.size(); ++i)
@@ -78,11 +101,13 @@ void FractureGroup::pieceActivated(FracturePiece* piece) {
   for (int d : m_dependents[idx]) {
     FracturePiece* dep = fragments[static_cast<size_t>(d)].get();
     if (!dep || dep->isActivated()) continue;
-    bool held = false;
-    for (int s : m_supports[static_cast<size_t>(d)]) {
+    const auto& sup = m_supports[static_cast<size_t>(d)];
+    size_t holding = 0;
+    for (int s : sup) {
       FracturePiece* sp = fragments[static_cast<size_t>(s)].get();
-      if (sp && !sp->isActivated() && sp->gameObject()->activeInHierarchy()) held = true;
+      if (sp && !sp->isActivated() && sp->gameObject()->activeInHierarchy()) ++holding;
     }
-    if (!held) dep->activate();  // frees its own dependents in turn
+    // Half its supports gone and it tips over; it frees its own dependents in turn.
+    if (holding * 2 <= sup.size() && (holding == 0 || sup.size() > 1)) dep->activate();
   }
 }

@@ -9,14 +9,16 @@ class FracturePiece;
 
 // A breakable model: the FracturePiece components on the direct children of
 // its object. `init` holds every piece in place and notes which pieces rest
-// on which; with `collapseUnsupported`, a piece whose every support has been
-// freed is freed too (a roof falls with its walls). The first freed piece
+// on which; with `collapseUnsupported`, a piece that has lost at least half
+// of the pieces it rests on is freed too (a roof falls with its walls). The first freed piece
 // demolishes the group: the global demolition event is sent once with it.
 class FractureGroup : public Component {
  public:
   // ---- Settings (content) ----
   bool collapseUnsupported = true;
   float supportTolerance = 0.06f;  // gap still counted as resting on
+  // Once this share of the pieces is free the rest caves in (0: never).
+  float collapseShare = 0;
 
   // ---- State ----
   std::vector<Ref<FracturePiece>> fragments;
@@ -34,4 +36,5 @@ class FractureGroup : public Component {
  private:
   std::vector<std::vector<int>> m_supports;    // per fragment: indices it rests on
   std::vector<std::vector<int>> m_dependents;  // per fragment: indices resting on it
+  bool m_caveIn = false;
 };
