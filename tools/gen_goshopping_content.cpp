@@ -324,7 +324,7 @@ Json house(const HouseSpec& h, int index) {
                 v3(half, thick, D + 0.1f), v3(0, 0, s * 32.0f)));
   }
   g_pieces += n;
-  Json main = {{"name", "main"}, {"components", Json::array({{{"type", "FractureGroup"}, {"collapseShare", 0.4f}}})},
+  Json main = {{"name", "main"}, {"components", Json::array({{{"type", "FractureGroup"}, {"collapseShare", 0.25f}}})},
                {"children", parts}};
   Json kids = Json::array({main});
   // The mailbox and the garden bush are decoration: no colliders (HouseExterior).
@@ -338,7 +338,7 @@ Json house(const HouseSpec& h, int index) {
   if (h.mall)
     kids.push_back(visual("sign", "cube", "goshopping/materials/mall_sign", v3(face * (W / 2 + 0.25f), H + 0.9f, 0),
                           v3(0.2f, 0.9f, D * 0.6f)));
-  Json comps = Json::array({{{"type", "House"}, {"life", h.mall ? 100 : 50}}});
+  Json comps = Json::array({{{"type", "House"}, {"life", 50}}});
   if (h.mall) comps.push_back({{"type", "Mall"}});
   return {{"name", (h.mall ? "mall_" : "house_") + std::to_string(index)},
           {"position", v3(h.x, 0, h.z)},
@@ -374,7 +374,8 @@ std::vector<Street> streets() {
         {8, 21, 2, 2, 3, 2, 0, false}, {-8, 29, 2, 3, 2, 2, 1, false}}},
       {"Town centre",
        {{-8, 12, 2, 2, 3, 2, 0, false}, {8, 13, 2, 3, 2, 1, 1, false}, {-9, 21, 3, 4, 2, 1, 2, true},
-        {9, 22, 3, 3, 2, 0, 2, true}, {-8, 30, 2, 3, 2, 0, 1, false}, {8, 31, 2, 2, 2, 2, 0, false}}},
+        {9, 22, 3, 3, 2, 0, 2, true}, {-8, 30, 2, 3, 2, 0, 1, false}, {8, 31, 2, 2, 2, 2, 0, false},
+        {-8, 37, 2, 2, 2, 1, 1, false}}},
   };
 }
 

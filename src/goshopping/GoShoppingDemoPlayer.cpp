@@ -12,7 +12,6 @@
 #include "goshopping/Projectile.h"
 #include "goshopping/ShoppingBus.h"
 #include "goshopping/WalkMan.h"
-#include "platform/base/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -184,7 +183,8 @@ void GoShoppingDemoPlayer::play(GoShoppingMain& main) {
     case Phase::Idle:
     case Phase::Holding: {
       const bool first = m_volleys == 0;
-      const bool ready = first || (waiting > keepBack && m_frames > 20);
+      // The last of the crew goes too once nothing else moves.
+      const bool ready = first || (waiting > keepBack && m_frames > 20) || (waiting > 0 && m_frames > 60 * 10);
       if (!ready) return;
       glm::vec3 aim;
       House* h = chooseHouse(main, aim);
@@ -219,7 +219,7 @@ void GoShoppingDemoPlayer::play(GoShoppingMain& main) {
     case Phase::Watching:
       // Press again (and hold) once enough are out: that stops the volley.
       // A few at a time: each small volley breaks into another wall.
-      if ((out >= bus->maxWorkerAmount - keepBack || out >= m_outAtRelease + VOLLEY) && m_frames > 2) {
+      if ((out >= bus->maxWorkerAmount - keepBack || out >= m_outAtRelease + VOLLEY) && waiting > 0 && m_frames > 2) {
         m_pressAt = glm::vec2(Screen::width() * 0.5f, Screen::height() * 0.42f);
         Input::queueDown(m_pressAt);
         m_phase = Phase::Holding;

@@ -44,5 +44,4 @@ class GoShoppingDemoPlayer : public Component {
   int m_outAtRelease = 0;
   glm::vec2 m_pressAt{0.0f};
   glm::vec2 m_drag{0.0f};
-  Ref<House> m_lastHouse;
 };

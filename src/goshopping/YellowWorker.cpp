@@ -8,7 +8,6 @@
 #include "core/Utils.h"
 #include "goshopping/ShoppingBus.h"
 #include "goshopping/WalkMan.h"
-#include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/physics/Collider.h"
@@ -206,7 +205,6 @@ void YellowWorker::onCollisionEnter(const Collision& c) {
   if (other->tag == "worker") return;
   if (_mode == MODE_FLYING) {
     _mode = MODE_LANDED;
-    Log::info("DBG land " + std::to_string(transform().position().x) + " " + std::to_string(transform().position().y) + " " + std::to_string(transform().position().z) + " other " + other->name);
     const float y = transform().position().y;
     const float g = Physics::gravity().y;
     float fall = g < 0 && y >= 0 ? std::sqrt(-2.0f * y / g) : 0.0f;
