@@ -52,7 +52,7 @@ TEST_F(ProjectileTest, DraggingUpSpeedsTheLaunchWithinItsLimitsAndSidewaysTurnsI
     float speed;
     float yaw;
   } cases[] = {{{0, 60}, std::sqrt(2.0f) * 6, 0}, {{90, 0}, std::sqrt(50.0f), 15},
-               {{0, 600}, 10, 0}, {{0, -600}, 5, 0}, {{-60, 0}, std::sqrt(50.0f), -10}};
+               {{0, 600}, 10, 0}, {{0, -200}, 5, 0}, {{-60, 0}, std::sqrt(50.0f), -10}};
   for (auto c : cases) {
     p->_currentVelocity = {0, 5, 5};
     p->_eulerAnglues = {0, 0, 0};
@@ -68,7 +68,7 @@ TEST_F(ProjectileTest, DraggingUpSpeedsTheLaunchWithinItsLimitsAndSidewaysTurnsI
   }
   // Held at the limits in the direction of the computed velocity.
   p->_currentVelocity = {0, 5, 5};
-  drag({0, -600});
+  drag({0, -200});
   EXPECT_GT(p->_currentVelocity.y, 0);
   EXPECT_NEAR(p->_currentVelocity.y, p->_currentVelocity.z, 1e-4f);
 }

@@ -190,6 +190,7 @@ TEST_F(WorkerAndPieceTest, AWorkerThatHardlyMovesForThreeSecondsIsStuckAndShowsI
 
 TEST_F(WorkerAndPieceTest, BigWorkersWeighTwiceAsMuchAndCarryAColumnOfTheSameWorldSize) {
   SceneObject* o = SceneObject::instantiate("goshopping/prefabs/worker", glm::vec3(70, 0.2f, 0), glm::quat(1, 0, 0, 0));
+  ASSERT_NE(o, nullptr);
   const float mass = o->getComponent<Rigidbody>()->mass;
   o->transform().setLocalScale(glm::vec3(2));
   YellowWorker* big = o->getComponent<YellowWorker>();
@@ -200,8 +201,8 @@ TEST_F(WorkerAndPieceTest, BigWorkersWeighTwiceAsMuchAndCarryAColumnOfTheSameWor
   frames(1);
   big->_mode = YellowWorker::MODE_WORKING;
   big->maxCount = 2;
-  for (int i = 0; i < 3; ++i) {
-    WalkMan* p = piece(h, i);
+  std::vector<WalkMan*> loose = {piece(h, 0), piece(h, 1), piece(h, 2)};
+  for (WalkMan* p : loose) {
     p->_rigid->activate();
     Collision touch;
     touch.gameObject = p->gameObject();

@@ -40,11 +40,13 @@ TEST_F(SplineKitTest, ACurvePassesThroughItsPointsAndProjectsToTheNearestPoint) 
   for (const glm::vec3& c : s->points) EXPECT_LT(glm::distance(s->project(c).position, c), 1e-3f);
   auto pr = s->project({0, 0, 10});
   EXPECT_NEAR(glm::distance(s->evaluatePosition(pr.percent), glm::vec3(0, 0, 10)), 0, 0.01);
-  // A point off the curve lands on it, square to it.
-  auto off = s->project({-3, 5, 5});
-  EXPECT_NEAR(off.position.x, 0, 0.05);
-  EXPECT_NEAR(off.position.z, 5, 0.05);
-  EXPECT_NEAR(off.percent * s->length(), 5, 0.05);
+  // A point off the curve: its projection is on the curve at that percent
+  // and no sampled point of the curve is nearer.
+  const glm::vec3 q(14, 3, 26);
+  auto off = s->project(q);
+  EXPECT_LT(glm::distance(s->evaluatePosition(off.percent), off.position), 0.01f);
+  for (double t = 0; t <= 1.0; t += 0.001)
+    EXPECT_GE(glm::distance(s->evaluatePosition(t), q), glm::distance(off.position, q) - 1e-3f) << t;
   EXPECT_NEAR(s->project({100, 0, 20}).percent, 1, 1e-6);
   // Arc length: longer than the chords, shorter than the control polygon + bends.
   EXPECT_GT(s->length(), 10 + std::sqrt(200.0) + 20 - 1.5);
