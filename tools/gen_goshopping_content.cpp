@@ -324,7 +324,7 @@ Json house(const HouseSpec& h, int index) {
                 v3(half, thick, D + 0.1f), v3(0, 0, s * 32.0f)));
   }
   g_pieces += n;
-  Json main = {{"name", "main"}, {"components", Json::array({{{"type", "FractureGroup"}, {"collapseShare", 0.25f}}})},
+  Json main = {{"name", "main"}, {"components", Json::array({{{"type", "FractureGroup"}, {"collapseShare", 0.2f}}})},
                {"children", parts}};
   Json kids = Json::array({main});
   // The mailbox and the garden bush are decoration: no colliders (HouseExterior).
@@ -373,9 +373,9 @@ std::vector<Street> streets() {
        {{-8, 12, 2, 2, 2, 1, 0, false}, {8, 13, 2, 3, 2, 0, 1, false}, {-9, 21, 3, 4, 2, 0, 2, true},
         {8, 21, 2, 2, 3, 2, 0, false}, {-8, 29, 2, 3, 2, 2, 1, false}}},
       {"Town centre",
-       {{-8, 12, 2, 2, 3, 2, 0, false}, {8, 13, 2, 3, 2, 1, 1, false}, {-9, 21, 3, 4, 2, 1, 2, true},
-        {9, 22, 3, 3, 2, 0, 2, true}, {-8, 30, 2, 3, 2, 0, 1, false}, {8, 31, 2, 2, 2, 2, 0, false},
-        {-8, 37, 2, 2, 2, 1, 1, false}}},
+       {{-8, 11, 2, 2, 3, 2, 0, false}, {8, 12, 2, 3, 2, 1, 1, false}, {-9, 19, 3, 4, 2, 1, 2, true},
+        {9, 20, 3, 3, 2, 0, 2, true}, {-8, 27, 2, 3, 2, 0, 1, false}, {8, 28, 2, 2, 2, 2, 0, false},
+        {-8, 33, 2, 2, 2, 1, 1, false}}},
   };
 }
 

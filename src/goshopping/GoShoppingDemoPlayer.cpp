@@ -1,6 +1,7 @@
 #include "goshopping/GoShoppingDemoPlayer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,7 +23,6 @@
 REGISTER_COMPONENT(GoShoppingDemoPlayer) {}
 
 namespace {
-constexpr const char* kUpgradeButtons[] = {"btn_upgrade_capacity", "btn_upgrade_amount", "btn_upgrade_speed"};
 
 // Where an arc from `from` with velocity `v` comes down to height `y` (or its lowest point).
 glm::vec3 landing(const glm::vec3& from, const glm::vec3& v, float y) {
@@ -53,10 +53,16 @@ bool GoShoppingDemoPlayer::tap(const char* path) {
 bool GoShoppingDemoPlayer::buyUpgrade(GoShoppingMain& main) {
   SceneObject* bottom = main.gameObject()->findChild("normal/bottom");
   if (!bottom || !bottom->activeInHierarchy()) return false;
-  // A white price is one the balance covers.
-  for (const char* name : kUpgradeButtons) {
-    SceneObject* c = bottom->findChild(std::string(name) + "/coins");
-    Text* t = c ? c->getComponent<Text>() : nullptr;
+  auto label = [&](const char* name, const char* child) -> Text* {
+    SceneObject* c = bottom->findChild(std::string(name) + "/" + child);
+    return c ? c->getComponent<Text>() : nullptr;
+  };
+  // A bigger truck first (the long streets need it), then more crew, then speed.
+  const char* order[3] = {"btn_upgrade_amount", "btn_upgrade_capacity", "btn_upgrade_speed"};
+  if (Text* lv = label("btn_upgrade_capacity", "level"); lv && lv->text == "Lv.1") std::swap(order[0], order[1]);
+  for (const char* name : order) {
+    // A white price is one the balance covers.
+    Text* t = label(name, "coins");
     if (!t || t->color.g < 0.5f) continue;
     const std::string path = std::string("Canvas/normal/bottom/") + name;
     return tap(path.c_str());
@@ -184,7 +190,7 @@ void GoShoppingDemoPlayer::play(GoShoppingMain& main) {
     case Phase::Holding: {
       const bool first = m_volleys == 0;
       // The last of the crew goes too once nothing else moves.
-      const bool ready = first || (waiting > keepBack && m_frames > 20) || (waiting > 0 && m_frames > 60 * 10);
+      const bool ready = first || (waiting > keepBack && m_frames > 20) || (waiting > 0 && m_frames > 60 * 3);
       if (!ready) return;
       glm::vec3 aim;
       House* h = chooseHouse(main, aim);
