@@ -54,7 +54,7 @@ void materials() {
   } ms[] = {{"wall_pink", "#FFB4A2", 0.1f}, {"wall_mint", "#A0E7E5", 0.1f}, {"door", "#2F3A56", 0.2f},
             {"worker_yellow", "#FFC83D", 0.35f}, {"worker_navy", "#2F3A56", 0.3f}, {"skin", "#FFD9B8", 0.2f},
             {"truck_green", "#3BB273", 0.45f}, {"truck_white", "#F5F7FA", 0.4f}, {"tyre", "#2F3A56", 0.1f},
-            {"bed", "#5B6275", 0.2f}, {"water", "#3A86FF", 0.8f}, {"bridge_stone", "#D9CBB8", 0.1f},
+            {"bed", "#5B6275", 0.2f}, {"water", "#3A86FF", 0.8f}, {"bridge_stone", "#B9855A", 0.1f},
             {"bridge_rail", "#E76F51", 0.3f}, {"trunk", "#9C6B3E", 0.1f}, {"leaves", "#2EC4B6", 0.15f},
             {"pavement", "#E3DED6", 0.05f}, {"mall_sign", "#FF9F1C", 0.4f}, {"launcher", "#2F3A56", 0.5f}};
   for (const M& m : ms) {
