@@ -4,6 +4,8 @@
 #include "goshopping/Bridge.h"
 #include "goshopping/BridgeCreator.h"
 #include "platform/kits/FracturePiece.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace {
 
@@ -137,6 +139,48 @@ TEST_F(ShoppingBusTest, UnloadingPaysAtOnceAndSetsTheLastStackedDownFirst) {
   w->_carriedWalkmans.emplace_back(loose);
   bus.OnCollisionWithWorker(w);
   EXPECT_EQ(bus.getGarbageCount(), 0);
+}
+
+TEST_F(ShoppingBusTest, ALoadedWorkerReturnsAndIsRemovedOnDeliveryButWaitsAtAFullTruck) {
+  GoShoppingMain* m = loadToReady();
+  ASSERT_NE(m, nullptr);
+  startPlay(*m);
+  ShoppingBus& bus = *m->_bus;
+  SceneObject* chassis = bus.gameObject()->findChild("chassis");
+  ASSERT_EQ(chassis->tag, "bus");
+  auto loaded = [&](const glm::vec3& at) {
+    YellowWorker* w = spawnWorker(&bus, at);
+    for (auto& r : WalkMan::s_walkmans)
+      if (r && r->state == WalkMan::STATE_FREE && w->getGarbageCount() < w->maxCount) {
+        r->_rigid->activate();
+        Collision touch;
+        touch.gameObject = r->gameObject();
+        w->_mode = YellowWorker::MODE_WORKING;
+        w->onCollisionStay(touch);
+      }
+    return w;
+  };
+  // Full: it turns back to the truck, pulled by its force.
+  YellowWorker* w = loaded(bus.transform().position() + glm::vec3(12, 0.2f, 0));
+  ASSERT_EQ(w->getGarbageCount(), 5);
+  w->_waitTime = 0;
+  frames(10);
+  EXPECT_LT(w->gameObject()->getComponent<Rigidbody>()->velocity().x, -0.5f);
+  Collision hit;
+  hit.gameObject = chassis;
+  w->onCollisionEnter(hit);
+  frames(1);
+  EXPECT_TRUE(YellowWorker::workers().empty()) << "delivered and removed";
+  EXPECT_EQ(bus.getGarbageCount(), 5);
+  // At a full truck it keeps its load and stays.
+  bus.capacity = 5;
+  YellowWorker* v = loaded(bus.transform().position() + glm::vec3(12, 0.2f, 0));
+  v->onCollisionEnter(hit);
+  frames(1);
+  ASSERT_EQ(YellowWorker::workers().size(), 1u);
+  EXPECT_TRUE(v->_waitingAtBus);
+  EXPECT_EQ(v->getGarbageCount(), 5);
+  EXPECT_EQ(bus.getGarbageCount(), 5);
 }
 
 TEST_F(ShoppingBusTest, AllStuckNeedsTheWholeCrewOut) {
