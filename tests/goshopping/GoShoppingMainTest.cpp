@@ -5,6 +5,10 @@
 #include "camera/FollowCamera.h"
 #include "goshopping/Bridge.h"
 #include "platform/kits/SplinePathFollower.h"
+#include "platform/base/Log.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/RectLayout.h"
 #include "ui/SetButtons.h"
 
 namespace {
@@ -228,6 +232,30 @@ TEST_F(GoShoppingMainTest, RestartFromTheSettingsPanelReplaysTheSameLevel) {
   EXPECT_FALSE(m->_isLevelCompeleted);
   EXPECT_EQ(m->_bus->getGarbageCount(), 0);
   EXPECT_EQ(WalkMan::s_count, 48) << "the registry was refilled from scratch";
+}
+
+TEST_F(GoShoppingMainTest, TheSceneAndItsStreetsLoadCleanlyAndTheLabelsFit) {
+  for (int level = 0; level < M::LEVEL_TEMPLATE_COUNT; ++level) {
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, level);
+    LogCapture log;
+    GoShoppingMain* m = loadToReady();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->_mode, M::MODE_READY) << "street " << level;
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    EXPECT_GT(m->_houseDebrisCount, 0);
+  }
+  // Every label of the canvas, the failure texts included, fits its box.
+  GoShoppingMain* m = controller();
+  for (const char* text : {M::TEXT_STUCK, M::TEXT_OVERLOADED}) {
+    SceneObject* o = m->gameObject()->findChild("failed/image_label/title");
+    o->getComponent<Text>()->text = text;
+  }
+  for (Text* t : m->gameObject()->getComponentsInChildren<Text>(true)) {
+    Font::Spec spec = t->spec(t->effectiveFontSize());
+    glm::ivec2 size = Font::measure(t->text, spec);
+    Rect box = RectLayout::localRect(t->gameObject());
+    EXPECT_LE(size.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
+  }
 }
 
 TEST_F(GoShoppingMainTest, CoinMessagesAreCredited) {
