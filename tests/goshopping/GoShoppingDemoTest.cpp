@@ -70,25 +70,28 @@ TEST_F(GoShoppingDemoLong, WinsStreetsZeroToFourInARowBuyingUpgrades) {
 TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) {
   DemoMode::setEnabled(false);
   playUntil([&] { return main->_mode == GoShoppingMain::MODE_READY; }, 30.0);
-  ShoppingBus& bus = *main->_bus;
-  // A small crew fired sideways onto the grass, far from any house: they
-  // land, find nothing loose and stand about.
-  bus.maxWorkerAmount = 6;
-  bus.projectile->transform().setLocalEulerAngles({0, 90, 0});
-  bus.projectile->_eulerAnglues = {0, 90, 0};
-  Input::queueDown({270, 500});
-  frames(2);
-  Input::queueUp({270, 500});
-  playUntil([&] { return main->_mode == GoShoppingMain::MODE_FAILED_SCREEN; }, Time::time() + 30.0);
+  // A tap without aiming sends the crew onto the empty road short of the
+  // houses: they land, find nothing loose and stand about. Taps again send
+  // whoever is still on the truck, until the whole crew is out.
+  const double start = Time::time();
+  while (main->_mode != GoShoppingMain::MODE_FAILED_SCREEN && Time::time() < start + 60.0) {
+    Input::queueDown({270, 400});
+    frames(2);
+    Input::queueUp({270, 400});
+    playUntil([&] { return main->_mode == GoShoppingMain::MODE_FAILED_SCREEN; }, Time::time() + 8.0);
+  }
   ASSERT_EQ(main->_mode, GoShoppingMain::MODE_FAILED_SCREEN);
   EXPECT_EQ(textOf(main->gameObject(), "failed/image_label/title"), GoShoppingMain::TEXT_STUCK);
   EXPECT_TRUE(main->gameObject()->findChild("failed")->activeSelf());
+  EXPECT_EQ(main->_bus->getGarbageCount(), 0);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 0);
-  // Retry builds the same street again.
+  for (YellowWorker* w : YellowWorker::workers()) EXPECT_TRUE(w->_stopped);
+  // Retry builds the same street again, with both registries refilled from scratch.
   tap("Canvas/failed/btn_restart");
   runToReady(main);
   EXPECT_EQ(main->_level, 0);
   EXPECT_TRUE(YellowWorker::workers().empty());
+  EXPECT_EQ(WalkMan::s_count, main->_houseDebrisCount);
 }
 
 TEST(GoShoppingDemoCommandLine, TheReportShowsTheLevelAdvanced) {
