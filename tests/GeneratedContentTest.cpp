@@ -82,7 +82,8 @@ TEST_P(GeneratedContentTest, CommittedFilesAreWhatTheGeneratorWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedContentTest,
-                         ::testing::Values("gen_balloongun_content", "gen_nogravity_levels", "gen_sprites"),
+                         ::testing::Values("gen_balloongun_content", "gen_nogravity_levels", "gen_sprites",
+                                           "gen_goshopping_content", "gen_balloonrace_content"),
                          [](const auto& row) { return std::string(row.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -433,6 +434,7 @@ Json course(const Course& c, int index) {
 }
 
 void write(const std::string& path, const Json& j) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream f(path);
   f << j.dump(1) << "\n";
   if (!f) {

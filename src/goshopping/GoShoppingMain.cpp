@@ -1,0 +1,436 @@
+#include "goshopping/GoShoppingMain.h"
+
+#include <algorithm>
+#include <any>
+
+#include "camera/FollowCamera.h"
+#include "core/Actions.h"
+#include "core/GlobalData.h"
+#include "core/Utils.h"
+#include "goshopping/Bridge.h"
+#include "goshopping/BridgeCreator.h"
+#include "goshopping/House.h"
+#include "goshopping/ShoppingBus.h"
+#include "goshopping/WalkMan.h"
+#include "goshopping/YellowWorker.h"
+#include "platform/base/Color.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/input/Input.h"
+#include "platform/kits/SplinePathFollower.h"
+#include "platform/kits/SplineRoad.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Text.h"
+#include "ui/SetButtons.h"
+#include "ui/XProgress.h"
+
+REGISTER_COMPONENT(GoShoppingMain) {
+  t.base<MainController>();
+  t.field("world", &GoShoppingMain::world);
+  t.field("levelLabel", &GoShoppingMain::levelLabel);
+  t.field("followCamera", &GoShoppingMain::followCamera);
+  t.field("progress", &GoShoppingMain::progress);
+  t.field("setButtons", &GoShoppingMain::setButtons);
+}
+
+namespace {
+void setText(SceneObject* root, const std::string& path, const std::string& value) {
+  SceneObject* o = root ? root->findChild(path) : nullptr;
+  if (Text* t = o ? o->getComponent<Text>() : nullptr) t->text = value;
+}
+
+struct Upgrade {
+  int32_t type;
+  const char* button;
+};
+constexpr Upgrade kUpgrades[] = {{GoShoppingMain::UPGRADE_SPEED, "btn_upgrade_speed"},
+                                 {GoShoppingMain::UPGRADE_AMOUNT, "btn_upgrade_amount"},
+                                 {GoShoppingMain::UPGRADE_CAPACITY, "btn_upgrade_capacity"}};
+}  // namespace
+
+std::string GoShoppingMain::levelTemplatePath(int32_t level) {
+  int32_t n = level % LEVEL_TEMPLATE_COUNT;
+  if (n < 0) n += LEVEL_TEMPLATE_COUNT;  // a corrupt negative stored level still names a template
+  return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
+}
+
+const char* GoShoppingMain::upgradeKey(int32_t type) {
+  switch (type) {
+    case UPGRADE_SPEED: return GlobalData::KEY_SPEED_LEVEL;
+    case UPGRADE_AMOUNT: return GlobalData::KEY_AMOUNT_LEVEL;
+    case UPGRADE_CAPACITY: return GlobalData::KEY_CAPACITY_LEVEL;
+    default: return nullptr;
+  }
+}
+
+void GoShoppingMain::awake() {
+  registerMessage("onBtnClicked", [this](const std::any& a) {
+    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
+  });
+  registerMessage("OnMessageAddCoins", [this](const std::any& a) {
+    if (auto* n = std::any_cast<int32_t>(&a)) OnMessageAddCoins(*n);
+    else if (auto* i = std::any_cast<int>(&a)) OnMessageAddCoins(*i);
+  });
+  _mode = MODE_LEVEL_START;
+}
+
+void GoShoppingMain::start() {
+  if (SetButtons* s = setButtons.get())
+    s->setCallback([this](const std::string& name) {
+      if (name == "btn_restart") {
+        _restart = true;
+        _mode = MODE_LEVEL_START;
+      }
+    });
+  if (FollowCamera* cam = followCamera.get()) cam->init();
+}
+
+void GoShoppingMain::onBtnClicked(SceneObject* btn) {
+  Utils::playAudio("audio/click");
+  if (!btn) return;
+  const std::string& n = btn->name;
+  if (n == "btn_play" || n == "btn_next") {
+    _mode = MODE_LEVEL_START;
+  } else if (n == "btn_restart") {
+    _restart = true;
+    _mode = MODE_LEVEL_START;
+  } else if (n == "btn_upgrade_speed") {
+    buyUpgrade(UPGRADE_SPEED);
+  } else if (n == "btn_upgrade_amount") {
+    buyUpgrade(UPGRADE_AMOUNT);
+  } else if (n == "btn_upgrade_capacity") {
+    buyUpgrade(UPGRADE_CAPACITY);
+  }
+}
+
+void GoShoppingMain::buyUpgrade(int32_t type) {
+  const char* key = upgradeKey(type);
+  if (!key) return;
+  if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) return;
+  GlobalData::addValue(key, 1);
+  if (ShoppingBus* bus = _bus.get()) bus->resetCapacityAndWorkerAmount();
+  updateUI();
+}
+
+void GoShoppingMain::OnMessageAddCoins(int32_t num) {
+  GlobalData::addValue(GlobalData::KEY_COINS, num);
+  updateUI();
+}
+
+int32_t GoShoppingMain::getUpgradeCoins(int32_t type) const {
+  const char* key = upgradeKey(type);
+  if (!key) return 0;
+  const int64_t level = GlobalData::intByKey(key, 0);
+  return static_cast<int32_t>(std::clamp<int64_t>(100 * level + 100, INT32_MIN, 2000));
+}
+
+float GoShoppingMain::getGarbageTakenPercent() const {
+  const ShoppingBus* bus = _bus.get();
+  const float n = bus ? static_cast<float>(bus->getGarbageCount()) : 0.0f;
+  // A level without pieces reads as empty rather than dividing by zero.
+  return _houseDebrisCount > 0 ? n / static_cast<float>(_houseDebrisCount) : 0.0f;
+}
+
+void GoShoppingMain::initLevel() {
+  --_ignoreInitLevelCount;
+  if (_ignoreInitLevelCount >= 0) return;
+  _isLevelCompeleted = false;
+  _isPerfectCompleted = false;
+  YellowWorker::removeAllWorkders();
+  WalkMan::resetRegistry();
+  if (!_restart) _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  _restart = false;
+
+  _houses.clear();
+  _bus = nullptr;
+  _mall = nullptr;
+  _houseDebrisCount = 0;
+  SceneObject* w = world.get();
+  SceneObject* parent = w ? w->findChild("level_parent") : nullptr;
+  if (!parent) {
+    Log::error("GoShoppingMain: no \"world\" with a child \"level_parent\"; no level is built");
+    return;
+  }
+  Utils::DestroyAllChildren(parent, true);
+  const std::string path = levelTemplatePath(_level);
+  SceneObject* level = SceneObject::instantiate(path, parent);
+  if (!level) {
+    Log::error("GoShoppingMain: the level template \"" + path + "\" could not be built");
+    return;
+  }
+  if (SceneObject* g = level->findChild("available_ground")) g->setActive(false);
+  level->name = "level";
+  Utils::createAllCreators(level);
+
+  for (House* h : parent->getComponentsInChildren<House>()) {
+    h->init();
+    _houseDebrisCount += h->getGarbageCount();
+    _houses.emplace_back(h);
+  }
+  ShoppingBus* bus = parent->getComponentInChildren<ShoppingBus>();
+  _bus = bus;
+  _mall = parent->getComponentInChildren<Bridge>();
+  if (!bus) {
+    Log::error("GoShoppingMain: the level \"" + path + "\" has no ShoppingBus");
+    updateUI();
+    return;
+  }
+  bus->init();
+  bus->updateUI();
+
+  SceneObject* t = level->findChild("truck_position");
+  const glm::vec3 target = t ? t->transform().position() : bus->transform().position();
+  if (SplinePathFollower* f = bus->gameObject()->getComponent<SplinePathFollower>()) {
+    SplinePath::Projection p = f->project(target - glm::vec3(0, 0, 30));
+    bus->transform().setPosition(p.position);
+    f->setStartPercent(p.percent);
+  }
+  if (FollowCamera* cam = followCamera.get()) {
+    cam->setCameraTarget(bus->gameObject());
+    cam->resetCameraPositionByTarget();
+  }
+  bus->moveToPosition(target, [this] { _mode = MODE_TRUCK_IN_PLACE; });
+  updateUI();
+  showConfetti(false);
+  if (SceneObject* b = gameObject()->findChild("normal/bottom")) b->setActive(_level != 0);
+}
+
+void GoShoppingMain::updateUI() {
+  if (XProgress* p = progress.get()) p->setProgress(getGarbageTakenPercent(), false);
+  if (Text* l = levelLabel.get()) l->text = "关卡 " + std::to_string(_level + 1);
+  const struct {
+    const char* name;
+    int32_t mode;
+  } panels[] = {{"normal", MODE_READY}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
+  for (auto& p : panels)
+    if (SceneObject* o = gameObject()->findChild(p.name)) o->setActive(_mode == p.mode);
+  updateUpgradeButton();
+}
+
+void GoShoppingMain::updateUpgradeButton() {
+  const int32_t coins = GlobalData::intByKey(GlobalData::KEY_COINS, 0);
+  for (const Upgrade& u : kUpgrades) {
+    SceneObject* btn = gameObject()->findChild(std::string("normal/bottom/") + u.button);
+    if (!btn) continue;
+    setText(btn, "level", "Lv." + std::to_string(GlobalData::intByKey(upgradeKey(u.type), 0) + 1));
+    const int32_t price = getUpgradeCoins(u.type);
+    if (SceneObject* c = btn->findChild("coins"))
+      if (Text* t = c->getComponent<Text>()) {
+        t->text = std::to_string(price);
+        t->color = coins > price ? Color(1, 1, 1, 1) : Color(1, 0, 0, 1);
+      }
+    if (u.type == UPGRADE_AMOUNT) {
+      const ShoppingBus* bus = _bus.get();
+      const int32_t n = bus ? bus->maxWorkerAmount
+                            : ShoppingBus::workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
+      setText(btn, "title", "队员\n(" + std::to_string(n) + ")");
+    }
+  }
+}
+
+void GoShoppingMain::showConfetti(bool show) {
+  SceneObject* w = world.get();
+  SceneObject* c = w ? w->findChild("confetti") : nullptr;
+  if (!c) return;
+  c->setActive(show);
+  if (show)
+    for (ParticleSystem* p : c->getComponentsInChildren<ParticleSystem>()) p->play();
+}
+
+void GoShoppingMain::showCoinsTip(int32_t count) {
+  Utils::playAudio("audio/coins_short");
+  for (int32_t i = 0; i < count; ++i) {
+    Utils::runDelay(
+        this,
+        [this] {
+          ShoppingBus* bus = _bus.get();
+          if (!bus) return;
+          const glm::vec3 p = bus->transform().position() + Random::insideUnitSphere() * 5.0f;
+          if (SceneObject* tip = Utils::tipTextWorldSpace(p, "+1", "sprites/coin", 1.0f, 0.5f))
+            tip->transform().setLocalScale(glm::vec3(0.8f));
+        },
+        3.0f / static_cast<float>(count) * static_cast<float>(i), false);
+  }
+}
+
+void GoShoppingMain::playBlackScreenAnimation(bool changeToBlack, std::function<void()> callback) {
+  SceneObject* black = gameObject()->findChild("black_screen");
+  if (!black) {
+    if (callback) callback();
+    return;
+  }
+  black->setActive(true);
+  SceneObject* title = black->findChild("title");
+  if (title) title->setActive(false);
+  Actions* a = black->getComponent<Actions>();
+  if (!a) {
+    if (callback) callback();
+    return;
+  }
+  Ref<SceneObject> titleRef = title;
+  a->runAction(!changeToBlack, [titleRef, changeToBlack, callback](Actions*) {
+    if (changeToBlack)
+      if (SceneObject* t = titleRef.get()) t->setActive(true);
+    if (callback) callback();
+  });
+}
+
+bool GoShoppingMain::crewDone() const {
+  // Workers stuck for good (or waiting at a full truck) would hold the
+  // truck back for ever: they are left behind.
+  for (YellowWorker* w : YellowWorker::workers())
+    if (!w->isStuck()) return false;
+  return true;
+}
+
+void GoShoppingMain::handlePlaying() {
+  ShoppingBus* bus = _bus.get();
+  if (!bus) return;
+  const float p = getGarbageTakenPercent();
+  if (XProgress* pr = progress.get()) pr->setProgress(p, false);
+  if (p >= COMPLETE_RATIO && !_isLevelCompeleted) {
+    _isLevelCompeleted = true;
+    Utils::showSealText("Level Completed!", 0.25f, 2);
+    updateUI();
+    GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+  }
+  if (p >= 1 && !_isPerfectCompleted) {
+    _isPerfectCompleted = true;
+    const int32_t bonus = bus->getEarnCoin() / 2;
+    Utils::showSealText("Perfect Job! \n Reward " + std::to_string(bonus) + " Coins", 0.25f, 2);
+    showCoinsTip(bonus);
+    bus->addEarnCoin(bonus);
+    bus->setInteractionEnabled(false);
+    GlobalData::addValue(GlobalData::KEY_COINS, bonus);
+    updateUI();
+    showConfetti(true);
+  }
+  if (_isLevelCompeleted) {
+    if (crewDone()) {
+      _mode = MODE_LEAVING;
+      Utils::runDelay(
+          this,
+          [this] {
+            ShoppingBus* b = _bus.get();
+            Bridge* m = _mall.get();
+            if (!b) return;
+            b->setInteractionEnabled(false);
+            b->showProjectile(false);
+            const glm::vec3 to = m ? m->transform().position() : b->transform().position();
+            b->moveToPosition(to, [this] {
+              _waitTime = 1;
+              _mode = MODE_AT_BRIDGE;
+            });
+          },
+          1.0f, false);
+    }
+    return;
+  }
+  if (bus->isAllWorkerStuck() || bus->isFull()) _mode = MODE_LOST;
+}
+
+void GoShoppingMain::startUnloading() {
+  ShoppingBus* bus = _bus.get();
+  if (!bus) {
+    _mode = MODE_WON;
+    return;
+  }
+  _mode = MODE_UNLOADING;
+  Utils::RotateTo(bus->transform(), 0.5f, glm::vec3(0, 180, 0), true, [this] {
+    ShoppingBus* b = _bus.get();
+    if (!b) return;
+    Bridge* m = _mall.get();
+    b->popAllGarbage(m ? m->creator.get() : nullptr);
+    Utils::runDelay(
+        this,
+        [this] {
+          ShoppingBus* b2 = _bus.get();
+          if (!b2) return;
+          Utils::RotateTo(b2->transform(), 0.5f, glm::vec3(0, -90, 0), true, [this] {
+            ShoppingBus* b3 = _bus.get();
+            if (!b3) return;
+            double percent = 1;
+            SceneObject* w = world.get();
+            SceneObject* road = w ? w->findChild("level_parent/level/road/road_1") : nullptr;
+            if (SplineRoad* r = road ? road->getComponent<SplineRoad>() : nullptr) percent = r->getClipFrom();
+            b3->moveToPercent(percent, [this] { _mode = MODE_WON; });
+          });
+        },
+        3.0f, false);
+  });
+}
+
+void GoShoppingMain::showFailure() {
+  _mode = MODE_FAILED_SCREEN;
+  ShoppingBus* bus = _bus.get();
+  const bool stuck = bus && bus->isAllWorkerStuck();
+  setText(gameObject(), "failed/image_label/title", stuck ? TEXT_STUCK : TEXT_OVERLOADED);
+  updateUI();
+  if (bus) {
+    bus->setInteractionEnabled(false);
+    bus->showProjectile(false);
+  }
+  YellowWorker::stopAllWorking();
+}
+
+void GoShoppingMain::update() {
+  if (_waitTime > 0) {
+    _waitTime -= Time::deltaTime();
+    if (_waitTime <= 0) _waitTime = 0;
+    return;
+  }
+  if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
+    _mode = MODE_PLAYING;
+    if (ShoppingBus* bus = _bus.get()) bus->setInteractionEnabled(true);
+    updateUI();
+    if (SetButtons* s = setButtons.get()) s->showPauseButton(true);
+  }
+  switch (_mode) {
+    case MODE_LEVEL_START:
+      _mode = MODE_DRIVING_IN;
+      initLevel();
+      playBlackScreenAnimation(false, nullptr);
+      updateUI();
+      if (SetButtons* s = setButtons.get()) s->showPauseButton(false);
+      break;
+    case MODE_TRUCK_IN_PLACE:
+      _mode = MODE_READY;
+      if (ShoppingBus* bus = _bus.get()) bus->showProjectile(true);
+      updateUI();
+      break;
+    case MODE_PLAYING:
+      handlePlaying();
+      break;
+    case MODE_AT_BRIDGE:
+      startUnloading();
+      break;
+    case MODE_WON:
+      _mode = MODE_SUCCESS_SCREEN;
+      updateUI();
+      Utils::playAudio("audio/cheer");
+      break;
+    case MODE_LOST:
+      showFailure();
+      break;
+    default:
+      break;
+  }
+}
+
+void GoShoppingMain::report(Json& out) const {
+  out["_mode"] = _mode;
+  out["_level"] = _level;
+  out["_waitTime"] = _waitTime;
+  out["_isLevelCompeleted"] = _isLevelCompeleted;
+  out["_isPerfectCompleted"] = _isPerfectCompleted;
+  out["_houseDebrisCount"] = _houseDebrisCount;
+  if (const ShoppingBus* bus = _bus.get()) {
+    out["garbage"] = bus->getGarbageCount();
+    out["capacity"] = bus->capacity;
+    out["earn"] = bus->getEarnCoin();
+  }
+  out["workers"] = static_cast<int>(YellowWorker::workers().size());
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/MainController.h"
+#include "platform/base/Ref.h"
+
+class Bridge;
+class FollowCamera;
+class House;
+class SceneObject;
+class SetButtons;
+class ShoppingBus;
+class Text;
+class XProgress;
+
+// The garbage truck: builds the street of the stored level, drives the truck
+// in, lets the player fire workers from the ready screen on, completes the
+// level at 70 % of the pieces in the truck (100 % pays a bonus), sends the
+// truck to unload at the bridge once every worker is back, and fails the
+// level when all workers are stuck or the truck is full before completion.
+class GoShoppingMain : public MainController {
+ public:
+  static constexpr int32_t MODE_LEVEL_START = 1;
+  static constexpr int32_t MODE_DRIVING_IN = -1;
+  static constexpr int32_t MODE_TRUCK_IN_PLACE = 11;
+  static constexpr int32_t MODE_READY = -11;
+  static constexpr int32_t MODE_PLAYING = 2;
+  static constexpr int32_t MODE_LEAVING = -2;
+  static constexpr int32_t MODE_AT_BRIDGE = 21;
+  static constexpr int32_t MODE_UNLOADING = -21;
+  static constexpr int32_t MODE_WON = 3;
+  static constexpr int32_t MODE_SUCCESS_SCREEN = -3;
+  static constexpr int32_t MODE_LOST = 4;
+  static constexpr int32_t MODE_FAILED_SCREEN = -4;
+
+  static constexpr int32_t UPGRADE_SPEED = 0;
+  static constexpr int32_t UPGRADE_AMOUNT = 1;
+  static constexpr int32_t UPGRADE_CAPACITY = 2;
+
+  static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
+  static constexpr const char* LEVEL_TEMPLATE_PREFIX = "goshopping/prefabs/nlevel_";
+  static constexpr float COMPLETE_RATIO = 0.7f;
+  static constexpr const char* TEXT_STUCK = "Failed. All your worker is stuck.";
+  static constexpr const char* TEXT_OVERLOADED = "Failed. Garbage truck is overloaded.";
+
+  // ---- Settings (content) ----
+  Ref<SceneObject> world;
+  Ref<Text> levelLabel;
+  Ref<FollowCamera> followCamera;
+  Ref<XProgress> progress;
+  Ref<SetButtons> setButtons;
+
+  // ---- State ----
+  int32_t _mode = MODE_LEVEL_START;
+  int32_t _level = 0;
+  int32_t _ignoreInitLevelCount = 0;
+  float _waitTime = 0;
+  std::vector<Ref<House>> _houses;
+  Ref<ShoppingBus> _bus;
+  Ref<Bridge> _mall;
+  bool _isLevelCompeleted = false;
+  bool _isPerfectCompleted = false;
+  bool _restart = false;
+  int32_t _houseDebrisCount = 0;
+
+  void onBtnClicked(SceneObject* btn);
+  void OnMessageAddCoins(int32_t num);
+  void initLevel();
+  void updateUI();
+  void updateUpgradeButton();
+  int32_t getUpgradeCoins(int32_t type) const;
+  float getGarbageTakenPercent() const;
+  void showConfetti(bool show);
+  void showCoinsTip(int32_t count);
+  void playBlackScreenAnimation(bool changeToBlack, std::function<void()> callback);
+  // "goshopping/prefabs/nlevel_" + level mod 5.
+  static std::string levelTemplatePath(int32_t level);
+  static const char* upgradeKey(int32_t type);
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void report(Json& out) const override;
+
+ private:
+  void handlePlaying();
+  void startUnloading();
+  void showFailure();
+  void buyUpgrade(int32_t type);
+  // After completion: nobody left to wait for (all back, or the rest stuck).
+  bool crewDone() const;
+};
