@@ -6,6 +6,7 @@
 #include "core/GlobalData.h"
 #include "core/Utils.h"
 #include "platform/base/Time.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -14,6 +15,8 @@
 REGISTER_COMPONENT(MenuMain) {
   t.base<MainController>();
   t.field("coinsLabel", &MenuMain::coinsLabel);
+  t.field("footer", &MenuMain::footer);
+  t.field("notSavedBanner", &MenuMain::notSavedBanner);
 }
 
 void MenuMain::start() {
@@ -30,12 +33,14 @@ void MenuMain::update() {
   _waitTime = 0.5f;
   const int coins = _coins;
   const auto levels = _levels;
+  const bool notSaving = _notSaving;
   readStore();
-  if (coins != _coins || levels != _levels) updateUI();
+  if (coins != _coins || levels != _levels || notSaving != _notSaving) updateUI();
 }
 
 void MenuMain::readStore() {
   _coins = GlobalData::intByKey(GlobalData::KEY_COINS, 0);
+  _notSaving = Prefs::notSaving();
   _levels.clear();
   for (SceneButton* b : gameObject()->getComponentsInChildren<SceneButton>())
     if (GlobalData::isGame(b->sceneName))
@@ -44,6 +49,9 @@ void MenuMain::readStore() {
 
 void MenuMain::updateUI() {
   if (Text* t = coinsLabel.get()) t->text = std::to_string(_coins);
+  // A player must see, not only the log, that progress is being lost.
+  if (SceneObject* b = notSavedBanner.get()) b->setActive(_notSaving);
+  if (SceneObject* f = footer.get()) f->setActive(!_notSaving);
   for (SceneButton* b : gameObject()->getComponentsInChildren<SceneButton>()) {
     auto it = _levels.find(b->sceneName);
     SceneObject* title = it == _levels.end() ? nullptr : b->gameObject()->findChild("level/title");
@@ -54,4 +62,5 @@ void MenuMain::updateUI() {
 void MenuMain::report(Json& out) const {
   out["coins"] = _coins;
   out["levels"] = _levels;
+  out["not_saving"] = _notSaving;
 }

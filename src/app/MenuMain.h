@@ -5,6 +5,7 @@
 #include "core/MainController.h"
 #include "platform/base/Ref.h"
 
+class SceneObject;
 class Text;
 
 // The menu's controller (on "Canvas"): keeps the coin balance and each
@@ -14,6 +15,8 @@ class Text;
 class MenuMain : public MainController {
  public:
   Ref<Text> coinsLabel;
+  Ref<SceneObject> footer;          // hidden while the banner below shows
+  Ref<SceneObject> notSavedBanner;  // "Progress is not being saved"
 
   void start() override;
   void update() override;
@@ -22,6 +25,7 @@ class MenuMain : public MainController {
   int _coins = 0;
   float _waitTime = 0;
   std::map<std::string, int> _levels;  // game scene -> stored level (zero-based)
+  bool _notSaving = false;
 
  private:
   void readStore();

@@ -142,6 +142,32 @@ TEST(CommandLineTest, FailuresAreReportedAndDamageIsSurvived) {
                     " --headless --scene demo --frames 30 --prefs " + tempDir() + "/limited.db' 2>/dev/null";
   int st = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(st)) << "killed by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+
+  // A disk that fills up during play: one line for the store, not one a write.
+  std::string errFile = tempDir() + "/full.txt";
+  cmd = "sh -c 'ulimit -f 24; exec " + std::string(QUARTET_BINARY) +
+        " --headless --scene balloongun --autoplay --frames 2000 --prefs " + tempDir() + "/full.db' 2>" + errFile;
+  st = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  std::ifstream errs(errFile);
+  int storeLines = 0;
+  for (std::string line; std::getline(errs, line);)
+    if (line.find("prefs:") != std::string::npos) ++storeLines;
+  EXPECT_LE(storeLines, 1);
+}
+
+// A player sees that progress is not kept, not only the log.
+TEST(CommandLineTest, TheMenuSaysWhenProgressIsNotBeingSaved) {
+  struct Case {
+    std::string prefs;
+    bool notSaving;
+  } cases[] = {{tempDir() + "/fine.db", false}, {writeFile("not_a_folder", "x") + "/prefs.db", true}};
+  for (const Case& c : cases) {
+    RunResult r = run("--headless --scene menu --frames 40 --report --prefs " + c.prefs);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["controller"]["not_saving"], c.notSaving) << c.prefs;
+  }
 }
 
 }  // namespace

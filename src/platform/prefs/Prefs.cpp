@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/base/Log.h"
@@ -32,6 +33,7 @@ struct Store {
   bool warnedNotReady = false;
   int txnDepth = 0;       // nesting of Prefs::transaction
   bool txnFailed = false;  // a write inside the open transaction failed
+  int failedWrites = 0;    // in a row; only the first is logged (a full disk fails every write)
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* has = nullptr;
@@ -56,6 +58,25 @@ void finalizeStatements(Store& s) {
     sqlite3_finalize(*st);
     *st = nullptr;
   }
+}
+
+// Set when a file was asked for and the store had to fall back to memory.
+bool g_fellBack = false;
+
+// A failing disk fails every operation: the first failure is logged, the
+// rest are counted, and the next write that works says how many there were.
+void noteStoreFailed(const std::string& line) {
+  if (g_store.failedWrites++ == 0)
+    Log::error(line + " (further failures are counted, not logged)");
+}
+void noteStoreWorks() {
+  if (g_store.failedWrites == 0) return;
+  if (g_store.failedWrites > 1)
+    Log::info("prefs: writing works again; " + std::to_string(g_store.failedWrites - 1) +
+              " more operations had failed");
+  else
+    Log::info("prefs: writing works again");
+  g_store.failedWrites = 0;
 }
 
 void closeStore() {
@@ -141,7 +162,7 @@ bool readyToRead() {
   if (ready(&why)) return true;
   if (!g_store.warnedNotReady) {
     g_store.warnedNotReady = true;
-    Log::error("prefs: cannot read " +
+    noteStoreFailed("prefs: cannot read " +
                (g_store.path.empty() ? std::string("the store") : g_store.path) + ": " + why);
   }
   return false;
@@ -164,7 +185,7 @@ void dropOpenTransaction() {
 // may have rolled it back itself, and a later write would then commit alone.
 bool refuseInFailedTransaction(const std::string& what) {
   if (g_store.txnDepth == 0 || !g_store.txnFailed) return false;
-  Log::error("prefs: could not " + what + ": an earlier write of this transaction failed");
+  noteStoreFailed("prefs: could not " + what + ": an earlier write of this transaction failed");
   return true;
 }
 
@@ -179,9 +200,12 @@ bool runWrite(sqlite3_stmt* st, const std::string& what) {
   std::string msg = rc == SQLITE_DONE ? "" : sqlite3_errmsg(g_store.db);
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_DONE) {
+    noteStoreWorks();
+    return true;
+  }
   dropOpenTransaction();
-  Log::error("prefs: could not " + what + ": " + msg);
+  noteStoreFailed("prefs: could not " + what + ": " + msg);
   return false;
 }
 
@@ -189,7 +213,7 @@ template <typename Bind>
 bool put(const std::string& key, int kind, Bind bindValue) {
   std::string why;
   if (!ready(&why)) {
-    Log::error("prefs: could not store \"" + key + "\": " + why);
+    noteStoreFailed("prefs: could not store \"" + key + "\": " + why);
     return false;
   }
   sqlite3_stmt* st = g_store.put;
@@ -210,7 +234,7 @@ T readValue(const std::string& key, T def, F onRow) {
   if (rc == SQLITE_ROW) {
     out = onRow(st, def);
   } else if (rc != SQLITE_DONE) {
-    Log::error("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
+    noteStoreFailed("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
     // A change computed from a value that could not be read must not commit.
     if (g_store.txnDepth > 0) g_store.txnFailed = true;
   }
@@ -432,9 +456,11 @@ bool moveAside(const std::string& path, std::string& aside, std::string& err) {
 
 bool Prefs::open(const std::string& path) {
   closeStore();
+  g_fellBack = false;
   if (path.empty()) {
     Log::error("prefs: empty store path; keeping values in memory for this run");
     openMemory();
+    g_fellBack = true;
     return false;
   }
   fs::path parent = fs::path(path).parent_path();
@@ -472,12 +498,18 @@ bool Prefs::open(const std::string& path) {
   Log::error("prefs: cannot use " + path + " (" + a.reason +
              "); keeping values in memory for this run");
   openMemory();
+  g_fellBack = true;
   return false;
 }
 
 void Prefs::openDefault() { open(defaultPath()); }
 
-void Prefs::close() { closeStore(); }
+void Prefs::close() {
+  closeStore();
+  g_fellBack = false;
+}
+
+bool Prefs::notSaving() { return g_fellBack || g_store.failedWrites > 0; }
 
 std::string Prefs::path() { return g_store.path; }
 
@@ -507,7 +539,7 @@ bool Prefs::hasKey(const std::string& key) {
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   int rc = sqlite3_step(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-    Log::error("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
+    noteStoreFailed("prefs: could not read \"" + key + "\": " + sqlite3_errmsg(g_store.db));
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
   return rc == SQLITE_ROW;
@@ -558,7 +590,7 @@ bool Prefs::setString(const std::string& key, const std::string& val) {
 bool Prefs::deleteKey(const std::string& key) {
   std::string why;
   if (!ready(&why)) {
-    Log::error("prefs: could not delete \"" + key + "\": " + why);
+    noteStoreFailed("prefs: could not delete \"" + key + "\": " + why);
     return false;
   }
   sqlite3_bind_text(g_store.del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -568,7 +600,7 @@ bool Prefs::deleteKey(const std::string& key) {
 bool Prefs::deleteAll() {
   std::string why;
   if (!ready(&why)) {
-    Log::error("prefs: could not delete all keys: " + why);
+    noteStoreFailed("prefs: could not delete all keys: " + why);
     return false;
   }
   return runWrite(g_store.delAll, "delete all keys");
@@ -587,7 +619,7 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
       out.emplace_back(std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)), v);
   }
   if (rc != SQLITE_DONE)
-    Log::error(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
+    noteStoreFailed(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
   sqlite3_reset(st);
   return out;
 }
@@ -617,8 +649,11 @@ namespace {
 
 bool execTxn(const char* sql, const char* what) {
   int rc = sqlite3_exec(g_store.db, sql, nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) return true;
-  Log::error(std::string("prefs: could not ") + what + ": " + sqlite3_errmsg(g_store.db));
+  if (rc == SQLITE_OK) {
+    if (std::string_view(sql).starts_with("COMMIT")) noteStoreWorks();  // a begin proves nothing yet
+    return true;
+  }
+  noteStoreFailed(std::string("prefs: could not ") + what + ": " + sqlite3_errmsg(g_store.db));
   return false;
 }
 
@@ -627,7 +662,7 @@ bool execTxn(const char* sql, const char* what) {
 bool Prefs::transaction(const std::function<bool()>& body) {
   std::string why;
   if (!ready(&why)) {
-    Log::error("prefs: could not start a transaction: " + why);
+    noteStoreFailed("prefs: could not start a transaction: " + why);
     return false;
   }
   if (g_store.txnDepth > 0) {

@@ -35,6 +35,9 @@ class Prefs {
   // The file in use, or an empty text while the store is in memory.
   static std::string path();
   static bool inMemory();
+  // True when progress is not reaching the disk: the file asked for could not
+  // be used (the store fell back to memory), or the last write failed.
+  static bool notSaving();
   // $XDG_DATA_HOME/quartet/prefs.db, else $HOME/.local/share/quartet/prefs.db.
   static std::string defaultPath();
   // How long an operation waits for another process's lock (default 2000 ms).
