@@ -10,6 +10,7 @@
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/NoGravityRaceMain.h"
+#include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
@@ -223,6 +224,14 @@ void NoGravityDemoPlayer::buildGrid() {
     any = true;
   }
   if (!any) return;
+  // A broken course (a wall of absurd size) must not cost the planner its
+  // memory or its time: beyond any real course it plays without a plan.
+  const glm::vec3 span = mx - mn;
+  if (!(span.x <= kMaxPlanSpan && span.y <= kMaxPlanSpan)) {
+    Log::warning("NoGravityDemoPlayer: the course's walls span " + std::to_string(span.x) + " x " +
+                 std::to_string(span.y) + " units; playing without a route plan");
+    return;
+  }
   m_grid.origin = glm::vec2(mn.x, mn.y);
   m_grid.w = std::max(1, static_cast<int>(std::ceil((mx.x - mn.x) / CELL)));
   m_grid.h = std::max(1, static_cast<int>(std::ceil((mx.y - mn.y) / CELL)));

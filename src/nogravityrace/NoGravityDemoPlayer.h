@@ -25,6 +25,7 @@ class NoGravityDemoPlayer : public Component {
   static constexpr float SAFE_DISTANCE = 3.0f;
   static constexpr float CRUISE_SPEED = 2.2f;
   static constexpr float CELL = 0.5f;
+  static constexpr float kMaxPlanSpan = 256.0f;  // units; real courses are under 100
   static constexpr int PANEL_READ_FRAMES = 75;
 
   void update() override;

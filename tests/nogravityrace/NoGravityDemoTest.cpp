@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -106,3 +107,31 @@ TEST(NoGravityDemoCommandLine, TheReportShowsTheLevelAdvanced) {
 }
 
 }  // namespace
+
+// A course with a wall of absurd size (a damaged content folder) is played
+// without a route plan: no hang, no memory blown on the planning grid.
+TEST(NoGravityDemoDamagedCourse, AHugeWallIsPlayedWithoutAPlan) {
+  namespace fs = std::filesystem;
+  for (const char* scale : {"[3e9, 3e9, 1]", "[-2147483649, 1, 1]"}) {
+    char tmpl[] = "/tmp/quartet_ngr_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    fs::copy(QUARTET_DEFAULT_ASSETS, dir / "assets", fs::copy_options::recursive);
+    const fs::path level = dir / "assets/nogravityrace/prefabs/level_0.json";
+    Json j = Json::parse(std::ifstream(level));
+    for (Json& c : j["children"])
+      if (c.value("name", "") == "walls")
+        c["children"].push_back(Json::parse(std::string(R"({"template": "nogravityrace/prefabs/wall", "name": "huge",
+                                                             "position": [0, 0, 0], "scale": )") + scale + "}"));
+    std::ofstream(level) << j.dump();
+    const std::string cmd = "timeout 60 " + std::string(QUARTET_BINARY) +
+                            " --headless --scene nogravityrace --autoplay --frames 300 --assets " +
+                            (dir / "assets").string() + " --prefs " + (dir / "p.db").string() + " 2>" +
+                            (dir / "err.txt").string();
+    const int st = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << scale;
+    std::ifstream err(dir / "err.txt");
+    const std::string log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("playing without a route plan"), std::string::npos) << scale << ": " << log;
+    fs::remove_all(dir);
+  }
+}
