@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ContentJson.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/PhysicsWorldBullet.h"
 #include "platform/scene/Engine.h"
@@ -259,14 +260,17 @@ bool PhysicsWorld::loadSettings() {
   auto apply = [this] {
     if (m_bt) setGravity(m_gravity);
   };
+  const std::string file = "settings/physics.json";
   auto text = Resources::readText("settings/physics", ".json");
   if (!text) {
+    Log::warning("no " + file + " under " + Resources::root() + "; physics uses its defaults");
     apply();
     return false;
   }
-  const std::string file = "settings/physics.json";
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  nlohmann::json j;
+  std::string err;
+  int line = 0;
+  if (!ContentJson::parse(*text, j, err, line) || !j.is_object()) {
     Log::error(file + ": not a JSON object; physics uses its defaults");
     apply();
     return false;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
+#include "platform/scene/ContentJson.h"
 #include "platform/scene/Resources.h"
 
 namespace {
@@ -38,9 +39,11 @@ void load(Names& n) {
   auto text = Resources::readText("settings/layers", ".json");
   if (!text) return;  // content without settings (some test folders) has the engine's names
   const std::string file = "settings/layers.json";
-  nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  nlohmann::json j;
+  std::string err;
+  int line = 0;
   const char* bad = nullptr;
-  if (j.is_discarded() || !j.is_object()) bad = "not a JSON object";
+  if (!ContentJson::parse(*text, j, err, line) || !j.is_object()) bad = "not a JSON object";
   else if (j.contains("layers") && (!j["layers"].is_array() || j["layers"].size() > Layers::kCount))
     bad = "\"layers\" must be a list of at most 32 names";
   else if (j.contains("tags") && !j["tags"].is_array()) bad = "\"tags\" must be a list of names";

@@ -136,8 +136,9 @@ TEST_F(PhysicsContentTest, BrokenSettingsFilesLogAndKeepDefaults) {
   }
   std::filesystem::remove(dir.file("settings/physics.json"));
   LogCapture log;
-  EXPECT_FALSE(Physics::loadSettings()) << "no file: defaults, quietly";
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(Physics::loadSettings()) << "no file: defaults";
+  ASSERT_EQ(log.lines().size(), 1u) << "and one line saying so";
+  EXPECT_TRUE(log.contains("no settings/physics.json"));
 }
 
 TEST_F(PhysicsContentTest, TheProjectSettingsFileLoads) {
