@@ -103,6 +103,8 @@ float AstronautMan::pushThisFrame() {
 
 void AstronautMan::updateAnularVelocity() {
   if (_waitVelocityTime > 0) {
+    // Counted down by 1 a call, not by time: a wait of 0.2 skips exactly one
+    // physics step, which is how the spin is meant to pulse.
     _waitVelocityTime -= 1;
     if (_waitVelocityTime <= 0) _waitVelocityTime = 0;
     return;
