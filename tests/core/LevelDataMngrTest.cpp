@@ -144,7 +144,7 @@ TEST(LevelDataMngrTest, WriterUsesMonosClassesMembersAndLibraries) {
     EXPECT_TRUE(ours[name] == c) << name;
   }
   for (const NrbfObject& o : g.objects()) {
-    if (o.kind == NrbfObject::Kind::Class && g.classOf(o)->name.find("Serializer") != std::string::npos) {
+    if (o.kind == NrbfObject::Kind::Class && g.classOf(o)->name.ends_with("Serializer")) {
       EXPECT_TRUE(o.inlined) << "value types travel inline";
     }
   }
