@@ -37,10 +37,14 @@ std::string NrbfGraph::librarySimpleName(const NrbfObject& o) const {
 }
 
 bool NrbfGraph::addObject(NrbfObject o) {
-  if (m_index.count(o.id)) return false;
-  m_index.emplace(o.id, m_objects.size());
+  if (!m_index.try_emplace(o.id, m_objects.size()).second) return false;
   m_objects.push_back(std::move(o));
   return true;
+}
+
+void NrbfGraph::reserve(size_t objects) {
+  m_objects.reserve(objects);
+  m_index.reserve(objects);
 }
 
 int32_t NrbfGraph::addClass(NrbfClassInfo c) {

@@ -110,6 +110,7 @@ class NrbfGraph {
 
   // Building. addObject refuses (returns false) an id that is already taken.
   bool addObject(NrbfObject o);
+  void reserve(size_t objects);
   NrbfObject& objectAt(size_t index) { return m_objects[index]; }
   int32_t addClass(NrbfClassInfo c);
 

@@ -65,6 +65,8 @@ class Parser {
   Parser(const uint8_t* data, size_t size) : m_p(data), m_n(size), m_nullBudget(65536 + 4 * size) {}
 
   NrbfGraph run() {
+    // The smallest object record (a class by id) takes 9 bytes.
+    m_g.reserve(std::min<size_t>(m_n / 9 + 1, 1 << 20));
     readHeader();
     for (;;) {
       if (!m_stack.empty()) {
@@ -96,7 +98,7 @@ class Parser {
   std::vector<Frame> m_stack;
   std::vector<std::pair<int32_t, size_t>> m_refs;     // object id, where referenced
   std::vector<std::pair<int32_t, size_t>> m_libRefs;  // library id, where referenced
-  std::vector<size_t> m_classObject;  // per class index: the object that declared it
+  size_t m_idAt = 0;  // where the id of the object being defined was
 
   size_t left() const { return m_n - m_pos; }
   [[noreturn]] void fail(size_t at, const std::string& m) const { throw NrbfError(at, m); }
@@ -250,8 +252,7 @@ class Parser {
   int32_t objectId(size_t at) {
     int32_t id = i32("an object id");
     if (id == 0) fail(at, "expected an object id, found 0");
-    if (const NrbfObject* o = m_g.find(id))
-      fail(at, "object id " + std::to_string(id) + " is defined twice (first at byte " + std::to_string(o->offset) + ")");
+    m_idAt = at;
     return id;
   }
 
@@ -259,8 +260,8 @@ class Parser {
   size_t define(NrbfObject o, size_t count) {
     size_t index = m_g.objects().size();
     int32_t id = o.id;
-    size_t at = o.offset;
-    if (!m_g.addObject(std::move(o))) fail(at, "object id " + std::to_string(id) + " is defined twice");
+    if (!m_g.addObject(std::move(o)))
+      fail(m_idAt, "object id " + std::to_string(id) + " is defined twice (first at byte " + std::to_string(m_g.find(id)->offset) + ")");
     if (count > 0) {
       m_g.objectAt(index).values.reserve(std::min(count, left()));
       m_stack.push_back({index, count});
