@@ -289,6 +289,22 @@ TEST_F(LevelFilesTest, WriteThenReadByLevelNumber) {
   EXPECT_FALSE(std::filesystem::exists(dir / "data" / "level_8.bytes"));
 }
 
+TEST(LevelDataMngrTest, ShippedSampleLevelsRead) {
+  Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+  LogCapture log;
+  for (int level : {1, 2, 3}) {
+    auto d = LD::readLevelData(level);
+    ASSERT_NE(d, nullptr) << level;
+    EXPECT_FALSE(d->colorDatas.empty()) << level;
+    EXPECT_FALSE(d->sensorDatas.empty()) << level;
+    for (const auto& s : d->sensorDatas) {
+      EXPECT_GE(s.colorIndex, 0);
+      EXPECT_LT(static_cast<size_t>(s.colorIndex), d->colorDatas.size()) << "level " << level;
+    }
+  }
+  EXPECT_TRUE(log.lines().empty());
+}
+
 class ResourcesDataTest : public ::testing::Test {
  protected:
   void SetUp() override { ResourcesData::clear(); }
