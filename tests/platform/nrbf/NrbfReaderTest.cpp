@@ -156,6 +156,24 @@ TEST(NrbfReaderTest, NullRunsFillArraysAndAreWrittenBackAsRuns) {
   EXPECT_EQ(NrbfReader::read(w), g);
 }
 
+TEST(NrbfReaderTest, RunsOfNullsAreBoundedInTotal) {
+  // Ten arrays, each as long as the bytes after it and filled by one 5-byte
+  // run: each passes the length check, but together they would be a million
+  // slots from a 100 kB stream.
+  const int arrays = 10, padding = 100000;
+  NrbfBytes s;
+  s.header(1);
+  for (int k = 0; k < arrays; ++k) {
+    int len = padding + 14 * (arrays - k - 1);
+    s.u8({16}).i32(k + 1).i32(len).u8({14}).i32(len);
+  }
+  s.string(100, std::string(padding, 'x')).end();
+  size_t offset = 0;
+  std::string err = readError(s.b, &offset);
+  EXPECT_NE(err.find("runs of nulls exceed the limit"), std::string::npos) << err;
+  EXPECT_LT(offset, 17u + 14u * arrays);
+}
+
 TEST(NrbfReaderTest, MultiDimensionalArraysWithLowerBoundsRoundTrip) {
   NrbfGraph g;
   g.rootId = 1;
