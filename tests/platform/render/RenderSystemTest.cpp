@@ -223,6 +223,7 @@ TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
   if (!std::filesystem::exists(png)) GTEST_SKIP() << "no GL here: " << TempDir::read(dir.file("out.txt"));
   int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load(0);  // texture loading sets it process-wide
   unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(w, 540);
