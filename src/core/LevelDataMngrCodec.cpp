@@ -80,6 +80,7 @@ class Mapper {
  private:
   const NrbfGraph& m_g;
   size_t m_budget;  // entries that may still be produced (shared lists copy)
+  std::vector<const std::string*> m_verified;  // per class record: the name it was checked as
   struct Entries {
     const NrbfObject* array = nullptr;
     std::vector<const NrbfValue*> values;
@@ -91,9 +92,14 @@ class Mapper {
   }
 
   void expectClass(const NrbfObject& o, const std::string& name, const std::string& what) {
+    // Thousands of objects share a handful of class records: check each record once.
+    size_t ci = static_cast<size_t>(o.classIndex);
+    if (o.kind == NrbfObject::Kind::Class && ci < m_verified.size() && m_verified[ci] == &name) return;
     const NrbfClassInfo* c = m_g.classOf(o);
     if (!c || c->name != name || m_g.librarySimpleName(o) != kLibraryName)
       fail(o, "expected " + what + " to be a " + name + " of " + kLibraryName + ", found " + describe(m_g, o));
+    if (m_verified.size() < m_g.classes.size()) m_verified.resize(m_g.classes.size(), nullptr);
+    m_verified[ci] = &name;
   }
 
   const NrbfValue& member(const NrbfObject& o, std::string_view name) {
