@@ -5,6 +5,7 @@
 
 #include "platform/nrbf/NrbfReader.h"
 #include "platform/nrbf/NrbfWriter.h"
+#include "core/LevelDataTestKit.h"
 #include "platform/nrbf/NrbfBytes.h"
 
 namespace {
@@ -204,6 +205,17 @@ TEST(NrbfReaderTest, MultiDimensionalArraysWithLowerBoundsRoundTrip) {
   EXPECT_EQ(back, g);
   EXPECT_EQ(back.root()->lowerBounds, (std::vector<int32_t>{-1, 5}));
   EXPECT_EQ(static_cast<int64_t>(back.find(-15)->values[0].bits), -5);
+}
+
+TEST(NrbfReaderTest, MonosStreamsWriteBackByteForByte) {
+  // Our writer orders records, libraries, class-by-id reuse and null runs as
+  // the runtime's formatter does.
+  for (const char* name : {"basic", "shared", "nulls", "nullcolors", "capacity", "extreme", "many", "string_root",
+                           "int_array_root"}) {
+    std::vector<uint8_t> mono = levelFixture(std::string(name) + ".bin");
+    ASSERT_FALSE(mono.empty()) << name;
+    EXPECT_EQ(NrbfWriter::write(NrbfReader::read(mono)), mono) << name;
+  }
 }
 
 TEST(NrbfReaderTest, WriterRefusesGraphsItCannotWrite) {
