@@ -39,6 +39,20 @@ std::string recordName(uint8_t r) {
   return "an unknown record type " + std::to_string(r);
 }
 
+const char* binaryTypeName(NrbfBinaryType t) {
+  switch (t) {
+    case NrbfBinaryType::Primitive: return "Primitive";
+    case NrbfBinaryType::String: return "String";
+    case NrbfBinaryType::Object: return "Object";
+    case NrbfBinaryType::SystemClass: return "SystemClass";
+    case NrbfBinaryType::Class: return "Class";
+    case NrbfBinaryType::ObjectArray: return "ObjectArray";
+    case NrbfBinaryType::StringArray: return "StringArray";
+    case NrbfBinaryType::PrimitiveArray: return "PrimitiveArray";
+  }
+  return "?";
+}
+
 bool validPrimitive(uint8_t t) { return t >= 1 && t <= 16 && t != 4; }
 
 // Smallest encoding of one element, for checking counts against the bytes left.
@@ -442,7 +456,7 @@ class Parser {
     }
     auto push = [&](NrbfValue v) { m_g.objectAt(f.object).values.push_back(v); };
     auto mismatch = [&]() {
-      fail(at, "expected a value of member type " + std::to_string(static_cast<int>(declared)) + ", found " + recordName(r));
+      fail(at, std::string("expected a value for a member of type ") + binaryTypeName(declared) + ", found " + recordName(r));
     };
     switch (static_cast<R>(r)) {
       case R::ObjectNull: push(NrbfValue::null()); return;

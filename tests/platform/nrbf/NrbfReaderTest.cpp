@@ -63,7 +63,7 @@ TEST(NrbfReaderTest, BadStreamsAreRejectedWithTheOffsetAndWhatWasExpected) {
       {"null run of 0", objArray(2).u8({14}).i32(0).b, 27, "null count of 1 to 2, found 0"},
       {"null run as a member", h().oneMemberClass(1, "A", "m", 2).u8({13, 2}).b, 31, "outside an array"},
       {"typed primitive in a string member", h().oneMemberClass(1, "A", "m", 1).u8({8, 8}).i32(5).b, 31,
-       "expected a value of member type 1"},
+       "expected a value for a member of type String, found a typed primitive"},
       {"message end inside an object", objArray(1).end().b, 26, "expected a value record, found the message end"},
       {"bytes after the message end", h().string(1, "x").end().u8({0}).b, 25, "1 more bytes"},
       {"no message end", h().string(1, "x").b, 24, "expected a record, found the end of the data"},
