@@ -76,11 +76,11 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(const uint8_t* data, size_t size) : m_p(data), m_n(size), m_nullBudget(65536 + 4 * size) {}
+  Parser(const uint8_t* data, size_t size) : m_p(data), m_n(size), m_nullBudget(65536 + size) {}
 
   NrbfGraph run() {
     // The smallest object record (a class by id) takes 9 bytes.
-    m_g.reserve(std::min<size_t>(m_n / 9 + 1, 1 << 20));
+    m_g.reserve(std::min<size_t>(m_n / 9 + 1, 1 << 16));
     readHeader();
     for (;;) {
       if (!m_stack.empty()) {
