@@ -118,6 +118,7 @@ TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout
       {"--read-level " + levelFixturePath("colordata_root.bin"), "expected the root to be a LevelDataMngr+LevelData"},
       {"--read-level " + levelFixturePath("nullgroup.bin"), "found null"},
       {"--read-level /nonexistent/level_1", "cannot read the level file \"/nonexistent/level_1\""},
+      {"--read-level /tmp", "cannot read the level file \"/tmp\": Is a directory"},
       {"--read-level", "--read-level needs a level file"},
   };
   for (const Case& c : cases) {
