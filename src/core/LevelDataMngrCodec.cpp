@@ -1,6 +1,5 @@
 // LevelDataMngr's mapping between level records and the stream's object
 // graph. It needs only the nrbf library, so the fuzz target builds it alone.
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
