@@ -234,6 +234,8 @@ class Emitter {
     }
     ++f.next;
     if (v.kind == NrbfValue::Kind::Primitive) {
+      // Boxed primitives only travel where the declared type is Object.
+      if (t && t->binaryType != NrbfBinaryType::Object) bad("a primitive value where the member type is not Object");
       rec(R::MemberPrimitiveTyped);
       u8(static_cast<uint8_t>(v.type));
       primitive(v, v.type);

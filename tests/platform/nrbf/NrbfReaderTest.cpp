@@ -228,7 +228,17 @@ TEST(NrbfReaderTest, WriterRefusesGraphsItCannotWrite) {
   a.elementType = {NrbfBinaryType::Object, NrbfPrimitive::Null, "", 0};
   a.values = {NrbfValue::reference(42)};
   g.addObject(a);
-  EXPECT_THROW(NrbfWriter::write(g), std::invalid_argument);
+  EXPECT_THROW(NrbfWriter::write(g), std::invalid_argument);  // a reference to nothing
+
+  NrbfGraph h;
+  h.rootId = 1;
+  int32_t c = h.addClass({"S", 0, {"name"}, true, {{NrbfBinaryType::String, NrbfPrimitive::Null, "", 0}}});
+  NrbfObject o;
+  o.id = 1;
+  o.classIndex = c;
+  o.values = {NrbfValue::int32(3)};
+  h.addObject(o);
+  EXPECT_THROW(NrbfWriter::write(h), std::invalid_argument);  // a number where a string goes
 }
 
 }  // namespace
