@@ -61,13 +61,15 @@ TEST(LevelDataMutationTest, EveryTruncationIsAnErrorAtOrBeforeTheCut) {
 }
 
 TEST(LevelDataMutationTest, EveryByteFlipGivesACleanErrorOrAConsistentRead) {
-  // The small fixtures hold every record kind Mono writes; the large one is
-  // flipped in its colours below (and by the fuzz target).
+  // Every byte of the small fixtures, which hold every record kind Mono
+  // writes; every seventh byte of the large one (its colours get a closer
+  // look below, and the fuzz target covers the rest).
   for (const std::string& name : fixtures()) {
     std::vector<uint8_t> full = levelFixture(name);
-    if (full.size() > 4096) continue;
-    for (size_t i = 0; i < full.size(); ++i) {
+    size_t stride = full.size() > 4096 ? 7 : 1;
+    for (size_t i = 0; i < full.size(); i += stride) {
       for (uint8_t mask : {0x01, 0x80, 0xff}) {
+        if (stride > 1 && mask != 0xff) continue;
         std::vector<uint8_t> b = full;
         b[i] ^= mask;
         expectCleanResult(b, name + " byte " + std::to_string(i) + " ^ " + std::to_string(mask));
