@@ -37,6 +37,39 @@ public class LevelDataMngr {
   }
 }
 
+// Every primitive, strings, boxed values and the array shapes, so the reader
+// is checked beyond what level files use.
+[Serializable]
+public class AllKinds {
+  public bool t = true;
+  public byte u8 = 200;
+  public sbyte s8 = -100;
+  public char ch = '\u00e9';
+  public char ch3 = '\u20ac';
+  public decimal dec = -1.5m;
+  public double d = -2.25;
+  public short i16 = -30000;
+  public int i32 = -7;
+  public long i64 = long.MinValue;
+  public float f = 0.1f;
+  public TimeSpan ts = TimeSpan.FromSeconds(90);
+  public DateTime dt = new DateTime(2020, 1, 2, 3, 4, 5, DateTimeKind.Utc);
+  public ushort u16 = 65535;
+  public uint u32 = 4000000000;
+  public ulong u64 = ulong.MaxValue;
+  public string s = "h\u00e9llo";
+  public string nothing = null;
+  public object boxed = 42;
+  public object boxedD = 2.5;
+  public int[] ints = { 1, -2, 3 };
+  public string[] strs = { "a", null, "a" };
+  public object[] objs = { 1, "x", null, null, null };
+  public int[,] grid = { { 1, 2, 3 }, { 4, 5, 6 } };
+  public int[][] jag = { new int[] { 1 }, null, new int[] { 2, 3 } };
+  public LevelDataMngr.Vector3Serializer v = new LevelDataMngr.Vector3Serializer(1, 2, 3);
+  public List<string> names = new List<string> { "p", "q" };
+}
+
 public static class LevelFixtures {
   static LevelDataMngr.ColorSerializer C(float r, float g, float b, float a) { return new LevelDataMngr.ColorSerializer(r, g, b, a); }
   static LevelDataMngr.ColorSensorData S(int i, float x, float y, float z) {
@@ -185,6 +218,7 @@ public static class LevelFixtures {
     Write(dir, "colordata_root", Group(C(1, 1, 1, 1)));
     Write(dir, "string_root", "level");
     Write(dir, "int_array_root", new int[] { 1, 2, 3 });
+    Write(dir, "allkinds", new AllKinds());
   }
 
   public static int Main(string[] args) {

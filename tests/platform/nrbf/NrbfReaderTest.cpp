@@ -207,11 +207,83 @@ TEST(NrbfReaderTest, MultiDimensionalArraysWithLowerBoundsRoundTrip) {
   EXPECT_EQ(static_cast<int64_t>(back.find(-15)->values[0].bits), -5);
 }
 
+TEST(NrbfReaderTest, ReadsEveryKindOfValueMonoWrites) {
+  // tools/level_fixtures/LevelFixtures.cs, class AllKinds.
+  NrbfGraph g = NrbfReader::read(levelFixture("allkinds.bin"));
+  const NrbfObject& o = *g.root();
+  auto m = [&](const char* name) -> const NrbfValue& {
+    const NrbfValue* v = g.member(o, name);
+    EXPECT_NE(v, nullptr) << name;
+    static const NrbfValue none;
+    return v ? *v : none;
+  };
+  struct Prim {
+    const char* member;
+    NrbfPrimitive type;
+    uint64_t bits;
+  } prims[] = {
+      {"t", NrbfPrimitive::Boolean, 1},
+      {"u8", NrbfPrimitive::Byte, 200},
+      {"s8", NrbfPrimitive::SByte, static_cast<uint64_t>(-100)},
+      {"ch", NrbfPrimitive::Char, 0xe9},
+      {"ch3", NrbfPrimitive::Char, 0x20ac},
+      {"d", NrbfPrimitive::Double, std::bit_cast<uint64_t>(-2.25)},
+      {"i16", NrbfPrimitive::Int16, static_cast<uint64_t>(-30000)},
+      {"i32", NrbfPrimitive::Int32, static_cast<uint64_t>(-7)},
+      {"i64", NrbfPrimitive::Int64, static_cast<uint64_t>(std::numeric_limits<int64_t>::min())},
+      {"f", NrbfPrimitive::Single, std::bit_cast<uint32_t>(0.1f)},
+      {"ts", NrbfPrimitive::TimeSpan, 900000000},  // 90 s in 100 ns ticks
+      {"dt", NrbfPrimitive::DateTime, 637135310450000000ull | (1ull << 62)},  // 2020-01-02 03:04:05, kind UTC
+      {"u16", NrbfPrimitive::UInt16, 65535},
+      {"u32", NrbfPrimitive::UInt32, 4000000000u},
+      {"u64", NrbfPrimitive::UInt64, std::numeric_limits<uint64_t>::max()},
+      {"boxed", NrbfPrimitive::Int32, 42},
+      {"boxedD", NrbfPrimitive::Double, std::bit_cast<uint64_t>(2.5)},
+  };
+  for (const Prim& p : prims) {
+    EXPECT_TRUE(m(p.member).is(p.type)) << p.member;
+    EXPECT_EQ(m(p.member).bits, p.bits) << p.member;
+  }
+  ASSERT_TRUE(m("dec").is(NrbfPrimitive::Decimal));
+  EXPECT_EQ(g.decimals.at(m("dec").bits), "-1.5");
+  EXPECT_EQ(g.deref(m("s"))->text, "h\xc3\xa9llo");
+  EXPECT_TRUE(m("nothing").isNull());
+
+  const NrbfObject& ints = *g.deref(m("ints"));
+  ASSERT_EQ(ints.values.size(), 3u);
+  EXPECT_EQ(ints.values[1].asInt64(), -2);
+  const NrbfObject& strs = *g.deref(m("strs"));
+  EXPECT_EQ(strs.elementType.binaryType, NrbfBinaryType::String);
+  EXPECT_TRUE(strs.values[1].isNull());
+  EXPECT_EQ(g.deref(strs.values[2]), g.deref(strs.values[0]));  // one "a", referenced twice
+  const NrbfObject& objs = *g.deref(m("objs"));
+  ASSERT_EQ(objs.values.size(), 5u);
+  EXPECT_TRUE(objs.values[0].is(NrbfPrimitive::Int32));
+  EXPECT_EQ(g.deref(objs.values[1])->text, "x");
+  EXPECT_TRUE(objs.values[4].isNull());
+  const NrbfObject& grid = *g.deref(m("grid"));
+  EXPECT_EQ(grid.arrayType, NrbfArrayType::Rectangular);
+  EXPECT_EQ(grid.lengths, (std::vector<int32_t>{2, 3}));
+  ASSERT_EQ(grid.values.size(), 6u);
+  EXPECT_EQ(grid.values[5].asInt64(), 6);  // row-major
+  const NrbfObject& jag = *g.deref(m("jag"));
+  EXPECT_EQ(jag.arrayType, NrbfArrayType::Jagged);
+  ASSERT_EQ(jag.values.size(), 3u);
+  EXPECT_TRUE(jag.values[1].isNull());
+  EXPECT_EQ(g.deref(jag.values[2])->values[1].asInt64(), 3);
+  const NrbfObject& v = *g.deref(m("v"));
+  EXPECT_TRUE(v.inlined);
+  EXPECT_EQ(g.member(v, "z")->asSingle(), 3.0f);
+  const NrbfObject& names = *g.deref(m("names"));
+  EXPECT_EQ(g.member(names, "_size")->asInt64(), 2);
+  EXPECT_EQ(g.deref(g.deref(*g.member(names, "_items"))->values[1])->text, "q");
+}
+
 TEST(NrbfReaderTest, MonosStreamsWriteBackByteForByte) {
   // Our writer orders records, libraries, class-by-id reuse and null runs as
   // the runtime's formatter does.
   for (const char* name : {"basic", "shared", "nulls", "nullcolors", "capacity", "extreme", "many", "string_root",
-                           "int_array_root"}) {
+                           "int_array_root", "allkinds"}) {
     std::vector<uint8_t> mono = levelFixture(std::string(name) + ".bin");
     ASSERT_FALSE(mono.empty()) << name;
     EXPECT_EQ(NrbfWriter::write(NrbfReader::read(mono)), mono) << name;
