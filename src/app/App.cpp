@@ -14,6 +14,7 @@
 #include "app/FrontEnd.h"
 #include "app/InputScript.h"
 #include "core/GlobalData.h"
+#include "app/ReadLevelCommand.h"
 #include "core/DemoMode.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
@@ -64,6 +65,7 @@ int App::run(const CommandLine& cl) {
     std::fputs(CommandLine::usage().c_str(), stdout);
     return 0;
   }
+  if (!cl.readLevel.empty()) return ReadLevelCommand::run(cl.readLevel, stdout, stderr);
   if (!cl.assets.empty()) Resources::setRoot(cl.assets);
   if (!Resources::find("scenes/" + cl.scene, {".json"})) {
     std::fprintf(stderr, "quartet: no scene \"%s\" (looked for %s/scenes/%s.json)\n%s", cl.scene.c_str(),

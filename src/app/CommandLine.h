@@ -21,6 +21,7 @@ struct CommandLine {
   std::string input;
   std::string record;
   std::string assets;
+  std::string readLevel;  // --read-level FILE: print that level file and exit
   bool help = false;
   std::string error;
 

@@ -202,7 +202,6 @@ TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
   ASSERT_TRUE(front->screenshot(path));
   EXPECT_EQ(RenderSystem::instance().drawnFrame(), Time::frameCount());
   int w = 0, h = 0, n = 0;
-  stbi_set_flip_vertically_on_load(0);
   unsigned char* img = stbi_load(path.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(w, 64);
@@ -224,7 +223,6 @@ TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
   if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << TempDir::read(dir.file("out.txt")));
   int w = 0, h = 0, n = 0;
-  stbi_set_flip_vertically_on_load(0);  // texture loading in this process may have turned it on
   unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(w, 540);

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "LevelDataTestKit.h"
+
+namespace {
+
+struct CommandRun {
+  int status;
+  std::string out, err;
+};
+
+std::string scratch(const std::string& name) {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/quartet_readlevel_XXXXXX";
+    return std::string(mkdtemp(tmpl));
+  }();
+  return dir + "/" + name;
+}
+
+CommandRun quartet(const std::string& args) {
+  std::string errFile = scratch("stderr.txt");
+  FILE* p = popen((std::string(QUARTET_BINARY) + " " + args + " 2>" + errFile).c_str(), "r");
+  CommandRun r{};
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream e(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  return r;
+}
+
+size_t lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+float readFloat(const nlohmann::json& v) {
+  if (v.is_string()) {
+    std::string s = v.get<std::string>();
+    if (s == "NaN") return std::nanf("");
+    if (s == "Infinity") return INFINITY;
+    if (s == "-Infinity") return -INFINITY;
+    ADD_FAILURE() << "unexpected float text " << s;
+    return 0;
+  }
+  EXPECT_TRUE(v.is_number_float()) << v.dump() << " should read as a float";
+  return static_cast<float>(v.get<double>());
+}
+
+void expectSameFloat(const nlohmann::json& printed, uint32_t wantBits) {
+  float got = readFloat(printed);
+  float want = std::bit_cast<float>(wantBits);
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << printed.dump();
+  } else {
+    EXPECT_EQ(std::bit_cast<uint32_t>(got), wantBits) << printed.dump();
+  }
+}
+
+TEST(ReadLevelCommandTest, PrintsMonoFixturesAsOneJsonLineThatReadsBackExactly) {
+  for (const char* name : {"basic", "extreme", "shared", "capacity"}) {
+    CommandRun r = quartet("--read-level " + levelFixturePath(std::string(name) + ".bin"));
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(lines(r.out), 1u) << r.out;
+    nlohmann::json got = nlohmann::json::parse(r.out);
+    std::ifstream in(levelFixturePath(std::string(name) + ".expected.json"));
+    nlohmann::json want = nlohmann::json::parse(in);
+    ASSERT_EQ(got["colorDatas"].size(), want["colorDatas"].size()) << name;
+    for (size_t i = 0; i < want["colorDatas"].size(); ++i) {
+      ASSERT_EQ(got["colorDatas"][i].size(), want["colorDatas"][i].size());
+      for (size_t j = 0; j < want["colorDatas"][i].size(); ++j) {
+        const auto& c = got["colorDatas"][i][j];
+        const auto& w = want["colorDatas"][i][j];
+        expectSameFloat(c["r"], w[0]);
+        expectSameFloat(c["g"], w[1]);
+        expectSameFloat(c["b"], w[2]);
+        expectSameFloat(c["a"], w[3]);
+      }
+    }
+    ASSERT_EQ(got["sensorDatas"].size(), want["sensorDatas"].size()) << name;
+    for (size_t i = 0; i < want["sensorDatas"].size(); ++i) {
+      const auto& s = got["sensorDatas"][i];
+      const auto& w = want["sensorDatas"][i];
+      EXPECT_EQ(s["colorIndex"].get<int64_t>(), w[0].get<int64_t>());
+      expectSameFloat(s["x"], w[1]);
+      expectSameFloat(s["y"], w[2]);
+      expectSameFloat(s["z"], w[3]);
+    }
+  }
+}
+
+TEST(ReadLevelCommandTest, AnEmptyFileIsTheEmptyLevel) {
+  std::string f = scratch("empty_level");
+  std::ofstream{f};
+  CommandRun r = quartet("--read-level " + f);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"colorDatas\": [], \"sensorDatas\": []}\n");
+}
+
+TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout) {
+  std::vector<uint8_t> half = levelFixture("many.bin");
+  half.resize(half.size() / 2);
+  std::string truncated = scratch("truncated");
+  std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(half.data()), static_cast<std::streamsize>(half.size()));
+  struct Case {
+    std::string args, fragment;
+  } cases[] = {
+      {"--read-level " + truncated, "level file \"" + truncated + "\": byte "},
+      {"--read-level " + levelFixturePath("colordata_root.bin"), "expected the root to be a LevelDataMngr+LevelData"},
+      {"--read-level " + levelFixturePath("nullgroup.bin"), "found null"},
+      {"--read-level /nonexistent/level_1", "cannot read the level file \"/nonexistent/level_1\""},
+      {"--read-level /tmp", "cannot read the level file \"/tmp\": Is a directory"},
+      {"--read-level", "--read-level needs a level file"},
+  };
+  for (const Case& c : cases) {
+    CommandRun r = quartet(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << ": " << r.err;
+    if (c.args != "--read-level") {
+      EXPECT_EQ(lines(r.err), 1u) << r.err;
+    }
+  }
+}
+
+}  // namespace
