@@ -6,6 +6,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "goshopping/Bridge.h"
 #include "goshopping/BridgeCreator.h"
@@ -377,11 +378,9 @@ void GoShoppingMain::showFailure() {
 }
 
 void GoShoppingMain::update() {
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime <= 0) _waitTime = 0;
-    return;
-  }
+  // Only the wait is the shared flow's: the truck's orders differ (see
+  // "Level flow" in docs/architecture.md).
+  if (LevelFlow::waiting(_waitTime)) return;
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
     _mode = MODE_PLAYING;
     if (ShoppingBus* bus = _bus.get()) bus->setInteractionEnabled(true);
