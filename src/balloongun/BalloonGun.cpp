@@ -536,12 +536,8 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
     showSetButtons(!_isSetButtonShown, true);
     SceneObject* pause = btn->findChild("pause");
     if (pause && pause->activeSelf()) Time::setTimeScale(_isSetButtonShown ? 0.0f : 1.0f);
-  } else if (name == "btn_shake") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PHONE_VIBRATE);
-    updateSetButtons();
-  } else if (name == "btn_sound") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PLAY_SOUND);
-    updateSetButtons();
+  } else if (SetButtons::toggleOptionButton(setButtonsParent.get(), name)) {
+    // "btn_shake" / "btn_sound": the switch flipped and its icons shown, as on every panel.
   } else if (name == "btn_restart") {
     if (_mode != MODE_START) restart();
   }
@@ -579,10 +575,7 @@ void BalloonGun::showSetButtons(bool show, bool animated) {
                             [self, gen] { return self && self->m_setButtonsGeneration == gen; });
 }
 
-void BalloonGun::updateSetButtons() {
-  updateOptionButton("btn_shake", GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0) == 0);
-  updateOptionButton("btn_sound", GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 0);
-}
+void BalloonGun::updateSetButtons() { SetButtons::showOptionButtons(setButtonsParent.get()); }
 
 void BalloonGun::updateOptionButton(const std::string& btn, bool check) {
   SceneObject* parent = setButtonsParent.get();

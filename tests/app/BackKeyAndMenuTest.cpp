@@ -210,3 +210,56 @@ TEST(PlayerNameTest, CleanNameTrimsAndCutsByCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kGames[] = {"balloongun", "goshopping", "nogravityrace", "balloonrace"};
+
+// The sound and vibration switches are the store's: whichever panel flips
+// one, every other panel shows it when its scene opens.
+TEST_F(BackKeyTest, EveryGamesSwitchesAndTheMenusStayInStepThroughTheStore) {
+  auto shows = [](const char* button) {
+    // Inactive while the panel is closed, so found from the canvas down.
+    SceneObject* canvas = SceneObject::find("Canvas");
+    SceneObject* yes = canvas ? canvas->findChild(std::string("set_buttons/") + button + "/yes") : nullptr;
+    SceneObject* no = canvas ? canvas->findChild(std::string("set_buttons/") + button + "/no") : nullptr;
+    if (!yes || !no) return std::string("<missing>");
+    if (yes->activeSelf() == no->activeSelf()) return std::string("<both or neither>");
+    return std::string(yes->activeSelf() ? "on" : "off");
+  };
+  auto open = [](const char* scene) {
+    ASSERT_TRUE(Engine::instance().loadScene(scene));
+    frames(3);
+  };
+  auto flipBoth = [](const char* scene) {
+    SCOPED_TRACE(scene);
+    tapNamed("Canvas/set_buttons/btn_set");
+    frames(20);  // the pop-out in real time
+    tapNamed("Canvas/set_buttons/btn_sound");
+    tapNamed("Canvas/set_buttons/btn_shake");
+  };
+  for (const char* game : kGames) {
+    SCOPED_TRACE(game);
+    open(game);
+    EXPECT_EQ(shows("btn_sound"), "on");
+    EXPECT_EQ(shows("btn_shake"), "on");
+    flipBoth(game);
+    EXPECT_EQ(shows("btn_sound"), "off");
+    EXPECT_EQ(shows("btn_shake"), "off");
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0), 1);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0), 1);
+
+    open("menu");
+    EXPECT_EQ(shows("btn_sound"), "off");
+    EXPECT_EQ(shows("btn_shake"), "off");
+    flipBoth("menu");
+    EXPECT_EQ(shows("btn_sound"), "on");
+    EXPECT_EQ(shows("btn_shake"), "on");
+
+    open(game);
+    EXPECT_EQ(shows("btn_sound"), "on") << "the game shows what the menu set";
+    EXPECT_EQ(shows("btn_shake"), "on");
+  }
+}
+
+}  // namespace
