@@ -80,6 +80,7 @@ void BalloonRaceMain::start() {
   initLevel();
   _ignoreInitLevelCount = 1;
   updateUI();
+  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
 }
 
 void BalloonRaceMain::onDestroy() { Time::setTimeScale(1); }
@@ -310,6 +311,7 @@ void BalloonRaceMain::end() {
 
 void BalloonRaceMain::update() {
   if (_mode == MODE_PLAYING) updateRace();  // the race is watched also while an end wait runs
+  if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
   LevelFlow::step(
       _mode,

@@ -14,6 +14,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -99,6 +100,9 @@ void BalloonGun::start() {
   }
   showSetButtons(false, false);
   updateSetButtons();
+  // A new player's start screen shows the hold gesture; gone at the first
+  // touch (Play included), before the play's own "hold_tip" comes up.
+  LevelFlow::showFirstHint(gameObject()->findChild("main"), _levelIndex);
 }
 
 void BalloonGun::armFailure() {

@@ -197,6 +197,10 @@ void GoShoppingMain::initLevel() {
   updateUI();
   showConfetti(false);
   if (SceneObject* b = gameObject()->findChild("normal/bottom")) b->setActive(_level != 0);
+  if (!m_firstHintShown) {
+    m_firstHintShown = true;
+    LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  }
 }
 
 void GoShoppingMain::updateUI() {
@@ -380,6 +384,7 @@ void GoShoppingMain::showFailure() {
 void GoShoppingMain::update() {
   // Only the wait is the shared flow's: the truck's orders differ (see
   // "Level flow" in docs/architecture.md).
+  if (_mode == MODE_READY) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
     _mode = MODE_PLAYING;

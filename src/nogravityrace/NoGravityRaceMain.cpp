@@ -64,6 +64,7 @@ void NoGravityRaceMain::start() {
   followCourse(true);
   if (XProgress* p = progress.get()) p->setProgress(1, false);
   showRedFrame(false);
+  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
   if (SetButtons* s = setButtons.get()) {
     Ref<NoGravityRaceMain> self(this);
     s->setCallback([self](const std::string& name) {
@@ -283,6 +284,7 @@ void NoGravityRaceMain::update() {
     }
     m_lastMode = _mode;
   }
+  if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
   if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
   if (_mode != MODE_PLAYING) return;
