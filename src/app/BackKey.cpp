@@ -75,6 +75,11 @@ void BackKey::lateFrame() {
   State& st = *m_state;
   if (!st.pausing) return;
   if (st.dialog && !st.dialog->isDestroying()) {
+    // A scale the game set in answer to the player's press or release behind
+    // the dialog (the astronaut let go: 0.75) is the one play goes on with; a
+    // game that sets its scale every frame regardless is only held off.
+    const float asked = Time::timeScale();
+    if (asked != 0 && (Input::getMouseButtonDown(0) || Input::getMouseButtonUp(0))) st.savedTimeScale = asked;
     Time::setTimeScale(0);
   } else {
     // Gone without an answer: the game goes on as it was.

@@ -9,6 +9,7 @@
 #include "balloon_race/Runner.h"
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -79,6 +80,7 @@ void BalloonRaceMain::start() {
   initLevel();
   _ignoreInitLevelCount = 1;
   updateUI();
+  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
 }
 
 void BalloonRaceMain::onDestroy() { Time::setTimeScale(1); }
@@ -202,7 +204,7 @@ void BalloonRaceMain::startRace() {
   updateCrown();
 }
 
-void BalloonRaceMain::updateUI() { XXXMain::showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
+void BalloonRaceMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 
 Runner* BalloonRaceMain::findLeader() const {
   Runner* best = nullptr;
@@ -309,30 +311,15 @@ void BalloonRaceMain::end() {
 
 void BalloonRaceMain::update() {
   if (_mode == MODE_PLAYING) updateRace();  // the race is watched also while an end wait runs
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime <= 0) _waitTime = 0;
-    return;
-  }
-  switch (_mode) {
-    case MODE_LEVEL_START:
-      initLevel();
-      startRace();
-      _mode = MODE_PLAYING;
-      updateUI();
-      break;
-    case MODE_WON:
-      _mode = MODE_SUCCESS_SCREEN;
-      updateUI();
-      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-      break;
-    case MODE_LOST:
-      _mode = MODE_FAILED_SCREEN;
-      updateUI();
-      break;
-    default:
-      break;
-  }
+  if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
+  if (LevelFlow::waiting(_waitTime)) return;
+  LevelFlow::step(
+      _mode,
+      [this] {
+        initLevel();
+        startRace();
+      },
+      [this] { updateUI(); });
 }
 
 void BalloonRaceMain::report(Json& out) const {

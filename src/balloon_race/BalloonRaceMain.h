@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/MainController.h"
-#include "core/XXXMain.h"
+#include "core/LevelFlow.h"
 #include "platform/base/Ref.h"
 
 class FollowCamera;
@@ -23,13 +23,13 @@ class Text;
 // start, 2 racing, 3 won, 4 lost, -3 success screen, -4 failure screen.
 class BalloonRaceMain : public MainController {
  public:
-  static constexpr int32_t MODE_START = XXXMain::MODE_START;
-  static constexpr int32_t MODE_LEVEL_START = XXXMain::MODE_LEVEL_START;
-  static constexpr int32_t MODE_PLAYING = XXXMain::MODE_PLAYING;
-  static constexpr int32_t MODE_WON = XXXMain::MODE_WON;
-  static constexpr int32_t MODE_LOST = XXXMain::MODE_LOST;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = XXXMain::MODE_SUCCESS_SCREEN;
-  static constexpr int32_t MODE_FAILED_SCREEN = XXXMain::MODE_FAILED_SCREEN;
+  static constexpr int32_t MODE_START = LevelFlow::MODE_START;
+  static constexpr int32_t MODE_LEVEL_START = LevelFlow::MODE_LEVEL_START;
+  static constexpr int32_t MODE_PLAYING = LevelFlow::MODE_PLAYING;
+  static constexpr int32_t MODE_WON = LevelFlow::MODE_WON;
+  static constexpr int32_t MODE_LOST = LevelFlow::MODE_LOST;
+  static constexpr int32_t MODE_SUCCESS_SCREEN = LevelFlow::MODE_SUCCESS_SCREEN;
+  static constexpr int32_t MODE_FAILED_SCREEN = LevelFlow::MODE_FAILED_SCREEN;
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
   static constexpr const char* PLAYER_NAME = "You";

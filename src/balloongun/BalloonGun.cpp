@@ -14,6 +14,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -99,6 +100,9 @@ void BalloonGun::start() {
   }
   showSetButtons(false, false);
   updateSetButtons();
+  // A new player's start screen shows the hold gesture; gone at the first
+  // touch (Play included), before the play's own "hold_tip" comes up.
+  LevelFlow::showFirstHint(gameObject()->findChild("main"), _levelIndex);
 }
 
 void BalloonGun::armFailure() {
@@ -536,12 +540,8 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
     showSetButtons(!_isSetButtonShown, true);
     SceneObject* pause = btn->findChild("pause");
     if (pause && pause->activeSelf()) Time::setTimeScale(_isSetButtonShown ? 0.0f : 1.0f);
-  } else if (name == "btn_shake") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PHONE_VIBRATE);
-    updateSetButtons();
-  } else if (name == "btn_sound") {
-    GlobalData::toggleSwitch(GlobalData::KEY_PLAY_SOUND);
-    updateSetButtons();
+  } else if (SetButtons::toggleOptionButton(setButtonsParent.get(), name)) {
+    // "btn_shake" / "btn_sound": the switch flipped and its icons shown, as on every panel.
   } else if (name == "btn_restart") {
     if (_mode != MODE_START) restart();
   }
@@ -579,10 +579,7 @@ void BalloonGun::showSetButtons(bool show, bool animated) {
                             [self, gen] { return self && self->m_setButtonsGeneration == gen; });
 }
 
-void BalloonGun::updateSetButtons() {
-  updateOptionButton("btn_shake", GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0) == 0);
-  updateOptionButton("btn_sound", GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 0);
-}
+void BalloonGun::updateSetButtons() { SetButtons::showOptionButtons(setButtonsParent.get()); }
 
 void BalloonGun::updateOptionButton(const std::string& btn, bool check) {
   SceneObject* parent = setButtonsParent.get();

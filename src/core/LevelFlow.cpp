@@ -47,3 +47,18 @@ void LevelFlow::showHud(SceneObject* canvas, Text* levelLabel, int32_t level, in
   for (auto& p : panels)
     if (SceneObject* o = canvas->findChild(p.name)) o->setActive(mode == p.mode);
 }
+
+void LevelFlow::showFirstHint(SceneObject* panel, int32_t level) {
+  SceneObject* hint = panel ? panel->findChild(FIRST_HINT) : nullptr;
+  if (hint) hint->setActive(level == 0);
+  followFirstHint(panel);
+}
+
+void LevelFlow::followFirstHint(SceneObject* panel) {
+  if (!panel) return;
+  SceneObject* card = panel->findChild(SCREEN_HINT);
+  if (!card) return;
+  SceneObject* hint = panel->findChild(FIRST_HINT);
+  const bool show = !hint || !hint->activeSelf();
+  if (card->activeSelf() != show) card->setActive(show);
+}

@@ -43,4 +43,15 @@ class LevelFlow {
   // level + 1) on `levelLabel`, and only the panel of `mode` active ("normal"
   // on the start screen, "success", "failed"; none while playing).
   static void showHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode);
+
+  // The first screen's hint for a new player: a toolkit hint ("prefabs/ui/
+  // hint_hold" or "hint_drag", gone at the first touch) named FIRST_HINT
+  // under the first screen's `panel`, shown only when the game's stored
+  // level is 0. The screen's own hint card (SCREEN_HINT, if any) shows
+  // whenever the toolkit hint does not, so never two hints at once.
+  static constexpr const char* FIRST_HINT = "first_hint";
+  static constexpr const char* SCREEN_HINT = "hint";
+  static void showFirstHint(SceneObject* panel, int32_t level);
+  // Each frame while the panel can show: the card back once the hint is gone.
+  static void followFirstHint(SceneObject* panel);
 };

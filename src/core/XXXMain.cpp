@@ -40,11 +40,7 @@ void XXXMain::initLevel() {
   updateUI();
 }
 
-void XXXMain::updateUI() { showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
-
-void XXXMain::showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode) {
-  LevelFlow::showHud(canvas, levelLabel, level, mode);
-}
+void XXXMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 
 void XXXMain::setCameraState(int32_t state) {
   CameraRig* cam = followCamera.get();

@@ -35,8 +35,6 @@ class XXXMain : public MainController {
 
   void initLevel();
   void updateUI();
-  // LevelFlow::showHud (kept for the controllers that call it by this name).
-  static void showLevelHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode);
   // 0: start-screen view; 1: play view; other values change nothing.
   void setCameraState(int32_t state);
   // "btn_play", "btn_restart" and "btn_next" ask for a level start.

@@ -6,6 +6,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "goshopping/Bridge.h"
 #include "goshopping/BridgeCreator.h"
@@ -196,6 +197,10 @@ void GoShoppingMain::initLevel() {
   updateUI();
   showConfetti(false);
   if (SceneObject* b = gameObject()->findChild("normal/bottom")) b->setActive(_level != 0);
+  if (!m_firstHintShown) {
+    m_firstHintShown = true;
+    LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  }
 }
 
 void GoShoppingMain::updateUI() {
@@ -377,11 +382,10 @@ void GoShoppingMain::showFailure() {
 }
 
 void GoShoppingMain::update() {
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime <= 0) _waitTime = 0;
-    return;
-  }
+  // Only the wait is the shared flow's: the truck's orders differ (see
+  // "Level flow" in docs/architecture.md).
+  if (_mode == MODE_READY) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
+  if (LevelFlow::waiting(_waitTime)) return;
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
     _mode = MODE_PLAYING;
     if (ShoppingBus* bus = _bus.get()) bus->setInteractionEnabled(true);

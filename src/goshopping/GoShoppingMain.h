@@ -86,6 +86,7 @@ class GoShoppingMain : public MainController {
   void report(Json& out) const override;
 
  private:
+  bool m_firstHintShown = false;  // the first street's ready screen has had its chance
   void handlePlaying();
   void startUnloading();
   void showFailure();

@@ -129,11 +129,15 @@ void ShoppingBus::update() {
     if (_moveToCallback) _moveToCallback();
   }
 
-  if (Input::getMouseButtonDown(0) && _canInteraction) {
+  // A press made while the game stands still (the leave dialog is up) is the
+  // dialog's, "No" included: neither it nor its release touches the volley.
+  if (Input::getMouseButtonDown(0)) m_pressWhilePaused = Time::timeScale() == 0;
+  const bool ownPress = !m_pressWhilePaused;
+  if (Input::getMouseButtonDown(0) && _canInteraction && ownPress) {
     _shootCount = 0;
     _waitTime = PRESS_LOCK;
   }
-  if (Input::getMouseButtonUp(0) && _canInteraction)
+  if (Input::getMouseButtonUp(0) && _canInteraction && ownPress)
     _shootCount = maxWorkerAmount - static_cast<int32_t>(YellowWorker::workers().size());
   if (_waitTime > 0) {
     _waitTime = std::max(0.0f, _waitTime - Time::deltaTime());

@@ -77,6 +77,7 @@ class ShoppingBus : public Component {
   void onCollisionEnter(const Collision& c) override;
 
  private:
+  bool m_pressWhilePaused = false;
   SceneObject* getFromPool();
   void recycle(SceneObject* obj);
   void createSampleWorkers();

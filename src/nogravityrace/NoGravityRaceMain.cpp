@@ -7,7 +7,7 @@
 
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
-#include "core/XXXMain.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
@@ -64,6 +64,7 @@ void NoGravityRaceMain::start() {
   followCourse(true);
   if (XProgress* p = progress.get()) p->setProgress(1, false);
   showRedFrame(false);
+  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
   if (SetButtons* s = setButtons.get()) {
     Ref<NoGravityRaceMain> self(this);
     s->setCallback([self](const std::string& name) {
@@ -223,7 +224,7 @@ void NoGravityRaceMain::initLevel() {
   updateUI();
 }
 
-void NoGravityRaceMain::updateUI() { XXXMain::showLevelHud(gameObject(), levelLabel.get(), _level, _mode); }
+void NoGravityRaceMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 
 void NoGravityRaceMain::setCameraState(int32_t state) {
   FollowCamera* cam = followCamera.get();
@@ -283,51 +284,29 @@ void NoGravityRaceMain::update() {
     }
     m_lastMode = _mode;
   }
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime <= 0) _waitTime = 0;
-    return;
+  if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
+  if (LevelFlow::waiting(_waitTime)) return;
+  if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
+  if (_mode != MODE_PLAYING) return;
+  float a = getLifeFireCount();
+  AstronautMan* man = astronaut.get();
+  showRedFrame(man && man->isHurting());
+  // A level without fires is won at once; the bar may read empty then.
+  float total = static_cast<float>(_fireElements.size());
+  if (XProgress* p = progress.get()) p->setProgress(total > 0 ? a / total : 0.0f, false);
+  if (XProgress* l = lifeBar.get(); l && man) l->setProgress(std::clamp(man->life / _startLife, 0.0f, 1.0f), false);
+  if (man && man->life <= 0) {
+    showRedFrame(false);
+    _waitTime = 1;
+    _mode = MODE_LOST;
+    man->setManEnabled(false);
   }
-  switch (_mode) {
-    case MODE_LEVEL_START:
-      initLevel();
-      _mode = MODE_PLAYING;
-      updateUI();
-      break;
-    case MODE_PLAYING: {
-      float a = getLifeFireCount();
-      AstronautMan* man = astronaut.get();
-      showRedFrame(man && man->isHurting());
-      // A level without fires is won at once; the bar may read empty then.
-      float total = static_cast<float>(_fireElements.size());
-      if (XProgress* p = progress.get()) p->setProgress(total > 0 ? a / total : 0.0f, false);
-      if (XProgress* l = lifeBar.get(); l && man) l->setProgress(std::clamp(man->life / _startLife, 0.0f, 1.0f), false);
-      if (man && man->life <= 0) {
-        showRedFrame(false);
-        _waitTime = 1;
-        _mode = MODE_LOST;
-        man->setManEnabled(false);
-      }
-      // Last, so a level finished in the frame the life runs out is won.
-      if (a == 0) {
-        showRedFrame(false);
-        _waitTime = 1;
-        _mode = MODE_WON;
-        win();
-      }
-      break;
-    }
-    case MODE_WON:
-      _mode = MODE_SUCCESS_SCREEN;
-      updateUI();
-      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-      break;
-    case MODE_LOST:
-      _mode = MODE_FAILED_SCREEN;
-      updateUI();
-      break;
-    default:
-      break;
+  // Last, so a level finished in the frame the life runs out is won.
+  if (a == 0) {
+    showRedFrame(false);
+    _waitTime = 1;
+    _mode = MODE_WON;
+    win();
   }
 }
 

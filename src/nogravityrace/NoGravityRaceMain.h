@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/MainController.h"
-#include "core/XXXMain.h"
+#include "core/LevelFlow.h"
 #include "platform/base/Ref.h"
 #include "platform/render/Bounds.h"
 
@@ -28,13 +28,13 @@ class XProgress;
 // pays coins at once; the settings panel pauses play while it is open.
 class NoGravityRaceMain : public MainController {
  public:
-  static constexpr int32_t MODE_START = XXXMain::MODE_START;
-  static constexpr int32_t MODE_LEVEL_START = XXXMain::MODE_LEVEL_START;
-  static constexpr int32_t MODE_PLAYING = XXXMain::MODE_PLAYING;
-  static constexpr int32_t MODE_WON = XXXMain::MODE_WON;
-  static constexpr int32_t MODE_LOST = XXXMain::MODE_LOST;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = XXXMain::MODE_SUCCESS_SCREEN;
-  static constexpr int32_t MODE_FAILED_SCREEN = XXXMain::MODE_FAILED_SCREEN;
+  static constexpr int32_t MODE_START = LevelFlow::MODE_START;
+  static constexpr int32_t MODE_LEVEL_START = LevelFlow::MODE_LEVEL_START;
+  static constexpr int32_t MODE_PLAYING = LevelFlow::MODE_PLAYING;
+  static constexpr int32_t MODE_WON = LevelFlow::MODE_WON;
+  static constexpr int32_t MODE_LOST = LevelFlow::MODE_LOST;
+  static constexpr int32_t MODE_SUCCESS_SCREEN = LevelFlow::MODE_SUCCESS_SCREEN;
+  static constexpr int32_t MODE_FAILED_SCREEN = LevelFlow::MODE_FAILED_SCREEN;
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
 

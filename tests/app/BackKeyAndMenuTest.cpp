@@ -2,15 +2,26 @@
 
 #include "SceneFixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/BackKey.h"
+#include "balloon_race/Runner.h"
+#include "balloon_race/BalloonRaceMain.h"
+#include "core/MainController.h"
+#include "core/Utils.h"
+#include "goshopping/ShoppingBus.h"
+#include "goshopping/GoShoppingMain.h"
+#include "nogravityrace/AstronautMan.h"
+#include "nogravityrace/NoGravityRaceMain.h"
+#include "balloongun/BalloonGun.h"
 #include "core/GlobalData.h"
 #include "platform/audio/Audio.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
@@ -207,6 +218,183 @@ TEST(PlayerNameTest, CleanNameTrimsAndCutsByCharacters) {
       {"\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9"},
   };
   for (const Case& c : cases) EXPECT_EQ(PlayerNameButton::cleanName(c.in, c.max), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kGames[] = {"balloongun", "goshopping", "nogravityrace", "balloonrace"};
+
+// The sound and vibration switches are the store's: whichever panel flips
+// one, every other panel shows it when its scene opens.
+TEST_F(BackKeyTest, EveryGamesSwitchesAndTheMenusStayInStepThroughTheStore) {
+  auto shows = [](const char* button) {
+    // Inactive while the panel is closed, so found from the canvas down.
+    SceneObject* canvas = SceneObject::find("Canvas");
+    SceneObject* yes = canvas ? canvas->findChild(std::string("set_buttons/") + button + "/yes") : nullptr;
+    SceneObject* no = canvas ? canvas->findChild(std::string("set_buttons/") + button + "/no") : nullptr;
+    if (!yes || !no) return std::string("<missing>");
+    if (yes->activeSelf() == no->activeSelf()) return std::string("<both or neither>");
+    return std::string(yes->activeSelf() ? "on" : "off");
+  };
+  auto open = [](const char* scene) {
+    ASSERT_TRUE(Engine::instance().loadScene(scene));
+    frames(3);
+  };
+  auto flipBoth = [](const char* scene) {
+    SCOPED_TRACE(scene);
+    tapNamed("Canvas/set_buttons/btn_set");
+    frames(20);  // the pop-out in real time
+    tapNamed("Canvas/set_buttons/btn_sound");
+    tapNamed("Canvas/set_buttons/btn_shake");
+  };
+  for (const char* game : kGames) {
+    SCOPED_TRACE(game);
+    open(game);
+    EXPECT_EQ(shows("btn_sound"), "on");
+    EXPECT_EQ(shows("btn_shake"), "on");
+    flipBoth(game);
+    EXPECT_EQ(shows("btn_sound"), "off");
+    EXPECT_EQ(shows("btn_shake"), "off");
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0), 1);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0), 1);
+
+    open("menu");
+    EXPECT_EQ(shows("btn_sound"), "off");
+    EXPECT_EQ(shows("btn_shake"), "off");
+    flipBoth("menu");
+    EXPECT_EQ(shows("btn_sound"), "on");
+    EXPECT_EQ(shows("btn_shake"), "on");
+
+    open(game);
+    EXPECT_EQ(shows("btn_sound"), "on") << "the game shows what the menu set";
+    EXPECT_EQ(shows("btn_shake"), "on");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t controllerMode() {
+  SceneObject* canvas = SceneObject::find("Canvas");
+  MainController* c = canvas ? canvas->getComponentInChildren<MainController>() : nullptr;
+  if (!c) return -1000;
+  Json j;
+  c->report(j);
+  return j.value("_mode", -1000);
+}
+
+// Runs frames until the controller is in `mode` (at most `limit` frames).
+bool reachMode(int32_t mode, int limit = 1200) {
+  for (int i = 0; i < limit && controllerMode() != mode; ++i) Engine::instance().frame(1.0f / 60.0f);
+  return controllerMode() == mode;
+}
+
+// A press and release on the game area, clear of the HUD.
+void touchGameArea() {
+  const glm::vec2 p(270, 520);
+  Input::queueDown(p);
+  Engine::instance().frame(1.0f / 60.0f);
+  Input::queueUp(p);
+  Engine::instance().frame(1.0f / 60.0f);
+}
+
+// What of a game's play a tap on "No" could disturb.
+std::string playState() {
+  std::string s = "mode " + std::to_string(controllerMode());
+  if (auto* bus = Utils::getMainScript<GoShoppingMain>() ? SceneObject::find("Canvas") : nullptr; bus) {
+    if (GoShoppingMain* m = bus->getComponentInChildren<GoShoppingMain>(); m && m->_bus)
+      s += ", volley " + std::to_string(m->_bus->_shootCount) + ", locked anew " + (m->_bus->_waitTime > 0.45f ? "yes" : "no");
+  }
+  if (auto* ng = SceneObject::find("Canvas") ? SceneObject::find("Canvas")->getComponentInChildren<NoGravityRaceMain>() : nullptr)
+    if (AstronautMan* man = ng->astronaut.get()) {
+      SceneObject* smoke = man->extinguisher ? man->extinguisher->findChild("smoke") : nullptr;
+      ParticleSystem* spray = smoke ? smoke->getComponent<ParticleSystem>() : nullptr;
+      s += std::string(", spraying ") + (spray && spray->isEmitting() ? "yes" : "no");
+    }
+  if (auto* br = SceneObject::find("Canvas") ? SceneObject::find("Canvas")->getComponentInChildren<BalloonRaceMain>() : nullptr)
+    if (Runner* r = br->_player.get()) s += std::string(", flying ") + (r->_isTouchDown ? "yes" : "no");
+  if (auto* bg = SceneObject::find("Canvas") ? SceneObject::find("Canvas")->getComponent<BalloonGun>() : nullptr)
+    s += std::string(", aiming ") + (bg->_touchdown ? "yes" : "no");
+  return s;
+}
+
+// The leave dialog in play and "No": every game goes on exactly as it was,
+// at the time scale it had, and the tap on "No" is no move in the game.
+TEST_F(BackKeyTest, NoResumesEveryGameExactlyAsItWas) {
+  struct Case {
+    const char* scene;
+    std::function<void()> intoPlay;
+    std::function<void()> whileOpen;  // what the player does while the dialog is up
+    float scaleAfter;                 // the time scale play goes on with
+    std::string stateAfter;           // empty: the state before the dialog
+  } cases[] = {
+      {"balloongun",
+       [] {
+         tapNamed("Canvas/main/bottom/btn_play");
+         ASSERT_TRUE(reachMode(BalloonGun::MODE_PLAYING));
+       },
+       nullptr, 1.0f, ""},
+      {"goshopping",
+       [] {
+         ASSERT_TRUE(reachMode(GoShoppingMain::MODE_READY));
+         touchGameArea();  // starts play and arms a volley, locked for 0.5 s
+         ASSERT_EQ(controllerMode(), GoShoppingMain::MODE_PLAYING);
+         frames(6);
+       },
+       nullptr, 1.0f, ""},
+      {"nogravityrace",
+       [] {
+         tapNamed("Canvas/normal/btn_play");
+         ASSERT_EQ(controllerMode(), NoGravityRaceMain::MODE_PLAYING);
+         touchGameArea();  // a spray and its release: the astronaut drifts at 0.75
+         ASSERT_EQ(Time::timeScale(), AstronautMan::DRIFT_TIME_SCALE);
+       },
+       nullptr, AstronautMan::DRIFT_TIME_SCALE, ""},
+      {"nogravityrace",
+       [] {
+         tapNamed("Canvas/normal/btn_play");
+         Input::queueDown(glm::vec2(270, 520));  // spraying when the back key comes
+         frames(2);
+         ASSERT_EQ(Time::timeScale(), AstronautMan::SPRAY_TIME_SCALE);
+       },
+       [] {
+         Input::queueUp(glm::vec2(270, 520));  // let go behind the dialog
+         frames(2);
+       },
+       AstronautMan::DRIFT_TIME_SCALE, "mode 2, spraying no"},
+      {"balloonrace",
+       [] {
+         tapNamed("Canvas/normal/btn_play");
+         ASSERT_EQ(controllerMode(), BalloonRaceMain::MODE_PLAYING);
+       },
+       nullptr, 1.0f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    GlobalData::deleteAll();
+    ASSERT_TRUE(Engine::instance().loadScene(c.scene));
+    frames(3);
+    c.intoPlay();
+    if (HasFatalFailure()) return;
+    const std::string before = playState();
+
+    pressBack();
+    ASSERT_NE(SceneObject::find("Canvas/dialog"), nullptr);
+    const double t0 = Time::time();
+    frames(10);
+    if (c.whileOpen) c.whileOpen();
+    EXPECT_EQ(Time::time(), t0) << "paused while the dialog is open";
+    tapNamed("Canvas/dialog/btn_cancel");
+    EXPECT_EQ(SceneObject::find("Canvas/dialog"), nullptr);
+    EXPECT_EQ(Time::timeScale(), c.scaleAfter);
+    EXPECT_EQ(playState(), c.stateAfter.empty() ? before : c.stateAfter);
+    frames(5);
+    EXPECT_GT(Time::time(), t0) << "and play goes on";
+    EXPECT_EQ(Engine::instance().sceneName(), c.scene);
+  }
 }
 
 }  // namespace
