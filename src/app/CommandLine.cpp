@@ -35,7 +35,8 @@ std::string CommandLine::usage() {
   return "usage: quartet [--scene menu|balloongun|goshopping|nogravityrace|balloonrace|template]\n"
          "               [--headless] [--frames N] [--dt SECONDS] [--seed N] [--prefs PATH]\n"
          "               [--autoplay] [--report] [--screenshot PATH] [--screenshot-frame N]\n"
-         "               [--window WxH] [--input FILE] [--record FILE] [--assets DIR]\n";
+         "               [--window WxH] [--input FILE] [--record FILE] [--assets DIR]\n"
+         "               [--quality low|high]\n";
 }
 
 CommandLine CommandLine::parse(const std::vector<std::string>& args) {
@@ -101,6 +102,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     } else if (a == "--record") {
       if (!value(v) || v.empty()) return fail("--record needs a file to write");
       c.record = v;
+    } else if (a == "--quality") {
+      if (!value(v) || (v != "low" && v != "high")) return fail("--quality needs low or high");
+      c.quality = v;
     } else if (a == "--assets") {
       if (!value(v) || v.empty()) return fail("--assets needs a folder");
       c.assets = v;

@@ -21,6 +21,7 @@ struct CommandLine {
   std::string input;
   std::string record;
   std::string assets;
+  std::string quality;  // "low", "high" or "" (the store's setting, else fit the device)
   bool help = false;
   std::string error;
 
