@@ -183,7 +183,19 @@ void buildUi() {
   }
 }
 
-void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
+// The multisampling the game runs with on this context's renderer (what the
+// app picks when neither the command line nor the store says).
+int defaultMsaaHere() {
+  RenderSystem& rs = RenderSystem::instance();
+  const int before = rs.msaaSamples();
+  rs.applyQuality(RenderSystem::Quality::Auto);
+  const int samples = rs.msaaSamples();
+  rs.setMsaaSamples(before);
+  return samples;
+}
+
+// msaa -1: the game's default for this renderer.
+void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui) {
   GlScope gl;
   if (!gl.ok()) {
     state.SkipWithError("no GL context");
@@ -193,12 +205,12 @@ void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
   RenderSystem& rs = RenderSystem::instance();
   const int defaultMsaa = rs.msaaSamples();
   const bool everyFrame = rs.drawsEveryFrame();
-  if (state.range(0) >= 0) rs.setMsaaSamples(static_cast<int>(state.range(0)));
+  rs.setMsaaSamples(msaa >= 0 ? msaa : defaultMsaaHere());
   // Hidden windows draw only for screenshots; this one must draw every frame.
   rs.setDrawEveryFrame(true);
   buildScene();
-  if (state.range(1) == 0) Light::sun()->shadows = Light::None;
-  if (state.range(2) != 0) buildUi();
+  if (!shadows) Light::sun()->shadows = Light::None;
+  if (ui) buildUi();
   // First frames upload meshes, textures and text rasters.
   for (int i = 0; i < 3; ++i) Engine::instance().frame(1.0f / 60.0f);
   glFinish();
@@ -222,8 +234,12 @@ void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
   rs.setDrawEveryFrame(everyFrame);
   Engine::instance().clear();
 }
-// The game's settings first (msaa -1: the engine's default, 4x); the others
-// take the cost apart: sampling, the sun's shadow map, the HUD.
+
+void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
+  engineFrame(state, static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+}
+// The game's settings first (msaa -1: the default for this renderer); the
+// others take the cost apart: sampling, the sun's shadow map, the HUD.
 BENCHMARK(BM_EngineFrame500Lit50Ui)
     ->Args({-1, 1, 1})
     ->Args({0, 1, 1})
@@ -295,14 +311,13 @@ BareMesh uploadBare(const Mesh& m) {
   return b;
 }
 
-void BM_BareGlLoop500(benchmark::State& state) {
+void bareLoop(benchmark::State& state, int samples) {
   GlScope gl;
   if (!gl.ok()) {
     state.SkipWithError("no GL context");
     return;
   }
   Screen::setSize(kW, kH);
-  const int samples = static_cast<int>(state.range(0));
   // The scene only supplies meshes and matrices; nothing of the engine draws.
   World w = buildScene();
   Engine::instance().clear();
@@ -420,6 +435,21 @@ void BM_BareGlLoop500(benchmark::State& state) {
   glDeleteRenderbuffers(3, rbs);
   glDeleteProgram(prog);
 }
+
+void BM_BareGlLoop500(benchmark::State& state) { bareLoop(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_BareGlLoop500)->Arg(0)->Arg(4)->ArgName("msaa")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pair the engine is held to: the game's frame at its default settings
+// for this renderer (500 lit objects with the sun's shadows, 50 images and 20
+// texts), and the bare loop of the same 500 meshes at the same multisampling
+// and size, one after the other from the same scene in this process.
+void BM_FrameEngineDefault(benchmark::State& state) { engineFrame(state, -1, true, true); }
+void BM_FrameBareSameSettings(benchmark::State& state) {
+  GlScope gl;
+  bareLoop(state, gl.ok() ? defaultMsaaHere() : 0);
+  state.counters["msaa"] = gl.ok() ? defaultMsaaHere() : 0;
+}
+BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameBareSameSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

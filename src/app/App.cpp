@@ -1,11 +1,13 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +55,26 @@ double msSinceProcessStart() {
 }  // namespace
 
 Json App::report(int frames) { return RunReport::build(frames); }
+
+RenderSystem::Quality App::quality(const CommandLine& cl) {
+  std::string q = cl.quality.empty() ? GlobalData::stringByKey(GlobalData::KEY_QUALITY, "") : cl.quality;
+  if (q.empty()) return RenderSystem::Quality::Auto;
+  std::optional<RenderSystem::Quality> parsed = RenderSystem::parseQuality(q);
+  if (!parsed) Log::warning("the stored quality \"" + q + "\" is neither low nor high; fitting the device");
+  return parsed.value_or(RenderSystem::Quality::Auto);
+}
+
+Json App::frameTimes(std::vector<float> ms) {
+  if (ms.empty()) return Json{{"median", 0.0}, {"p95", 0.0}, {"frames", 0}};
+  std::sort(ms.begin(), ms.end());
+  // Nearest rank: the smallest time that this share of the frames stays within.
+  auto rank = [&](double share) {
+    size_t k = static_cast<size_t>(std::ceil(share * static_cast<double>(ms.size())));
+    return static_cast<double>(ms[std::clamp<size_t>(k, 1, ms.size()) - 1]);
+  };
+  auto round2 = [](double v) { return std::round(v * 100.0) / 100.0; };
+  return Json{{"median", round2(rank(0.5))}, {"p95", round2(rank(0.95))}, {"frames", ms.size()}};
+}
 
 int App::run(const std::vector<std::string>& args) { return run(CommandLine::parse(args)); }
 
@@ -103,6 +125,7 @@ int App::run(const CommandLine& cl) {
   Random::initState(seed);
   Prefs::open(cl.prefs.empty() ? Prefs::defaultPath() : cl.prefs);
   GlobalData::migrateStore();
+  if (front) RenderSystem::instance().applyQuality(quality(cl));
   DemoMode::setEnabled(cl.autoplay);
   Screen::setSize(cl.windowW, cl.windowH);
   Time::reset();
@@ -126,6 +149,7 @@ int App::run(const CommandLine& cl) {
   const char* timingEnv = std::getenv("QUARTET_TIMING");
   bool timeFirstFrame = timingEnv && std::string(timingEnv) == "1";
   int frame = 0;
+  std::vector<float> frameMs;  // engine frame plus present, windowed only
   auto last = std::chrono::steady_clock::now();
   while (!engine.quitRequested()) {
     if (maxFrames > 0 && frame >= maxFrames) break;
@@ -139,6 +163,7 @@ int App::run(const CommandLine& cl) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    const auto frameStart = std::chrono::steady_clock::now();
     engine.frame(dt);
     recorder.frame(frame, dt);
     if (front) {
@@ -146,7 +171,10 @@ int App::run(const CommandLine& cl) {
         if (!front->screenshot(cl.screenshot)) shotFailed = true;
         shotDone = true;
       }
-      if (!headless) front->present();
+      if (!headless) {
+        front->present();
+        frameMs.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
+      }
       if (timeFirstFrame && RenderSystem::instance().drawnFrame() >= 0) {
         std::fprintf(stderr, "first frame drawn after %.0f ms\n", msSinceProcessStart());
         timeFirstFrame = false;
@@ -163,7 +191,11 @@ int App::run(const CommandLine& cl) {
   if (!shotDone && front && !front->screenshot(cl.screenshot)) shotFailed = true;
   if (shotFailed) Log::error("could not write the screenshot " + cl.screenshot);
   // A hand-edited store may hold bytes that are not UTF-8: shown replaced, never fatal.
-  if (cl.report) std::cout << report(frame).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+  if (cl.report) {
+    Json r = report(frame);
+    if (!frameMs.empty()) r["frame_ms"] = frameTimes(frameMs);
+    std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+  }
   engine.clear();
   engine.removeSystem(&back);
   front.reset();

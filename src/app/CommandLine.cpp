@@ -36,6 +36,7 @@ std::string CommandLine::usage() {
          "               [--headless] [--frames N] [--dt SECONDS] [--seed N] [--prefs PATH]\n"
          "               [--autoplay] [--report] [--screenshot PATH] [--screenshot-frame N]\n"
          "               [--window WxH] [--input FILE] [--record FILE] [--assets DIR]\n"
+         "               [--quality low|high]\n"
          "       quartet --read-level FILE\n";
 }
 
@@ -105,6 +106,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     } else if (a == "--read-level") {
       if (!value(v) || v.empty()) return fail("--read-level needs a level file");
       c.readLevel = v;
+    } else if (a == "--quality") {
+      if (!value(v) || (v != "low" && v != "high")) return fail("--quality needs low or high");
+      c.quality = v;
     } else if (a == "--assets") {
       if (!value(v) || v.empty()) return fail("--assets needs a folder");
       c.assets = v;

@@ -37,6 +37,7 @@ class GlobalData {
   static constexpr const char* KEY_PLAY_SOUND = "play_sound";
   static constexpr const char* KEY_PHONE_VIBRATE = "phone_vibrate";
   static constexpr const char* KEY_PLAYER_NAME = "player_name";  // a text of at most 16 characters
+  static constexpr const char* KEY_QUALITY = "quality";  // text "low" or "high"; unset: fit the device
   // Written only by resetData; the prefix is followed by slot 0 … MISSILE_MAX-1.
   static constexpr const char* KEY_GAME_LEVEL = "game_level";
   static constexpr const char* KEY_MISSILE_LEVEL = "missile_level";

@@ -75,6 +75,8 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
       {"--scene ../etc", "not a scene name"},
       {"--scene nosuch", "no scene \"nosuch\""},
       {"--bogus", "unknown argument \"--bogus\""},
+      {"--quality medium", "--quality needs low or high"},
+      {"--quality", "--quality needs low or high"},
       {"--input " + badScript, "line 2: unknown event \"jump\""},
       {"--input /nonexistent/script", "cannot read input script"},
       {"--screenshot-frame 3", "--screenshot"},

@@ -2,6 +2,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,68 @@ TEST_P(RenderGoldenTest, FrameMatchesTheCommittedImage) {
   stbi_image_free(ref);
   EXPECT_EQ(differing, 0u) << "pixels differ from " << file << "; first at x " << first % static_cast<size_t>(w)
                            << ", y " << first / static_cast<size_t>(w) << " from the top";
+}
+
+// The low-quality path (no multisampling, as on software GL) draws the same
+// frame as the committed 4x images: wherever the 4x image is flat (its 5 x 5
+// neighbourhood spans fewer than kEdge levels) the pixel keeps within that
+// neighbourhood's colours; only edges, where sampling blends the sides, may
+// differ.
+TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
+  const Golden& g = GetParam();
+  if (!g.testContent) useGameContent();
+  RenderSystem::instance().applyQuality(RenderSystem::Quality::Low);
+  ASSERT_EQ(RenderSystem::instance().msaaSamples(), 0);
+  ASSERT_TRUE(Engine::instance().loadScene(g.scene));
+  frames(g.frames);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
+  const std::string file = std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
+  int gw = 0, gh = 0, n = 0;
+  stbi_set_flip_vertically_on_load(0);
+  unsigned char* ref = stbi_load(file.c_str(), &gw, &gh, &n, 4);
+  ASSERT_NE(ref, nullptr) << file;
+  ASSERT_EQ(gw, w);
+  ASSERT_EQ(gh, h);
+  constexpr int kSame = 3;   // levels of rounding
+  constexpr int kReach = 2;  // a thin line's blend spreads over its neighbours
+  constexpr int kEdge = 24;  // levels across a neighbourhood that make an edge
+  auto at = [&](const uint8_t* img, int x, int y, int c) {
+    return static_cast<int>(img[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 +
+                                static_cast<size_t>(c)]);
+  };
+  size_t outside = 0, differing = 0;
+  int firstX = -1, firstY = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool off = false, differs = false;
+      for (int c = 0; c < 3; ++c) {
+        int v = at(px.data(), x, y, c);
+        differs = differs || std::abs(v - at(ref, x, y, c)) > kSame;
+        int lo = 255, hi = 0;
+        for (int dy = -kReach; dy <= kReach; ++dy)
+          for (int dx = -kReach; dx <= kReach; ++dx) {
+            int r = at(ref, std::clamp(x + dx, 0, w - 1), std::clamp(y + dy, 0, h - 1), c);
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+          }
+        // Away from edges the very colour; on an edge, a sliver thinner than
+        // a pixel may show whole or not at all, so any colour goes.
+        off = off || (hi - lo < kEdge && (v < lo - kSame || v > hi + kSame));
+      }
+      differing += differs;
+      if (off && outside++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  stbi_image_free(ref);
+  // A few strays: where a silhouette's step falls against a faint one.
+  EXPECT_LE(outside, px.size() / 4 / 1000) << "pixels unlike their neighbourhood in " << file << "; first at x "
+                                           << firstX << ", y " << firstY << " from the top";
+  // Only edges may differ: a small share of the frame.
+  EXPECT_LT(differing, px.size() / 4 / 20) << differing << " of " << px.size() / 4 << " pixels differ";
 }
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's

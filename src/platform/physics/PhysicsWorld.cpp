@@ -28,9 +28,13 @@ namespace physics_detail {
 // A pair whose layers stopped colliding loses its manifold at once: Bullet
 // would otherwise keep solving the stale contact points.
 void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  // Two sleepers: Bullet does nothing with the pair (needsCollision says
+  // no), and its stale manifold is dropped when either wakes, before the
+  // solver sees it; contact reports check the layers themselves.
+  if (!a->isActive() && !b->isActive()) return;
   if (pair.m_algorithm) {
-    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     PhysicsWorld* w = PhysicsWorld::existing();
     if (w && !w->pairAllowed(actorOf(a), actorOf(b), true)) {
       pair.m_algorithm->~btCollisionAlgorithm();

@@ -122,6 +122,8 @@ class PhysicsWorld : public EngineSystem {
     Ref<Collider> a, b;
     Ref<Rigidbody> bodyA, bodyB;
     bool trigger = false;
+    int64_t step = -1;    // the last step that saw the pair touching
+    size_t report = 0;    // that step's report of the pair (SIZE_MAX: resting)
   };
   struct Report;
 
@@ -164,9 +166,10 @@ class PhysicsWorld : public EngineSystem {
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;
-  // Touching pairs of the last step, in the order they were found.
+  // Touching pairs of the last step, in the order they began.
   std::vector<std::pair<PairKey, PairState>> m_pairs;
   std::unordered_map<uint64_t, size_t> m_pairIndex;
+  int64_t m_reportStep = 0;
   const std::pair<PairKey, PairState>* findPair(const PairKey& k) const;
   void setPairs(std::vector<std::pair<PairKey, PairState>> pairs);
 

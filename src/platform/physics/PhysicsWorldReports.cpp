@@ -26,11 +26,12 @@ void PhysicsWorld::setPairs(std::vector<std::pair<PairKey, PairState>> pairs) {
 }
 
 void PhysicsWorld::collectReports(std::vector<Report>& out) {
+  // The touching pairs persist in m_pairs: a pair seen again is stamped with
+  // this step and keeps its slot, a resting one goes on untouched, so a
+  // steady scene neither hashes a pair twice nor allocates; only pairs that
+  // begin or end change the containers.
   const size_t kResting = SIZE_MAX;
-  std::vector<PairKey> keys;
-  std::vector<std::pair<PairKey, PairState>> next;
-  std::unordered_map<uint64_t, size_t> index;
-  index.reserve(m_pairs.size() * 2 + 16);
+  const int64_t step = ++m_reportStep;
   out.reserve(m_pairs.size() + 16);
   auto colliderAt = [](PhysicsActor* a, int i) -> Collider* {
     if (a->colliders.empty()) return nullptr;
@@ -42,6 +43,17 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     PhysicsActor* a = rb ? rb->m_actor : nullptr;
     if (!a || !a->body()) return glm::vec3(0.0f);
     return gl(before ? a->preStepVelocity : a->body()->getLinearVelocity());
+  };
+  auto slotOf = [&](const PairKey& key) {
+    auto it = m_pairIndex.find(key.packed());
+    return it == m_pairIndex.end() ? SIZE_MAX : it->second;
+  };
+  // A resting pair that was touching goes on as it was, without a report.
+  auto rest = [&](const PairKey& key) {
+    size_t i = slotOf(key);
+    if (i == SIZE_MAX || m_pairs[i].second.step == step) return;
+    m_pairs[i].second.step = step;
+    m_pairs[i].second.report = kResting;
   };
   int n = m_bt->dispatcher.getNumManifolds();
   for (int m = 0; m < n; ++m) {
@@ -55,28 +67,44 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     // Bullet leaves resting pairs alone while both sides sleep: they stay
     // touching, without a report each step (as engines do).
     bool asleep = !man->getBody0()->isActive() && !man->getBody1()->isActive();
+    auto touchingAt = [&](const btManifoldPoint& pt) {
+      return trigger ? pt.getDistance() < 0 : pt.getDistance() <= kContactOffset || pt.getAppliedImpulse() > 0;
+    };
+    if (asleep && !a0->compound && !a1->compound) {
+      // One collider a side: one pair, whichever of its points touch.
+      Collider* c0 = colliderAt(a0, 0);
+      Collider* c1 = colliderAt(a1, 0);
+      if (!c0 || !c1) continue;
+      PairKey key = c1->instanceId() < c0->instanceId() ? PairKey{c1->instanceId(), c0->instanceId()}
+                                                        : PairKey{c0->instanceId(), c1->instanceId()};
+      size_t i = slotOf(key);
+      if (i == SIZE_MAX || m_pairs[i].second.step == step || !collidersMayTouch(c0, c1)) continue;
+      for (int p = 0; p < man->getNumContacts(); ++p)
+        if (touchingAt(man->getContactPoint(p))) {
+          rest(key);
+          break;
+        }
+      continue;
+    }
     for (int p = 0; p < man->getNumContacts(); ++p) {
       const btManifoldPoint& pt = man->getContactPoint(p);
       Collider* c0 = colliderAt(a0, pt.m_index0);
       Collider* c1 = colliderAt(a1, pt.m_index1);
       if (!c0 || !c1 || !collidersMayTouch(c0, c1)) continue;
-      bool touching = trigger ? pt.getDistance() < 0
-                              : pt.getDistance() <= kContactOffset || pt.getAppliedImpulse() > 0;
-      if (!touching) continue;
+      if (!touchingAt(pt)) continue;
       bool flip = c1->instanceId() < c0->instanceId();
       Collider* ca = flip ? c1 : c0;
       Collider* cb = flip ? c0 : c1;
       PairKey key{ca->instanceId(), cb->instanceId()};
       if (asleep) {
-        if (index.try_emplace(key.packed(), kResting).second)
-          if (auto* was = findPair(key)) next.push_back(*was);
+        rest(key);
         continue;
       }
-      auto [it, fresh] = index.try_emplace(key.packed(), out.size());
-      if (it->second == kResting) continue;
-      if (fresh) {
+      size_t i = slotOf(key);
+      if (i != SIZE_MAX && m_pairs[i].second.step == step && m_pairs[i].second.report == kResting) continue;
+      if (i == SIZE_MAX || m_pairs[i].second.step != step) {
         Report r;
-        r.type = findPair(key) ? Report::Stay : Report::Enter;
+        r.type = i != SIZE_MAX ? Report::Stay : Report::Enter;
         r.trigger = trigger;
         r.a = ca;
         r.b = cb;
@@ -84,11 +112,23 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         r.bodyB = cb->m_placedBody;
         r.velA = velocityOf(ca, r.type == Report::Enter);
         r.velB = velocityOf(cb, r.type == Report::Enter);
+        if (i == SIZE_MAX) {
+          i = m_pairs.size();
+          m_pairs.push_back({key, PairState{}});
+          m_pairIndex.emplace(key.packed(), i);
+        }
+        PairState& st = m_pairs[i].second;
+        st.a = r.a;
+        st.b = r.b;
+        st.bodyA = r.bodyA;
+        st.bodyB = r.bodyB;
+        st.trigger = trigger;
+        st.step = step;
+        st.report = out.size();
         out.push_back(std::move(r));
-        keys.push_back(key);
       }
       if (trigger) continue;
-      Report& r = out[it->second];
+      Report& r = out[m_pairs[i].second.report];
       // Bullet's normal points from body1 towards body0.
       glm::vec3 normal = gl(pt.m_normalWorldOnB);
       if (flip) normal = -normal;
@@ -102,13 +142,11 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       r.impulseOnA += normal * pt.getAppliedImpulse();
     }
   }
-  next.reserve(next.size() + keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const Report& r = out[i];
-    next.push_back({keys[i], PairState{r.a, r.b, r.bodyA, r.bodyB, r.trigger}});
-  }
+  // Pairs not seen this step have ended.
+  bool ended = false;
   for (auto& [key, st] : m_pairs) {
-    if (index.count(key.packed())) continue;
+    if (st.step == step) continue;
+    ended = true;
     Report r;
     r.type = Report::Exit;
     r.trigger = st.trigger;
@@ -120,7 +158,10 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     if (Collider* cb = st.b.get()) r.velB = velocityOf(cb, false);
     out.push_back(std::move(r));
   }
-  setPairs(std::move(next));
+  if (ended) {
+    std::erase_if(m_pairs, [step](const auto& kv) { return kv.second.step != step; });
+    setPairs(std::move(m_pairs));
+  }
 }
 
 void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
@@ -128,10 +169,13 @@ void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
     Collider* c = r.get();
     return c && c->m_actor && c->isActiveAndEnabled() && !isDestroyingUp(c->gameObject());
   };
+  size_t firstGone = 0;
+  while (firstGone < m_pairs.size() && inWorld(m_pairs[firstGone].second.a) && inWorld(m_pairs[firstGone].second.b))
+    ++firstGone;
+  if (firstGone == m_pairs.size()) return;
   std::vector<char> gone(m_pairs.size(), 0);
-  for (size_t i = 0; i < m_pairs.size(); ++i)
+  for (size_t i = firstGone; i < m_pairs.size(); ++i)
     gone[i] = !inWorld(m_pairs[i].second.a) || !inWorld(m_pairs[i].second.b);
-  if (std::find(gone.begin(), gone.end(), 1) == gone.end()) return;
   std::vector<std::pair<PairKey, PairState>> kept;
   kept.reserve(m_pairs.size());
   for (size_t i = 0; i < m_pairs.size(); ++i) {

@@ -16,9 +16,49 @@
 
 using namespace render_detail;
 
+namespace {
+
+// The planes (inside positive) of the view between the eight corners: near
+// face 0-3, far face 4-7, each x then y.
+Planes slicePlanes(const glm::vec3 (&c)[8]) {
+  glm::vec3 centre(0.0f);
+  for (const auto& p : c) centre += p / 8.0f;
+  const int faces[6][3] = {{0, 1, 2}, {4, 5, 6}, {0, 2, 4}, {1, 3, 5}, {0, 1, 4}, {2, 3, 6}};
+  Planes out{};
+  for (int i = 0; i < 6; ++i) {
+    const glm::vec3 &a = c[faces[i][0]], &b = c[faces[i][1]], &d = c[faces[i][2]];
+    glm::vec3 n = glm::cross(b - a, d - a);
+    float len = glm::length(n);
+    if (len <= 0.0f) return Planes{};  // a degenerate view: no plane culls
+    n /= len;
+    float w = -glm::dot(n, a);
+    if (glm::dot(n, centre) + w < 0.0f) {
+      n = -n;
+      w = -w;
+    }
+    out[static_cast<size_t>(i)] = glm::vec4(n, w);
+  }
+  return out;
+}
+
+// True when no shadow of the box, cast along `sweep` (the sun's direction
+// times the longest shadow), can land in the view: some plane has both the
+// box and the box moved by the sweep outside it.
+bool shadowMisses(const Planes& view, const Bounds& b, const glm::vec3& sweep) {
+  for (const auto& p : view) {
+    glm::vec3 n(p);
+    float nearest = glm::dot(n, b.center) + p.w + glm::dot(b.extents, glm::abs(n));
+    if (nearest < 0.0f && nearest + glm::dot(n, sweep) < 0.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The sun's shadow map, fitted around the main camera's near view (in whole
 // units and whole texels, so it does not shimmer as the camera moves): every
-// opaque mesh that casts shadows, depth only.
+// opaque mesh that casts shadows, depth only. A caster is drawn only if its
+// shadow can fall inside the camera's view up to the shadow distance.
 void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
                                  const RenderSettings& env, Light* sun) {
   Gl& g = *m_gl;
@@ -67,13 +107,17 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     glPolygonOffset(1.5f, 3.0f);
     g.shadow.use();
     Planes lp = frustumPlanes(lightVP);
+    // The light box reaches 80 units towards the sun: no shadow is longer.
+    const Planes view = slicePlanes(corners);
+    const glm::vec3 sweep = dir * (2.0f * radius + 80.0f);
     for (Renderer* r : renderers) {
       if (r->kind() != Renderer::Kind::Mesh || !r->castShadows) continue;
       auto* mr = static_cast<MeshRenderer*>(r);
       if (!mr->mesh || mr->mesh->indices.empty()) continue;
       const Material& m = mr->drawMaterial();
       if (m.blends() || m.transparentQueue()) continue;
-      if (outside(lp, mr->bounds())) continue;
+      const Bounds b = mr->bounds();
+      if (outside(lp, b) || shadowMisses(view, b, sweep)) continue;
       GLuint vao = meshVao(*mr->mesh, m_ctx);
       const glm::mat4& model = mr->transform().localToWorld();
       // Software GL sets up every triangle on the calling thread; a solid's

@@ -81,6 +81,24 @@ RenderSystem::~RenderSystem() {
 
 void RenderSystem::setMsaaSamples(int n) { m_msaa = std::clamp(n, 0, 16); }
 
+std::optional<RenderSystem::Quality> RenderSystem::parseQuality(const std::string& s) {
+  if (s == "low") return Quality::Low;
+  if (s == "high") return Quality::High;
+  if (s == "auto") return Quality::Auto;
+  return std::nullopt;
+}
+
+bool RenderSystem::isSoftwareRenderer(const std::string& glRenderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+    if (glRenderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
+void RenderSystem::applyQuality(Quality q) {
+  if (q == Quality::Auto) q = isSoftwareRenderer(m_glRenderer) ? Quality::Low : Quality::High;
+  setMsaaSamples(q == Quality::Low ? 0 : 4);
+}
+
 bool RenderSystem::attachContext(std::string& err) {
   if (m_ctx) return true;
   auto gl = std::make_unique<Gl>();
@@ -141,6 +159,8 @@ bool RenderSystem::attachContext(std::string& err) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
+  const GLubyte* rendererName = glGetString(GL_RENDERER);
+  m_glRenderer = rendererName ? reinterpret_cast<const char*>(rendererName) : "";
   m_gl = std::move(gl);
   m_ctx = m_nextCtx++;
   m_drawnFrame = -1;
@@ -169,6 +189,7 @@ void RenderSystem::detachContext() {
   // generation and upload afresh; their old names went with the context.
   GpuSlot::release = nullptr;
   m_ctx = 0;
+  m_glRenderer.clear();
 }
 
 RenderSystem::OverlayId RenderSystem::addOverlay(std::function<void()> draw, int order) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ class RenderSystem : public EngineSystem {
   // Multisampling of the frame target (0 or 1: none). Default 4.
   void setMsaaSamples(int n);
   int msaaSamples() const { return m_msaa; }
+
+  // How much the device can afford. Low draws without multisampling (on a
+  // software rasteriser 4x costs a third of the frame), High with 4x; Auto
+  // picks Low on a software renderer, High on a GPU.
+  enum class Quality { Auto, Low, High };
+  // "low", "high" or "auto"; nullopt for anything else.
+  static std::optional<Quality> parseQuality(const std::string& s);
+  // GL_RENDERER of the attached context ("" without one).
+  const std::string& glRenderer() const { return m_glRenderer; }
+  // Mesa's software rasterisers name themselves in GL_RENDERER.
+  static bool isSoftwareRenderer(const std::string& glRenderer);
+  // Sets the multisampling for `q` on the attached context's renderer.
+  void applyQuality(Quality q);
 
   // Draws one frame now (render() does this every frame unless drawing on
   // demand, as hidden windows do: they draw only for a screenshot).
@@ -109,6 +123,7 @@ class RenderSystem : public EngineSystem {
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;
+  std::string m_glRenderer;
   bool m_everyFrame = true;
   int64_t m_drawnFrame = -1;
   Stats m_stats;

@@ -22,6 +22,25 @@ std::vector<Canvas*>& Canvas::registry() {
   return r;
 }
 
+std::vector<Canvas*>& Canvas::all() {
+  static std::vector<Canvas*> a;
+  return a;
+}
+
+Canvas::Canvas() { all().push_back(this); }
+
+Canvas::~Canvas() {
+  std::erase(all(), this);
+  std::erase(registry(), this);
+}
+
+Canvas* Canvas::on(const SceneObject* o) {
+  if (!o) return nullptr;
+  for (Canvas* c : all())
+    if (c->gameObject() == o) return o->getComponent<Canvas>();  // the first live one, as before
+  return nullptr;
+}
+
 void Canvas::onEnable() {
   UISystem::ensureInstalled();
   auto& r = registry();
@@ -51,14 +70,14 @@ bool Canvas::isRootCanvas() const { return rootCanvas() == this; }
 Canvas* Canvas::rootCanvas() const {
   Canvas* top = const_cast<Canvas*>(this);
   for (SceneObject* o = gameObject()->parent(); o; o = o->parent())
-    if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) top = c;
+    if (auto* c = on(o); c && c->enabled()) top = c;
   return top;
 }
 
 Canvas* Canvas::canvasOf(const SceneObject* o) {
   Canvas* top = nullptr;
   for (; o; o = o->parent())
-    if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) top = c;
+    if (auto* c = on(o); c && c->enabled()) top = c;
   return top;
 }
 

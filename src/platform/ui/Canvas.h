@@ -15,6 +15,11 @@ class Canvas : public Component {
   // As content and code compare them (0, 1, 2).
   enum RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
 
+  Canvas();
+  ~Canvas() override;
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
   int renderMode = ScreenSpaceOverlay;
   // The camera of mode 1 (and the event camera of mode 2); the main camera when empty.
   Ref<Camera> worldCamera;
@@ -36,10 +41,15 @@ class Canvas : public Component {
   static std::vector<Canvas*> sortedForDrawing();
   // The root canvas that `o` is drawn on, or null.
   static Canvas* canvasOf(const SceneObject* o);
+  // The canvas on `o` itself, enabled or not (as getComponent finds it), or
+  // null. Layout asks this of every UI object; almost none has a canvas, and
+  // the few canvases that exist answer that at once.
+  static Canvas* on(const SceneObject* o);
 
   void onEnable() override;
   void onDisable() override;
 
  private:
-  static std::vector<Canvas*>& registry();
+  static std::vector<Canvas*>& registry();  // the live ones
+  static std::vector<Canvas*>& all();       // every one that exists
 };

@@ -24,7 +24,7 @@ int64_t g_lastPrune = 0;
 constexpr int64_t kPruneEvery = 600;  // frames
 
 Canvas* rootCanvasOn(const SceneObject* o) {
-  auto* c = o->getComponent<Canvas>();
+  auto* c = Canvas::on(o);
   if (!c || !c->enabled()) return nullptr;
   return c->isRootCanvas() ? c : nullptr;
 }
@@ -41,7 +41,7 @@ void prune() {
 }
 
 // Positions one rectangle inside its parent's rectangle of size `ps`.
-void placeInParent(SceneObject* o, const SceneObject* parent, glm::vec2 ps) {
+void placeInParent(SceneObject* o, const SceneObject* parent, glm::vec2 ps, int64_t frame) {
   Transform& t = o->transform();
   RectData& r = t.rect();
   const RectData& pr = parent->transform().rect();
@@ -49,12 +49,12 @@ void placeInParent(SceneObject* o, const SceneObject* parent, glm::vec2 ps) {
   glm::vec2 ref = parentMin + ps * glm::mix(r.anchorMin, r.anchorMax, r.pivot);
   glm::vec3 lp = t.localPosition();
   glm::vec2 cur(lp.x, lp.y);
-  auto it = g_written.find(o->instanceId());
-  bool movedByCode = it != g_written.end() ? cur != it->second.local : cur != glm::vec2(0.0f);
+  auto [it, first] = g_written.try_emplace(o->instanceId());
+  bool movedByCode = first ? cur != glm::vec2(0.0f) : cur != it->second.local;
   if (movedByCode) r.anchoredPosition = cur - ref;
   glm::vec2 target = ref + r.anchoredPosition;
   if (target != cur) t.setLocalPosition(glm::vec3(target, lp.z));
-  g_written[o->instanceId()] = {target, Time::frameCount()};
+  it->second = {target, frame};
 }
 
 void setIfChanged(Transform& t, const glm::vec3& p, const glm::quat& q, const glm::vec3& s) {
@@ -63,16 +63,24 @@ void setIfChanged(Transform& t, const glm::vec3& p, const glm::quat& q, const gl
   if (t.localScale() != s) t.setLocalScale(s);
 }
 
-void syncTreeFrom(SceneObject* o, const SceneObject* parentWithRect, glm::vec2 parentSize) {
+// Sizes come down the walk: a child's is its parent's, passed in, times its
+// anchor span plus its sizeDelta (what RectLayout::size works out upwards).
+void syncTreeFrom(SceneObject* o, const SceneObject* parentWithRect, glm::vec2 parentSize, int64_t frame) {
   bool rect = o->transform().hasRect();
+  glm::vec2 mine(0.0f);
   if (rect) {
-    if (rootCanvasOn(o))
+    const RectData& r = o->transform().rect();
+    if (rootCanvasOn(o)) {
       RectLayout::sync(o);  // the canvas root: screen size and placement
-    else if (parentWithRect)
-      placeInParent(o, parentWithRect, parentSize);
+      mine = RectLayout::size(o);
+    } else if (parentWithRect) {
+      placeInParent(o, parentWithRect, parentSize, frame);
+      mine = parentSize * (r.anchorMax - r.anchorMin) + r.sizeDelta;
+    } else {
+      mine = r.sizeDelta;
+    }
   }
-  glm::vec2 mine = rect ? RectLayout::size(o) : glm::vec2(0.0f);
-  for (SceneObject* c : o->children()) syncTreeFrom(c, rect ? o : nullptr, mine);
+  for (SceneObject* c : o->children()) syncTreeFrom(c, rect ? o : nullptr, mine, frame);
 }
 
 }  // namespace
@@ -130,7 +138,7 @@ void RectLayout::syncOne(SceneObject* o, const SceneObject* parentWithRect) {
     syncCanvasRoot(o);
     return;
   }
-  if (parentWithRect) placeInParent(o, parentWithRect, size(parentWithRect));
+  if (parentWithRect) placeInParent(o, parentWithRect, size(parentWithRect), Time::frameCount());
 }
 
 void RectLayout::sync(SceneObject* o) {
@@ -150,7 +158,7 @@ void RectLayout::syncTree(SceneObject* root) {
   SceneObject* p = root->parent();
   bool parentRect = p && p->transform().hasRect();
   if (parentRect) sync(p);
-  syncTreeFrom(root, parentRect ? p : nullptr, parentRect ? size(p) : glm::vec2(0.0f));
+  syncTreeFrom(root, parentRect ? p : nullptr, parentRect ? size(p) : glm::vec2(0.0f), Time::frameCount());
 }
 
 std::array<glm::vec3, 4> RectLayout::worldCorners(SceneObject* o) {

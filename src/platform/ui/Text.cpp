@@ -24,13 +24,17 @@ REGISTER_COMPONENT(Text) {
 
 int Text::effectiveFontSize() const {
   if (!bestFit || text.empty() || fontSize <= 0) return fontSize;
-  glm::ivec2 m = Font::measure(text, spec(fontSize));
   Rect r = RectLayout::localRect(gameObject());
+  FitKey key{text, font, fontSize, minFontSize, fontStyle, lineSpacing, glm::vec2(r.width, r.height)};
+  if (m_fitSize >= 0 && key == m_fitKey) return m_fitSize;
+  glm::ivec2 m = Font::measure(text, spec(fontSize));
   float k = 1.0f;
   if (m.x > 0 && r.width > 0 && m.x > r.width) k = std::min(k, r.width / static_cast<float>(m.x));
   if (m.y > 0 && r.height > 0 && m.y > r.height) k = std::min(k, r.height / static_cast<float>(m.y));
   int size = static_cast<int>(std::floor(static_cast<float>(fontSize) * k));
-  return std::max(std::min(minFontSize, fontSize), size);
+  m_fitKey = std::move(key);
+  m_fitSize = std::max(std::min(minFontSize, fontSize), size);
+  return m_fitSize;
 }
 
 Font::Spec Text::spec(int pixelSize) const {
@@ -58,16 +62,18 @@ const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
   int px = std::clamp(static_cast<int>(std::lround(static_cast<float>(size) * pixelsPerUnit)), 1, 1024);
   int outlinePx = outlineDistance > 0 ? std::clamp(static_cast<int>(std::lround(outlineDistance * px / size)), 1, px) : 0;
   int h = alignment % 3;
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "|%d|%d|%d|%.3f|%.3f,%.3f,%.3f|%.3f,%.3f,%.3f,%.3f|%d", px, fontStyle, h, lineSpacing,
-                color.r, color.g, color.b, outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a, outlinePx);
-  std::string key = text + "|" + font + buf;
-  if (key != m_rasterKey) {
-    m_rasterKey = key;
+  const bool tinted = outlinePx == 0;  // coloured by the vertices
+  Color fill = tinted ? Color(1, 1, 1, 1) : Color(color.r, color.g, color.b, 1.0f);
+  Color outline = tinted ? Color(0, 0, 0, 0) : outlineColor;
+  const bool same = m_hasRasterKey && m_rasterKey.px == px && m_rasterKey.style == fontStyle &&
+                    m_rasterKey.hAlign == h && m_rasterKey.outlinePx == outlinePx &&
+                    m_rasterKey.lineSpacing == lineSpacing && m_rasterKey.fill == fill &&
+                    m_rasterKey.outline == outline && m_rasterKey.text == text && m_rasterKey.font == font;
+  if (!same) {
+    m_rasterKey = RasterKey{text, font, px, fontStyle, h, outlinePx, lineSpacing, fill, outline};
+    m_hasRasterKey = true;
     m_rasterPx = px;
-    Color fill = color;
-    fill.a = 1.0f;
-    if (!Font::rasterise(text, spec(px), h, fill, outlineColor, outlinePx, m_metrics)) {
+    if (!Font::rasterise(text, spec(px), h, fill, outline, outlinePx, m_metrics)) {
       m_raster.reset();
     } else {
       if (!m_raster || m_raster->width() != m_metrics.width || m_raster->height() != m_metrics.height) {
@@ -90,7 +96,7 @@ const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
   float bx = h == 0 ? r.xMin() : h == 1 ? r.center().x - w * 0.5f : r.xMax() - w;
   float top = v == 0 ? r.yMax() : v == 1 ? r.center().y + hh * 0.5f : r.yMin() + hh;
   glm::vec2 p0(bx - pad, top - hh - pad), p1(bx + w + pad, top + pad);
-  Color c = Color(1, 1, 1, color.a) * tint;
+  Color c = (tinted ? color : Color(1, 1, 1, color.a)) * tint;
   UIQuad quad;
   quad.pos[0] = {p0.x, p0.y};
   quad.pos[1] = {p0.x, p1.y};

@@ -50,8 +50,30 @@ class Text : public Graphic {
   const std::shared_ptr<Texture>& raster() const { return m_raster; }
 
  private:
+  // What a raster was made from: the same key, the same pixels. The fill
+  // colour counts only with an outline; a plain text is rasterised white and
+  // coloured by its vertices, so a colour animation never rasterises again.
+  struct RasterKey {
+    std::string text, font;
+    int px = 0, style = 0, hAlign = 0, outlinePx = 0;
+    float lineSpacing = 0.0f;
+    Color fill, outline;
+    bool operator==(const RasterKey&) const = default;
+  };
+  // The best-fit size for this text in this rectangle, measured once.
+  struct FitKey {
+    std::string text, font;
+    int fontSize = 0, minFontSize = 0, style = 0;
+    float lineSpacing = 0.0f;
+    glm::vec2 rect{0.0f};
+    bool operator==(const FitKey&) const = default;
+  };
+
   std::shared_ptr<Texture> m_raster;
-  std::string m_rasterKey;
+  RasterKey m_rasterKey;
+  bool m_hasRasterKey = false;
   Font::Raster m_metrics;
   int m_rasterPx = 0;
+  mutable FitKey m_fitKey;
+  mutable int m_fitSize = -1;
 };

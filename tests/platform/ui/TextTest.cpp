@@ -106,6 +106,48 @@ TEST_F(TextTest, BestFitShrinksALongLabelToItsRectangle) {
   EXPECT_EQ(t->effectiveFontSize(), 60);
   t->text = "Go";
   EXPECT_EQ(t->effectiveFontSize(), 72) << "short texts keep their size";
+  // A changed rectangle fits again (the size is kept per text and rectangle).
+  t->text = "No-gravity race";
+  t->minFontSize = 10;
+  int wide = t->effectiveFontSize();
+  t->transform().rect().sizeDelta = {150, 100};
+  int narrow = t->effectiveFontSize();
+  EXPECT_LT(narrow, wide);
+  EXPECT_LE(Font::measure(t->text, t->spec(narrow)).x, 150);
+  t->transform().rect().sizeDelta = {300, 100};
+  EXPECT_EQ(t->effectiveFontSize(), wide);
+}
+
+// A plain text's colour is its vertices' (an animated colour draws the same
+// raster); an outlined text bakes the fill beside its outline, so its raster
+// follows the colour. Either way the drawn colour is the one set.
+TEST_F(TextTest, ColourChangesTintPlainTextsAndRedrawOutlinedOnes) {
+  for (bool outlined : {false, true}) {
+    Text* t = makeText("Level 3", 48);
+    if (outlined) t->outlineDistance = 3;
+    t->color = Color(1, 0, 0, 1);
+    std::vector<UIQuad> q;
+    const Texture* first = t->populate(q, 1.0f);
+    ASSERT_NE(first, nullptr);
+    const uint64_t version = first->version();
+    t->color = Color(0, 0.5f, 1, 0.8f);
+    q.clear();
+    const Texture* second = t->populate(q, 1.0f);
+    ASSERT_EQ(q.size(), 1u);
+    ASSERT_EQ(second, first);
+    EXPECT_EQ(second->version() != version, outlined) << (outlined ? "outlined" : "plain");
+    // The middle of a glyph stroke (opaque, and bluer than the dark outline):
+    // the fill as drawn, raster times vertex colour.
+    const auto& px = second->pixels();
+    size_t best = 3;
+    for (size_t i = 3; i < px.size(); i += 4)
+      if (px[i] > px[best] || (px[i] == px[best] && px[i - 1] > px[best - 1])) best = i;
+    glm::vec3 drawn = glm::vec3(px[best - 3], px[best - 2], px[best - 1]) / 255.0f * glm::vec3(q[0].col[0]);
+    EXPECT_NEAR(drawn.r, 0.0f, 0.02f);
+    EXPECT_NEAR(drawn.g, 0.5f, 0.02f);
+    EXPECT_NEAR(drawn.b, 1.0f, 0.02f);
+    EXPECT_NEAR(q[0].col[0].a, 0.8f, 1e-5f);
+  }
 }
 
 struct AlignCase {
