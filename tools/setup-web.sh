@@ -10,8 +10,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-PACKAGES=(emscripten chromium dpkg-dev
-  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core)
+PACKAGES=(emscripten chromium dpkg-dev tcl gcc make cmake
+  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core fonts-wqy-microhei)
 SOURCES=(libsdl2 libsdl2-ttf libsdl2-mixer freetype bullet sqlite3)
 DEPS=build-web/deps
 
