@@ -39,7 +39,6 @@ struct Run {
   int frame = 0;
   double last = 0.0;
   double frameMsSum = 0.0;
-  int timedFrames = 0;
   bool firstFrameTold = false;
 };
 Run* g_run = nullptr;
@@ -60,7 +59,6 @@ void oneFrame() {
   engine.frame(dt);
   r.front->present();
   r.frameMsSum += emscripten_get_now() - start;
-  ++r.timedFrames;
   if (!r.firstFrameTold && RenderSystem::instance().drawnFrame() >= 0) {
     r.firstFrameTold = true;
     quartet_first_frame(emscripten_get_now());
@@ -127,10 +125,12 @@ EMSCRIPTEN_KEEPALIVE int quartet_rect(const char* name, float* out) {
   return 1;
 }
 
-// Frames run so far and their mean time in milliseconds (update and draw).
+// Frames run so far and the milliseconds they took in all (update and draw).
 EMSCRIPTEN_KEEPALIVE void quartet_frame_stats(double* out) {
   out[0] = g_run ? g_run->frame : 0;
-  out[1] = g_run && g_run->timedFrames ? g_run->frameMsSum / g_run->timedFrames : 0.0;
+  out[1] = g_run ? g_run->frameMsSum : 0.0;
 }
+
+EMSCRIPTEN_KEEPALIVE const char* quartet_scene() { return Engine::instance().sceneName().c_str(); }
 }
 #endif
