@@ -131,6 +131,9 @@ EMSCRIPTEN_KEEPALIVE void quartet_frame_stats(double* out) {
   out[1] = g_run ? g_run->frameMsSum : 0.0;
 }
 
+// Stops the frames (a test reads a store that no longer changes).
+EMSCRIPTEN_KEEPALIVE void quartet_pause() { emscripten_pause_main_loop(); }
+
 EMSCRIPTEN_KEEPALIVE const char* quartet_scene() { return Engine::instance().sceneName().c_str(); }
 }
 #endif

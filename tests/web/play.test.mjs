@@ -118,8 +118,10 @@ test('the browser build plays Balloon Gun from the menu and keeps the store over
   const t0 = Date.now();
   await page.waitForFunction((n) => window.quartet.stats().frames >= n, { timeout: PLAY_MS, polling: 100 },
     start.frames + PLAY_FRAMES);
-  const end = await page.evaluate(() => window.quartet.stats());
   const wallMs = Date.now() - t0;
+  // Paused, the game writes nothing more: what the report shows is what must survive.
+  await page.evaluate(() => window.quartet.pause());
+  const end = await page.evaluate(() => window.quartet.stats());
   const played = await report(page, seen);
   assert.equal(played.scene, 'balloongun');
   assert.ok(played.frames >= start.frames + PLAY_FRAMES);

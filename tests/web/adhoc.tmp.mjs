@@ -1,0 +1,18 @@
+import puppeteer from 'puppeteer-core';
+import http from 'node:http'; import fs from 'node:fs'; import path from 'node:path';
+const site = '/work/wt-web/build-web';
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const server = http.createServer((req, res) => { const n = new URL(req.url, 'http://x').pathname; const f = path.join(site, n === '/' ? 'index.html' : n);
+  if (!fs.existsSync(f)) { res.writeHead(404).end(); return; } res.writeHead(200, { 'Content-Type': types[path.extname(f)] || 'application/octet-stream' }); fs.createReadStream(f).pipe(res); });
+await new Promise((ok) => server.listen(8765, '127.0.0.1', ok));
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox', '--disable-background-networking', '--user-data-dir=/tmp/adhoc-prof'], defaultViewport: { width: 1280, height: 800 } });
+const page = await browser.newPage();
+page.on('console', (m) => console.log('console:', m.text()));
+await page.goto('http://127.0.0.1:8765/?scene=balloongun');
+await page.waitForFunction(() => window.quartet && window.quartet.firstFrameMs !== null, { timeout: 120000 });
+await new Promise((r) => setTimeout(r, 3000));
+await page.screenshot({ path: '/tmp/adhoc-wide.png' });
+await page.keyboard.press('Escape');
+await new Promise((r) => setTimeout(r, 3000));
+await page.screenshot({ path: '/tmp/adhoc-esc.png' });
+await browser.close(); server.close();
