@@ -68,10 +68,10 @@ void oneFrame() {
 }  // namespace
 
 int WebApp::run(const std::vector<std::string>& args) {
-  static Run run;
-  g_run = &run;
-  run.cl = CommandLine::parse(args);
-  const CommandLine& cl = run.cl;
+  static Run state;
+  g_run = &state;
+  state.cl = CommandLine::parse(args);
+  const CommandLine& cl = state.cl;
   if (!cl.error.empty()) {
     std::fprintf(stderr, "quartet: %s\n", cl.error.c_str());
     return 2;
@@ -81,8 +81,8 @@ int WebApp::run(const std::vector<std::string>& args) {
     std::fprintf(stderr, "quartet: no scene \"%s\"\n", cl.scene.c_str());
     return 2;
   }
-  run.front = FrontEnd::create();
-  if (!run.front || !run.front->open(cl.windowW, cl.windowH, true)) {
+  state.front = FrontEnd::create();
+  if (!state.front || !state.front->open(cl.windowW, cl.windowH, true)) {
     std::fprintf(stderr, "quartet: no WebGL 2 canvas\n");
     return 1;
   }
@@ -93,9 +93,9 @@ int WebApp::run(const std::vector<std::string>& args) {
   Time::reset();
   Input::reset();
   Engine& engine = Engine::instance();
-  engine.addSystem(&run.back);
+  engine.addSystem(&state.back);
   if (!engine.loadScene(cl.scene)) Log::error("scene \"" + cl.scene + "\" did not load; it stays empty");
-  run.last = emscripten_get_now();
+  state.last = emscripten_get_now();
   emscripten_set_main_loop(oneFrame, 0, 0);
   return 0;
 }
