@@ -20,6 +20,11 @@
 
 namespace fs = std::filesystem;
 
+#ifdef __EMSCRIPTEN__
+// The page copies the store to IndexedDB after each committed write.
+extern "C" void quartet_store_committed();
+#endif
+
 namespace {
 
 // The kind column keeps the type a value was written with, so an int never
@@ -202,6 +207,9 @@ bool runWrite(sqlite3_stmt* st, const std::string& what) {
   sqlite3_clear_bindings(st);
   if (rc == SQLITE_DONE) {
     noteStoreWorks();
+#ifdef __EMSCRIPTEN__
+    if (g_store.txnDepth == 0 && !g_store.path.empty()) quartet_store_committed();
+#endif
     return true;
   }
   dropOpenTransaction();
@@ -685,7 +693,12 @@ bool Prefs::transaction(const std::function<bool()>& body) {
   g_store.txnDepth = 0;
   ok = ok && !g_store.txnFailed;
   g_store.txnFailed = false;
-  if (ok && execTxn("COMMIT", "commit")) return true;
+  if (ok && execTxn("COMMIT", "commit")) {
+#ifdef __EMSCRIPTEN__
+    if (!g_store.path.empty()) quartet_store_committed();
+#endif
+    return true;
+  }
   if (!sqlite3_get_autocommit(g_store.db)) sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
   return false;
 }

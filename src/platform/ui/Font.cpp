@@ -2,13 +2,18 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "platform/base/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/scene/Resources.h"
+#endif
 
 namespace {
 
@@ -34,7 +39,9 @@ struct FontCache {
   ~FontCache() {
     for (auto& [k, f] : fonts)
       if (f.font) TTF_CloseFont(f.font);
+#ifndef __EMSCRIPTEN__
     if (fontconfig) FcFini();
+#endif
   }
 };
 FontCache& cache() {
@@ -65,6 +72,18 @@ const FaceFile& resolve(const std::string& pattern) {
   auto it = m.find(pattern);
   if (it != m.end()) return it->second;
   FaceFile f;
+#ifdef __EMSCRIPTEN__
+  // The browser has no font folders: the build packs these files with the assets.
+  static const std::map<std::string, std::string> kPacked = {
+      {Font::kDefault, "fonts/DejaVuSans-Bold.ttf"},
+      {Font::kCjk, "fonts/wqy-microhei.ttc"},
+      {Font::kLast, "fonts/DejaVuSans.ttf"},
+  };
+  if (auto p = kPacked.find(pattern); p != kPacked.end()) {
+    if (auto file = Resources::find(p->second, {""})) f.file = *file;
+  }
+  if (f.file.empty()) Log::error("font: no packed font for \"" + pattern + "\"");
+#else
   cache();  // exists before fontconfig starts, so its teardown runs FcFini last
   if (FcInit()) {
     cache().fontconfig = true;
@@ -85,6 +104,7 @@ const FaceFile& resolve(const std::string& pattern) {
     }
   }
   if (f.file.empty()) Log::error("font: fontconfig finds no font for \"" + pattern + "\"");
+#endif
   return m.emplace(pattern, f).first->second;
 }
 
