@@ -1,6 +1,8 @@
 // LevelDataMngr's mapping between level records and the stream's object
 // graph. It needs only the nrbf library, so the fuzz target builds it alone.
 #include <charconv>
+#include <cstdlib>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -281,8 +283,17 @@ std::string LevelDataMngr::floatJson(float f) {
   if (std::isnan(f)) return "\"NaN\"";
   if (std::isinf(f)) return f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
   char buf[32];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // The web build's libc++ has no float to_chars: the shortest %g that reads back the same.
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  std::string s(buf);
+#else
   auto r = std::to_chars(buf, buf + sizeof buf, f);
   std::string s(buf, r.ptr);
+#endif
   // Keep it a float literal, so "-0.0" keeps its sign when read back.
   if (s.find_first_of(".e") == std::string::npos) s += ".0";
   return s;

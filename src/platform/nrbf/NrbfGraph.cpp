@@ -1,13 +1,24 @@
 #include "platform/nrbf/NrbfGraph.h"
 
-#include <bit>
+#include <cstring>
+
+namespace {
+// std::bit_cast, which the web build's standard library lacks.
+template <class To, class From>
+To bitsAs(const From& v) {
+  static_assert(sizeof(To) == sizeof(From));
+  To out;
+  std::memcpy(&out, &v, sizeof out);
+  return out;
+}
+}  // namespace
 
 NrbfValue NrbfValue::int32(int32_t v) {
   return primitive(NrbfPrimitive::Int32, static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
-NrbfValue NrbfValue::single(float v) { return primitive(NrbfPrimitive::Single, std::bit_cast<uint32_t>(v)); }
-float NrbfValue::asSingle() const { return std::bit_cast<float>(static_cast<uint32_t>(bits)); }
-double NrbfValue::asDouble() const { return std::bit_cast<double>(bits); }
+NrbfValue NrbfValue::single(float v) { return primitive(NrbfPrimitive::Single, bitsAs<uint32_t>(v)); }
+float NrbfValue::asSingle() const { return bitsAs<float>(static_cast<uint32_t>(bits)); }
+double NrbfValue::asDouble() const { return bitsAs<double>(bits); }
 
 const NrbfObject* NrbfGraph::find(int32_t id) const {
   auto it = m_index.find(id);
