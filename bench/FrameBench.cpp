@@ -21,6 +21,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/StaticBatcher.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Engine.h"
@@ -78,8 +79,9 @@ struct World {
 
 // 500 cubes and spheres (one in six a sphere) in a 20 x 25 field on a grass
 // plane, five glossy toy colours, the game's sun with soft shadows, and a
-// portrait camera looking down on all of it (nothing is culled).
-World buildScene() {
+// portrait camera looking down on all of it (nothing is culled). `still`
+// marks the field and the ground static, as a stage's scenery is.
+World buildScene(bool still = false) {
   Engine::instance().clear();
   Time::reset();
   World w;
@@ -99,6 +101,7 @@ World buildScene() {
 
   auto add = [&](SceneObject* o) {
     auto* mr = o->getComponent<MeshRenderer>();
+    mr->isStatic = still;
     w.placed.push_back({mr->mesh, o->transform().localToWorld(), mr->drawMaterial().color});
   };
   SceneObject* ground = MeshRenderer::createPrimitive("plane", nullptr, "ground");
@@ -195,7 +198,7 @@ int defaultMsaaHere() {
 }
 
 // msaa -1: the game's default for this renderer.
-void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui) {
+void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool still = false) {
   GlScope gl;
   if (!gl.ok()) {
     state.SkipWithError("no GL context");
@@ -208,11 +211,11 @@ void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui) {
   rs.setMsaaSamples(msaa >= 0 ? msaa : defaultMsaaHere());
   // Hidden windows draw only for screenshots; this one must draw every frame.
   rs.setDrawEveryFrame(true);
-  buildScene();
+  buildScene(still);
   if (!shadows) Light::sun()->shadows = Light::None;
   if (ui) buildUi();
-  // First frames upload meshes, textures and text rasters.
-  for (int i = 0; i < 3; ++i) Engine::instance().frame(1.0f / 60.0f);
+  // First frames upload meshes, textures and text rasters, and merge what is static.
+  for (int i = 0; i < StaticBatcher::kSettleUpdates + 3; ++i) Engine::instance().frame(1.0f / 60.0f);
   glFinish();
   int64_t missed = 0;
   const double cpu0 = processCpuMs();
@@ -227,6 +230,8 @@ void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui) {
   const RenderSystem::Stats& st = rs.lastFrame();
   state.counters["meshDraws"] = st.drawCalls - st.shadowCasters - st.cameras;  // less the sky
   state.counters["shadowCasters"] = st.shadowCasters;
+  state.counters["drawCalls"] = st.drawCalls;
+  state.counters["batched"] = st.batchedRenderers;
   state.counters["uiDraws"] = UIRenderer::instance().lastDrawCalls();
   state.counters["uiQuads"] = UIRenderer::instance().lastQuads();
   state.counters["msaa"] = rs.msaaSamples();
@@ -450,6 +455,9 @@ void BM_FrameBareSameSettings(benchmark::State& state) {
   state.counters["msaa"] = gl.ok() ? defaultMsaaHere() : 0;
 }
 BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same frame with the field marked static: merged per colour.
+void BM_FrameEngineDefaultStatic(benchmark::State& state) { engineFrame(state, -1, true, true, true); }
+BENCHMARK(BM_FrameEngineDefaultStatic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBareSameSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

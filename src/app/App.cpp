@@ -193,7 +193,13 @@ int App::run(const CommandLine& cl) {
   // A hand-edited store may hold bytes that are not UTF-8: shown replaced, never fatal.
   if (cl.report) {
     Json r = report(frame);
-    if (!frameMs.empty()) r["frame_ms"] = frameTimes(frameMs);
+    if (!frameMs.empty()) {
+      r["frame_ms"] = frameTimes(frameMs);
+      const auto& st = RenderSystem::instance().lastFrame();
+      r["last_frame"] = {{"draw_calls", st.drawCalls},         {"triangles", st.triangles},
+                         {"shadow_casters", st.shadowCasters}, {"static_batches", st.staticBatches},
+                         {"batched_renderers", st.batchedRenderers}};
+    }
     std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   }
   engine.clear();

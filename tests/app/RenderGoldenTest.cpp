@@ -12,7 +12,9 @@
 #include "GlRequired.h"
 #include "SceneFixture.h"
 #include "app/FrontEnd.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/StaticBatcher.h"
 #include "platform/scene/Engine.h"
 
 // Whole frames against committed images, byte for byte: Mesa's software GL
@@ -135,6 +137,63 @@ TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
                                            << firstX << ", y " << firstY << " from the top";
   // Only edges may differ: a small share of the frame.
   EXPECT_LT(differing, px.size() / 4 / 20) << differing << " of " << px.size() / 4 << " pixels differ";
+}
+
+// The Balloon Gun's stage scenery, merged, draws the frame it draws part by
+// part (but for rounding where a vertex lands), with fewer draw calls; a
+// merged part that moves draws where it moved to at once.
+using StaticBatchingTest = RenderGoldenTest;
+
+TEST_F(StaticBatchingTest, MergedSceneryDrawsTheSameFrameAndFollowsAMove) {
+  useGameContent();
+  RenderSystem& rs = RenderSystem::instance();
+  ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
+  frames(30);
+  auto draw = [&](bool batching, std::vector<uint8_t>& px) {
+    rs.setStaticBatching(batching);
+    for (int i = 0; i <= (batching ? StaticBatcher::kSettleUpdates : 0); ++i) rs.drawFrame();
+    int w = 0, h = 0;
+    EXPECT_TRUE(rs.readPixels(px, w, h));
+    return rs.lastFrame();
+  };
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int by) {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a[i + c]) - int(b[i + c])) > by) {
+          ++n;
+          break;
+        }
+    return n;
+  };
+  std::vector<uint8_t> merged, apart;
+  const RenderSystem::Stats withBatches = draw(true, merged);
+  const RenderSystem::Stats without = draw(false, apart);
+  ASSERT_GT(withBatches.batchedRenderers, 10);
+  EXPECT_EQ(without.batchedRenderers, 0);
+  EXPECT_LT(withBatches.drawCalls + withBatches.batchedRenderers / 2, without.drawCalls);
+  EXPECT_LE(differing(merged, apart, 3), merged.size() / 4 / 1000);
+
+  draw(true, merged);
+  // The largest merged part: its move shows.
+  MeshRenderer* part = nullptr;
+  float size = 0.0f;
+  for (Renderer* r : Renderer::all())
+    if (r->kind() == Renderer::Kind::Mesh && rs.drawsMerged(*static_cast<MeshRenderer*>(r)) &&
+        glm::length(r->bounds().extents) > size) {
+      part = static_cast<MeshRenderer*>(r);
+      size = glm::length(r->bounds().extents);
+    }
+  ASSERT_NE(part, nullptr);
+  part->transform().translate({1.5f, 0.4f, 0.0f}, true);
+  std::vector<uint8_t> movedMerged, movedApart;
+  rs.setStaticBatching(true);
+  rs.drawFrame();  // the first frame after the move
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs.readPixels(movedMerged, w, h));
+  draw(false, movedApart);
+  EXPECT_GT(differing(movedMerged, merged, 3), 100u) << "the move does not show";
+  EXPECT_EQ(differing(movedMerged, movedApart, 0), 0u);
 }
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's

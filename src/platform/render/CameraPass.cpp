@@ -23,8 +23,9 @@ float cutoff(const Material& m) { return m.isKeywordEnabled("_ALPHATEST_ON") ? m
 }  // namespace
 
 CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Stats& stats,
-                       const RenderSystem::Shadow& shadow, const RenderSettings& env, const Light* sun, uint32_t ctx)
-    : m_rs(rs), g(gl), m_stats(stats), m_shadow(shadow), m_env(env), m_ctx(ctx) {
+                       const RenderSystem::Shadow& shadow, const StaticBatcher& batcher, const RenderSettings& env,
+                       const Light* sun, uint32_t ctx)
+    : m_rs(rs), g(gl), m_stats(stats), m_shadow(shadow), m_batcher(batcher), m_env(env), m_ctx(ctx) {
   m_sunDir = sun ? -glm::normalize(sun->transform().forward()) : glm::vec3(0, 1, 0);
   m_sunColor = sun ? glm::vec3(sun->color) * sun->intensity : glm::vec3(0.0f);
   m_ambSky = glm::vec3(env.ambientSkyColor) * env.ambientIntensity;
@@ -104,7 +105,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     Bounds b = r->bounds();
     if (r->kind() == Renderer::Kind::Mesh) {
       auto* mr = static_cast<MeshRenderer*>(r);
-      if (!mr->mesh || mr->mesh->indices.empty() || outside(planes, b)) continue;
+      if (!mr->mesh || mr->mesh->indices.empty() || m_batcher.batches(*mr) || outside(planes, b)) continue;
     } else if (r->kind() == Renderer::Kind::Particles) {
       if (static_cast<ParticleSystem*>(r)->particleCount() == 0) continue;
     }
@@ -115,6 +116,14 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     } else {
       m_opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents)});
     }
+  }
+  for (const auto& batch : m_batcher.all()) {
+    if (!(cam->cullingMask & (1 << (batch->layer & 31)))) continue;
+    const Bounds& b = batch->mesh.bounds;
+    if (outside(planes, b)) continue;
+    const Material& m = *batch->material;
+    float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
+    m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get()});
   }
   // Opaque: near to far, so hidden pixels are rejected before shading
   // (software GL and many phone GPUs are bound by fill). Big things like
@@ -161,6 +170,10 @@ void CameraPass::bindTexture(const Texture* t) {
 }
 
 void CameraPass::drawItem(const Item& it) {
+  if (it.batch) {
+    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows, *it.m);
+    return;
+  }
   switch (it.r->kind()) {
     case Renderer::Kind::Mesh: drawMesh(static_cast<MeshRenderer*>(it.r), *it.m); break;
     case Renderer::Kind::Line: drawLine(static_cast<LineRenderer*>(it.r), *it.m); break;
@@ -170,10 +183,13 @@ void CameraPass::drawItem(const Item& it) {
 }
 
 void CameraPass::drawMesh(MeshRenderer* mr, const Material& m) {
+  drawMeshAt(*mr->mesh, mr->transform().localToWorld(), mr->receiveShadows, m);
+}
+
+void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
   bool lit = m.shader != "unlit";
   GlProgram& p = lit ? g.standard : g.unlit;
   useProgram(p, lit ? 0 : 1);
-  const glm::mat4& model = mr->transform().localToWorld();
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
   if (m_curMat != &m) {
@@ -197,12 +213,12 @@ void CameraPass::drawMesh(MeshRenderer* mr, const Material& m) {
   p.set("uModel", model);
   if (lit) {
     p.set("uNormalMat", glm::transpose(glm::inverse(m3)));
-    p.set("uReceiveShadow", mr->receiveShadows ? 1.0f : 0.0f);
+    p.set("uReceiveShadow", receiveShadows ? 1.0f : 0.0f);
   }
-  glBindVertexArray(meshVao(*mr->mesh, m_ctx));
-  glDrawElements(GL_TRIANGLES, mr->mesh->gpu.count, GL_UNSIGNED_INT, nullptr);
+  glBindVertexArray(meshVao(mesh, m_ctx));
+  glDrawElements(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr);
   ++m_stats.drawCalls;
-  m_stats.triangles += mr->mesh->gpu.count / 3;
+  m_stats.triangles += mesh.gpu.count / 3;
 }
 
 void CameraPass::flushSprites(const Material& m, const Texture* tex) {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/RenderGl.h"
+#include "platform/render/StaticBatcher.h"
 
 class Camera;
 class LineRenderer;
@@ -25,15 +26,16 @@ class TrailRenderer;
 class CameraPass {
  public:
   CameraPass(RenderSystem& rs, RenderSystem::Gl& g, RenderSystem::Stats& stats, const RenderSystem::Shadow& shadow,
-             const RenderSettings& env, const Light* sun, uint32_t ctx);
+             const StaticBatcher& batcher, const RenderSettings& env, const Light* sun, uint32_t ctx);
   void draw(Camera* cam, const std::vector<Renderer*>& renderers);
 
  private:
   struct Item {
-    Renderer* r;
+    Renderer* r;  // null for a static batch
     const Material* m;
     int queue;
     float dist;
+    const StaticBatcher::Batch* batch = nullptr;
   };
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);
@@ -42,6 +44,7 @@ class CameraPass {
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
   void drawMesh(MeshRenderer* mr, const Material& m);
+  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);
   void drawParticles(ParticleSystem* ps, const Material& m);
@@ -55,6 +58,7 @@ class CameraPass {
   RenderSystem::Gl& g;
   RenderSystem::Stats& m_stats;
   const RenderSystem::Shadow& m_shadow;
+  const StaticBatcher& m_batcher;
   const RenderSettings& m_env;
   uint32_t m_ctx;
   // The same for every camera of the frame.

@@ -6,6 +6,7 @@
 REGISTER_COMPONENT(MeshRenderer) {
   t.base<Renderer>();
   t.field("mesh", &MeshRenderer::mesh);
+  t.field("static", &MeshRenderer::isStatic);
 }
 
 Bounds MeshRenderer::bounds() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/render/Mesh.h"
@@ -8,6 +9,12 @@
 class MeshRenderer : public Renderer {
  public:
   std::shared_ptr<Mesh> mesh;
+  // Scenery that stays put ("static" in content): the renderer may merge it
+  // with others of its material into one mesh. Moving, hiding or changing
+  // it is still drawn right; it only costs a rebuild.
+  bool isStatic = false;
+  // The build of the static batches that drew this renderer (internal).
+  mutable uint64_t batchStamp = 0;
 
   Kind kind() const override { return Kind::Mesh; }
   Bounds bounds() const override;

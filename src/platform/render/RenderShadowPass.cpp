@@ -13,6 +13,7 @@
 #include "platform/render/RenderGl.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/StaticBatcher.h"
 
 using namespace render_detail;
 
@@ -113,31 +114,44 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     for (Renderer* r : renderers) {
       if (r->kind() != Renderer::Kind::Mesh || !r->castShadows) continue;
       auto* mr = static_cast<MeshRenderer*>(r);
-      if (!mr->mesh || mr->mesh->indices.empty()) continue;
+      if (!mr->mesh || mr->mesh->indices.empty() || m_batcher->batches(*mr)) continue;
       const Material& m = mr->drawMaterial();
       if (m.blends() || m.transparentQueue()) continue;
       const Bounds b = mr->bounds();
       if (outside(lp, b) || shadowMisses(view, b, sweep)) continue;
-      GLuint vao = meshVao(*mr->mesh, m_ctx);
       const glm::mat4& model = mr->transform().localToWorld();
       // Software GL sets up every triangle on the calling thread; a solid's
       // faces turned from the sun are covered by those facing it, so they go.
       int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
-      if (cull != shadowCull) {
-        if (cull == 0) glDisable(GL_CULL_FACE);
-        if (shadowCull == 0) glEnable(GL_CULL_FACE);
-        if (cull != 0) glFrontFace(cull == 2 ? GL_CCW : GL_CW);
-        shadowCull = cull;
-      }
-      g.shadow.set("uMvp", lightVP * model);
-      glBindVertexArray(vao);
-      glDrawElements(GL_TRIANGLES, mr->mesh->gpu.count, GL_UNSIGNED_INT, nullptr);
-      ++m_stats.shadowCasters;
-      ++m_stats.drawCalls;
+      drawShadowCaster(*mr->mesh, model, cull, lightVP, shadowCull);
+    }
+    // Merged scenery: mirrored parts were turned when merged.
+    for (const auto& batch : m_batcher->all()) {
+      if (!batch->castShadows) continue;
+      const Bounds& b = batch->mesh.bounds;
+      if (outside(lp, b) || shadowMisses(view, b, sweep)) continue;
+      drawShadowCaster(batch->mesh, glm::mat4(1.0f), batch->closed ? 1 : 0, lightVP, shadowCull);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CW);
     m_shadow->on = true;
   }
+}
+
+void RenderSystem::drawShadowCaster(const Mesh& mesh, const glm::mat4& model, int cull, const glm::mat4& lightVP,
+                                    int& shadowCull) {
+  Gl& g = *m_gl;
+  GLuint vao = meshVao(mesh, m_ctx);
+  if (cull != shadowCull) {
+    if (cull == 0) glDisable(GL_CULL_FACE);
+    if (shadowCull == 0) glEnable(GL_CULL_FACE);
+    if (cull != 0) glFrontFace(cull == 2 ? GL_CCW : GL_CW);
+    shadowCull = cull;
+  }
+  g.shadow.set("uMvp", lightVP * model);
+  glBindVertexArray(vao);
+  glDrawElements(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr);
+  ++m_stats.shadowCasters;
+  ++m_stats.drawCalls;
 }

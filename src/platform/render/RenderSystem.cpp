@@ -23,6 +23,7 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/ShaderSources.h"
+#include "platform/render/StaticBatcher.h"
 #include "platform/render/Texture.h"
 #include "platform/render/TrailRenderer.h"
 #include "platform/scene/Engine.h"
@@ -71,7 +72,14 @@ RenderSystem& RenderSystem::instance() {
   return r;
 }
 
-RenderSystem::RenderSystem() : m_shadow(std::make_unique<Shadow>()) {}
+RenderSystem::RenderSystem() : m_shadow(std::make_unique<Shadow>()), m_batcher(std::make_unique<StaticBatcher>()) {}
+
+bool RenderSystem::drawsMerged(const MeshRenderer& r) const { return m_batcher->batches(r); }
+
+void RenderSystem::setStaticBatching(bool on) {
+  m_batching = on;
+  if (!on) m_batcher->clear();
+}
 
 RenderSystem::~RenderSystem() {
   // Exit without a detach: the context is gone, so only forget the names.
@@ -184,6 +192,7 @@ void RenderSystem::detachContext() {
   glDeleteRenderbuffers(3, rbs);
   GLuint texs[] = {g.colorTex, g.shadowTex};
   glDeleteTextures(2, texs);
+  m_batcher->clear();
   m_gl.reset();
   // Meshes and textures still holding names of this context see a new
   // generation and upload afresh; their old names went with the context.
@@ -261,6 +270,9 @@ void RenderSystem::drawFrame() {
   Light* sun = Light::sun();
   std::vector<Camera*> cams = Camera::allCameras();
   const auto& renderers = Renderer::all();
+  if (m_batching) m_batcher->update(renderers);
+  m_stats.staticBatches = static_cast<int>(m_batcher->all().size());
+  for (const auto& b : m_batcher->all()) m_stats.batchedRenderers += b->members;
 
   // 1. The sun's shadow map.
   drawShadowMap(cams, renderers, env, sun);
@@ -275,7 +287,7 @@ void RenderSystem::drawFrame() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  CameraPass pass(*this, g, m_stats, *m_shadow, env, sun, m_ctx);
+  CameraPass pass(*this, g, m_stats, *m_shadow, *m_batcher, env, sun, m_ctx);
   for (Camera* cam : cams) pass.draw(cam, renderers);
 
   // 3. Overlays.

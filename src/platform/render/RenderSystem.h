@@ -13,8 +13,10 @@
 class Camera;
 class Light;
 class Mesh;
+class MeshRenderer;
 class RenderSettings;
 class Renderer;
+class StaticBatcher;
 class Texture;
 
 // Draws the frame when a GL context exists (the window front end attaches
@@ -73,10 +75,16 @@ class RenderSystem : public EngineSystem {
   void drawFrame();
   void setDrawEveryFrame(bool on) { m_everyFrame = on; }
   bool drawsEveryFrame() const { return m_everyFrame; }
-  // Multisampling and drawing every frame back to their defaults.
+  // Static mesh renderers merged into a few meshes (see StaticBatcher). Default on.
+  void setStaticBatching(bool on);
+  bool staticBatching() const { return m_batching; }
+  // True when `r` was last drawn as part of a merged mesh.
+  bool drawsMerged(const MeshRenderer& r) const;
+  // Multisampling, drawing every frame and batching back to their defaults.
   void resetOptions() {
     m_msaa = 4;
     m_everyFrame = true;
+    setStaticBatching(true);
   }
   // The engine frame (Time::frameCount) last drawn; -1 before any.
   int64_t drawnFrame() const { return m_drawnFrame; }
@@ -100,6 +108,8 @@ class RenderSystem : public EngineSystem {
     int particles = 0;
     int cameras = 0;
     int shadowCasters = 0;
+    int staticBatches = 0;     // merged meshes standing for static renderers
+    int batchedRenderers = 0;  // static renderers they stand for
   };
   const Stats& lastFrame() const { return m_stats; }
 
@@ -112,6 +122,7 @@ class RenderSystem : public EngineSystem {
   bool ensureFrameTarget(int width, int height, int samples);
   void drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
                      const RenderSettings& env, Light* sun);
+  void drawShadowCaster(const Mesh& mesh, const glm::mat4& model, int cull, const glm::mat4& lightVP, int& shadowCull);
   void drawOverlays(int width, int height);
   void resolveFrame(int width, int height);
 
@@ -120,6 +131,8 @@ class RenderSystem : public EngineSystem {
   struct Shadow;
   std::unique_ptr<Gl> m_gl;
   std::unique_ptr<Shadow> m_shadow;
+  std::unique_ptr<StaticBatcher> m_batcher;
+  bool m_batching = true;
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;
