@@ -549,7 +549,9 @@ void PhysicsWorld::writeBack() {
     if (a->kind != PhysicsActor::Kind::Body || !a->inWorld) continue;
     if (a->kinematic) {
       if (!a->moved) continue;
-    } else if (same(a->body()->getWorldTransform(), a->lastWritten)) {
+    } else if (!a->body()->isActive() || same(a->body()->getWorldTransform(), a->lastWritten)) {
+      // Bullet puts an island to sleep before it integrates, so a body
+      // asleep after the step did not move in it; its last move was written.
       continue;
     }
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});
