@@ -82,6 +82,7 @@ void PhysicsWorld::resetBullet() {
   m_bt = std::make_unique<Bullet>(this);
   m_bt->world.setGravity(bt(m_gravity));
   m_seq = 0;
+  m_posesDirty = true;
   std::vector<Rigidbody*> bodies = m_bodies;
   m_bodies.clear();
   for (Rigidbody* rb : bodies) {

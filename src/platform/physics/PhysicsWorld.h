@@ -163,6 +163,11 @@ class PhysicsWorld : public EngineSystem {
   std::vector<ConfigurableJoint*> m_joints;
   std::unordered_map<const SceneObject*, Rigidbody*> m_bodyByObject;
   bool m_placementDirty = false;
+  // Transform::changeCount() at the last sync, and whether something other
+  // than a transform (a move request, a rebuilt or added actor) needs
+  // the pose walk: together they let a sync skip the walk when nothing moved.
+  uint64_t m_changesSeen = ~0ull;
+  bool m_posesDirty = true;
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;

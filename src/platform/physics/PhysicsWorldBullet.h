@@ -120,6 +120,9 @@ struct PhysicsWorld::Report {
   Ref<Collider> a, b;
   Ref<Rigidbody> bodyA, bodyB;
   std::vector<ContactPoint> points;  // seen from a
+  // False when no component on either side may take this report's
+  // collision callback: its points and impulse are not gathered.
+  bool wantPoints = false;
   glm::vec3 impulseOnA{0.0f};
   glm::vec3 velA{0.0f}, velB{0.0f};
 };

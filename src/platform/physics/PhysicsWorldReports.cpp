@@ -12,6 +12,31 @@ using namespace physics_detail;
 // ---------------------------------------------------------------------------
 // Reports
 
+namespace {
+
+uint8_t callbackOf(int type, bool trigger) {
+  static constexpr uint8_t kBits[2][3] = {
+      {Component::kCollisionEnter, Component::kCollisionStay, Component::kCollisionExit},
+      {Component::kTriggerEnter, Component::kTriggerStay, Component::kTriggerExit}};
+  return kBits[trigger ? 1 : 0][type];
+}
+
+bool objectMayHandle(const SceneObject* o, uint8_t callback) {
+  for (const auto& c : o->components())
+    if (c && c->mayHandle(callback)) return true;
+  return false;
+}
+
+// A side's reports go to the collider's object and to its body's object.
+bool sideMayHandle(const Collider* c, const Rigidbody* body, uint8_t callback) {
+  if (!c) return false;
+  if (objectMayHandle(c->gameObject(), callback)) return true;
+  return body && body->gameObject() != c->gameObject() &&
+         objectMayHandle(body->gameObject(), callback);
+}
+
+}  // namespace
+
 const std::pair<PhysicsWorld::PairKey, PhysicsWorld::PairState>* PhysicsWorld::findPair(
     const PairKey& k) const {
   auto it = m_pairIndex.find(k.packed());
@@ -81,7 +106,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       if (i == SIZE_MAX || m_pairs[i].second.step == step || !collidersMayTouch(c0, c1)) continue;
       for (int p = 0; p < man->getNumContacts(); ++p)
         if (touchingAt(man->getContactPoint(p))) {
-          rest(key);
+          m_pairs[i].second.step = step;
+          m_pairs[i].second.report = kResting;
           break;
         }
       continue;
@@ -112,6 +138,10 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         r.bodyB = cb->m_placedBody;
         r.velA = velocityOf(ca, r.type == Report::Enter);
         r.velB = velocityOf(cb, r.type == Report::Enter);
+        if (!trigger) {
+          uint8_t cb0 = callbackOf(r.type, false);
+          r.wantPoints = sideMayHandle(ca, r.bodyA.get(), cb0) || sideMayHandle(cb, r.bodyB.get(), cb0);
+        }
         if (i == SIZE_MAX) {
           i = m_pairs.size();
           m_pairs.push_back({key, PairState{}});
@@ -129,6 +159,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       }
       if (trigger) continue;
       Report& r = out[m_pairs[i].second.report];
+      if (!r.wantPoints) continue;
       // Bullet's normal points from body1 towards body0.
       glm::vec3 normal = gl(pt.m_normalWorldOnB);
       if (flip) normal = -normal;
@@ -212,6 +243,8 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
       const Ref<Rigidbody>& selfBody = side == 0 ? r.bodyA : r.bodyB;
       const Ref<Rigidbody>& otherBody = side == 0 ? r.bodyB : r.bodyA;
       if (!self || !other) break;
+      const uint8_t callback = callbackOf(r.type, r.trigger);
+      if (!sideMayHandle(self.get(), selfBody.get(), callback)) continue;
       Ref<SceneObject> targets[2] = {Ref<SceneObject>(self->gameObject()), nullptr};
       if (Rigidbody* sb = selfBody.get())
         if (sb->gameObject() != self->gameObject()) targets[1] = Ref<SceneObject>(sb->gameObject());
@@ -234,7 +267,7 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
           // Anything may have gone during the previous call.
           if (!self || !other || !target) break;
           Component* c = cr.get();
-          if (!c || !c->isActiveAndEnabled()) continue;
+          if (!c || !c->isActiveAndEnabled() || !c->mayHandle(callback)) continue;
           if (r.trigger) {
             switch (r.type) {
               case Report::Enter:

@@ -104,6 +104,9 @@ bool PhysicsWorld::ensureColliderShape(Collider* c, bool onBody) {
 }
 
 void PhysicsWorld::detectChanges() {
+  // Scale lives in the transforms: with none changed since the last sync,
+  // no built shape can be off scale.
+  const bool transformsChanged = Transform::changeCount() != m_changesSeen;
   for (auto& ap : m_actors) {
     PhysicsActor* a = ap.get();
     uint32_t bits = 0, mask = 0;
@@ -118,6 +121,7 @@ void PhysicsWorld::detectChanges() {
         a->shapeDirty = true;
         continue;
       }
+      if (!transformsChanged) continue;
       // Scale changes bump the transform's version (its own or via a parent).
       uint64_t v = c->transform().version();
       if (v != c->m_scaleSeen) {
@@ -163,6 +167,7 @@ void PhysicsWorld::colliderTransform(const PhysicsActor* a, const Collider* c,
 
 void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->shapeDirty = false;
+  m_posesDirty = true;
   bool onBody = a->rb != nullptr;
   // Old shapes stay alive until Bullet has let go of them.
   std::vector<std::unique_ptr<btCollisionShape>> old;
@@ -266,6 +271,7 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
     a->object->forceActivationState(a->rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   }
   a->inWorld = true;
+  m_posesDirty = true;
   ++a->generation;
 }
 
@@ -365,6 +371,7 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
     a->hasMoveRot = true;
     a->moveRot = glm::normalize(*rot);
   }
+  m_posesDirty = true;
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
@@ -489,7 +496,15 @@ void PhysicsWorld::sync(bool full) {
   if (full)
     for (auto& a : m_actors)
       if (a->kind == PhysicsActor::Kind::Body) applySettings(a.get(), false);
-  syncPoses();
+  // Every pose check keys on a transform version, a move request or a
+  // rebuilt actor (a centre is part of every shape key, so a moved centre
+  // rebuilds); with none of them, the walk would change nothing.
+  uint64_t changes = Transform::changeCount();
+  if (m_posesDirty || changes != m_changesSeen) {
+    m_posesDirty = false;
+    syncPoses();
+  }
+  m_changesSeen = changes;
   if (full) syncJoints();
 }
 
@@ -534,7 +549,9 @@ void PhysicsWorld::writeBack() {
     if (a->kind != PhysicsActor::Kind::Body || !a->inWorld) continue;
     if (a->kinematic) {
       if (!a->moved) continue;
-    } else if (same(a->body()->getWorldTransform(), a->lastWritten)) {
+    } else if (!a->body()->isActive() || same(a->body()->getWorldTransform(), a->lastWritten)) {
+      // Bullet puts an island to sleep before it integrates, so a body
+      // asleep after the step did not move in it; its last move was written.
       continue;
     }
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});

@@ -1,5 +1,6 @@
 #pragma once
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -47,12 +48,26 @@ class Component : public Object {
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
-  virtual void onCollisionEnter(const Collision&) {}
-  virtual void onCollisionStay(const Collision&) {}
-  virtual void onCollisionExit(const Collision&) {}
-  virtual void onTriggerEnter(Collider*) {}
-  virtual void onTriggerStay(Collider*) {}
-  virtual void onTriggerExit(Collider*) {}
+  // The defaults note that they ran, so physics learns which callbacks a
+  // component does without and stops preparing (or sending) what only they
+  // would get. An override must not call them.
+  virtual void onCollisionEnter(const Collision&) { m_noHandler |= kCollisionEnter; }
+  virtual void onCollisionStay(const Collision&) { m_noHandler |= kCollisionStay; }
+  virtual void onCollisionExit(const Collision&) { m_noHandler |= kCollisionExit; }
+  virtual void onTriggerEnter(Collider*) { m_noHandler |= kTriggerEnter; }
+  virtual void onTriggerStay(Collider*) { m_noHandler |= kTriggerStay; }
+  virtual void onTriggerExit(Collider*) { m_noHandler |= kTriggerExit; }
+
+  enum Callback : uint8_t {
+    kCollisionEnter = 1,
+    kCollisionStay = 2,
+    kCollisionExit = 4,
+    kTriggerEnter = 8,
+    kTriggerStay = 16,
+    kTriggerExit = 32,
+  };
+  // False once the component is known to do nothing on any of `callbacks`.
+  bool mayHandle(uint8_t callbacks) const { return (m_noHandler & callbacks) != callbacks; }
   virtual void onParticleCollision(SceneObject*) {}
 
   // Starts a routine hosted by this component; empty when the host is not
@@ -76,6 +91,7 @@ class Component : public Object {
   bool m_live = false;  // onEnable ran and onDisable has not
   bool m_destroyed = false;
   int m_slot = -1;
+  uint8_t m_noHandler = 0;  // Callback bits whose default ran
   std::vector<std::pair<std::string, MessageHandler>> m_messages;
 };
 

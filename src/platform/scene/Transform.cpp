@@ -14,6 +14,7 @@ Transform* Transform::parent() const {
 
 void Transform::markDirty() {
   ++m_version;
+  ++s_changes;
   // Invariant: a dirty transform has only dirty descendants, so stop early.
   if (m_dirty) return;
   m_dirty = true;

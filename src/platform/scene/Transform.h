@@ -66,6 +66,9 @@ class Transform {
   // means an unchanged world pose (physics relies on it).
   uint64_t version() const { return m_version; }
   void markDirty();
+  // Bumped by every change of any transform: while it stands still, no
+  // world pose anywhere has changed (physics skips its pose walk on it).
+  static uint64_t changeCount() { return s_changes; }
 
   static glm::quat eulerToQuat(const glm::vec3& deg);
   static glm::vec3 quatToEuler(const glm::quat& q);
@@ -83,4 +86,5 @@ class Transform {
   mutable glm::mat4 m_world{1.0f};
   mutable glm::quat m_worldRot{1, 0, 0, 0};
   uint64_t m_version = 0;
+  inline static uint64_t s_changes = 0;
 };

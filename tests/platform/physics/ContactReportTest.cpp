@@ -243,4 +243,45 @@ TEST_F(ContactReportTest, KinematicAndStaticBodiesDoNotReportToEachOther) {
   EXPECT_TRUE(log->events.empty());
 }
 
+// Takes only stay reports, and keeps the last one's contacts.
+class StayContacts : public Component {
+ public:
+  void onCollisionStay(const Collision& c) override {
+    ++stays;
+    contacts = c.contacts;
+  }
+  int stays = 0;
+  std::vector<ContactPoint> contacts;
+};
+
+// Points are gathered only while some component on a side takes the
+// report; one added to a pair that has gone on for a while without any
+// must still get them, wherever it sits.
+TEST_F(ContactReportTest, AHandlerAddedToAPairWithoutOneGetsItsContactPoints) {
+  struct Case {
+    const char* where;
+    float normalY;  // the contacts' normal as the handler's side sees it
+  };
+  for (const Case& c : {Case{"box", 1.0f}, Case{"ground", -1.0f}, Case{"body of a child collider", 1.0f}}) {
+    SCOPED_TRACE(c.where);
+    Engine::instance().clear();
+    SceneObject* g = ground();
+    SceneObject* body = SceneObject::create("body");
+    body->transform().setPosition({0, 0.75f, 0});
+    body->addComponent<Rigidbody>();
+    SceneObject* foot = SceneObject::create("foot", body);
+    foot->transform().setLocalPosition({0, -0.25f, 0});
+    foot->addComponent<BoxCollider>()->size = {1, 0.5f, 1};
+    seconds(0.5f);  // touching, with Stay reports that nothing takes
+    std::string where = c.where;
+    SceneObject* holder = where == "ground" ? g : where == "box" ? foot : body;
+    auto* log = holder->addComponent<StayContacts>();
+    frames(3);
+    EXPECT_GT(log->stays, 0);
+    ASSERT_FALSE(log->contacts.empty());
+    EXPECT_NEAR(log->contacts[0].normal.y, c.normalY, 0.01f);
+    EXPECT_NEAR(log->contacts[0].point.y, 0.0f, 0.02f);
+  }
+}
+
 }  // namespace

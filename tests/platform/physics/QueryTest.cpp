@@ -276,3 +276,42 @@ TEST_F(PhysicsQueryTest, QueriesOnAnEmptyWorldFindNothing) {
 }
 
 }  // namespace
+
+// A query that finds nothing changed lets the next ones skip their pose
+// walk; each kind of move made after such a query must still be seen.
+TEST_F(PhysicsQueryTest, EveryMoveAfterAnIdleQueryIsSeenByTheNext) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject* holder, SceneObject* target)> move;
+    glm::vec3 rayFrom;  // straight down from here hits the target after the move
+  };
+  const Case cases[] = {
+      {"own position", [](SceneObject*, SceneObject* t) { t->transform().setPosition({8, 0, 0}); },
+       {8, 10, 0}},
+      {"parent position",
+       [](SceneObject* h, SceneObject*) { h->transform().setPosition({0, 0, 8}); }, {3, 10, 8}},
+      {"parent rotation",
+       [](SceneObject* h, SceneObject*) { h->transform().setEulerAngles({0, 0, 90}); },
+       {0, 10, 0}},
+      {"centre", [](SceneObject*, SceneObject* t) { t->getComponent<BoxCollider>()->center = {0, 0, -6}; },
+       {3, 10, -6}},
+  };
+  for (bool onBody : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (onBody ? ", kinematic compound child" : ", static"));
+      Engine::instance().clear();
+      SceneObject* holder = SceneObject::create("holder");
+      if (onBody) holder->addComponent<Rigidbody>()->isKinematic = true;
+      SceneObject* target = staticBox("target", {3, 0, 0}, {1, 1, 1});
+      target->setParent(holder);
+      frames(1);
+      ASSERT_TRUE(Physics::raycast({3, 10, 0}, {0, -1, 0}));
+      ASSERT_TRUE(Physics::raycast({3, 10, 0}, {0, -1, 0}));  // nothing moved in between
+      c.move(holder, target);
+      RaycastHit hit;
+      ASSERT_TRUE(Physics::raycast(c.rayFrom, {0, -1, 0}, hit));
+      EXPECT_EQ(hit.gameObject(), target);
+      EXPECT_FALSE(Physics::raycast({3, 10, 0}, {0, -1, 0}));
+    }
+  }
+}

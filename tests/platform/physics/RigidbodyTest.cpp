@@ -321,3 +321,31 @@ TEST_F(RigidbodyTest, DeactivatedBodyLeavesTheWorldAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Write-back passes over bodies that sleep after a step: the step in which
+// a heap falls asleep must still have reached every transform.
+TEST_F(RigidbodyTest, TransformsHoldTheBodiesPosesWhileAHeapFallsAsleep) {
+  ground();
+  std::vector<SceneObject*> boxes;
+  for (int i = 0; i < 8; ++i)
+    boxes.push_back(dynamicBox("box" + std::to_string(i),
+                               {(i % 3) * 0.7f - 0.7f, 0.6f + i * 1.1f, (i % 2) * 0.4f}));
+  bool allAsleep = false;
+  for (int step = 0; step < 900 && !allAsleep; ++step) {
+    fixedSteps(1);
+    allAsleep = true;
+    for (SceneObject* b : boxes) {
+      auto* rb = b->getComponent<Rigidbody>();
+      allAsleep = allAsleep && rb->isSleeping();
+      glm::vec3 d = b->transform().position() - rb->position();
+      ASSERT_LT(glm::length(d), 1e-5f) << b->name << " at step " << step;
+      ASSERT_GT(std::abs(glm::dot(b->transform().rotation(), rb->rotation())), 1.0f - 1e-5f)
+          << b->name << " at step " << step;
+    }
+  }
+  EXPECT_TRUE(allAsleep);
+}
+
+}  // namespace
