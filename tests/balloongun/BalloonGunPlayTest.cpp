@@ -2,6 +2,8 @@
 // only and must win levels; the command line reports the result.
 #include <gtest/gtest.h>
 
+#include "GameRun.h"
+
 #include <cstdio>
 #include <string>
 
@@ -72,19 +74,10 @@ TEST_F(BalloonGunPlayTest, TheDemoPlayerIsOffWithoutAutoplay) {
 
 // The command line, as a person would run it.
 TEST(BalloonGunCommandLine, AnAutoplayRunReportsTheLevelWonAndTheCoinsEarned) {
-  TempDir dir;
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene balloongun --autoplay --frames 2600 --report" +
-                    " --prefs " + dir.file("prefs.db") + " 2>" + dir.file("err.txt");
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(p);
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  EXPECT_EQ(status, 0);
-  auto nl = out.find_last_of('\n', out.size() - 2);
-  Json r = Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-  ASSERT_FALSE(r.is_discarded()) << out;
+  GameRun run = GameRun::headless("--scene balloongun --autoplay --frames 2600");
+  EXPECT_EQ(run.status, 0);
+  const Json& r = run.report;
+  ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_EQ(r["prefs"]["balloongun.current_level"], 1);
   EXPECT_GT(r["prefs"]["coins"].get<int>(), 0);
   EXPECT_EQ(r["controller"]["type"], "BalloonGun");

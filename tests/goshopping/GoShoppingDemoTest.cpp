@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameRun.h"
 #include "GoShoppingTestKit.h"
 #include "core/RunReport.h"
 
@@ -95,22 +96,10 @@ TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) 
 }
 
 TEST(GoShoppingDemoCommandLine, TheReportShowsTheLevelAdvanced) {
-  char tmpl[] = "/tmp/quartet_gs_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string cmd = std::string(QUARTET_BINARY) +
-                    " --scene goshopping --headless --autoplay --frames 9000 --report --prefs " + dir +
-                    "/prefs.db 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  auto j = nlohmann::json::parse(out, nullptr, false);
-  ASSERT_FALSE(j.is_discarded()) << out;
+  GameRun run = GameRun::headless("--scene goshopping --autoplay --frames 9000");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto& j = run.report;
+  ASSERT_FALSE(j.is_discarded()) << run.out;
   EXPECT_EQ(j["scene"], "goshopping");
   EXPECT_GE(reportedLevel(j["prefs"]), 1);
   EXPECT_GT(j["prefs"]["coins"].get<int>(), 0);

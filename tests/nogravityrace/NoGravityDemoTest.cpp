@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameRun.h"
 #include "SceneFixture.h"
 
 #include "core/RunReport.h"
@@ -85,22 +86,10 @@ TEST_F(NoGravityDemoLong, WinsAllEightLevelsInARow) {
 
 // The same through the command line: 90 s of frames, and the report line.
 TEST(NoGravityDemoCommandLine, TheReportShowsTheLevelAdvanced) {
-  char tmpl[] = "/tmp/quartet_ngr_XXXXXX";
-  std::string dir = mkdtemp(tmpl);
-  std::string cmd = std::string(QUARTET_BINARY) +
-                    " --scene nogravityrace --headless --autoplay --frames 5400 --report --prefs " + dir +
-                    "/prefs.db 2>/dev/null";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = pclose(p);
-  std::filesystem::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-  auto j = nlohmann::json::parse(out, nullptr, false);
-  ASSERT_FALSE(j.is_discarded()) << out;
+  GameRun run = GameRun::headless("--scene nogravityrace --autoplay --frames 5400");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const auto& j = run.report;
+  ASSERT_FALSE(j.is_discarded()) << run.out;
   EXPECT_EQ(j["scene"], "nogravityrace");
   EXPECT_LE(j["game_time"].get<double>(), 90.0 + 1e-3);
   EXPECT_GE(reportedLevel(j["prefs"]), 1);
