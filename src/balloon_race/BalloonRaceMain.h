@@ -21,15 +21,8 @@ class Text;
 // player's figure finishes (a win paid by the stage part it rests on) or
 // crashes (a loss). Modes as every controller's: 0 start screen, 1 level
 // start, 2 racing, 3 won, 4 lost, -3 success screen, -4 failure screen.
-class BalloonRaceMain : public MainController {
+class BalloonRaceMain : public MainController, public LevelFlowModes {
  public:
-  static constexpr int32_t MODE_START = LevelFlow::MODE_START;
-  static constexpr int32_t MODE_LEVEL_START = LevelFlow::MODE_LEVEL_START;
-  static constexpr int32_t MODE_PLAYING = LevelFlow::MODE_PLAYING;
-  static constexpr int32_t MODE_WON = LevelFlow::MODE_WON;
-  static constexpr int32_t MODE_LOST = LevelFlow::MODE_LOST;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = LevelFlow::MODE_SUCCESS_SCREEN;
-  static constexpr int32_t MODE_FAILED_SCREEN = LevelFlow::MODE_FAILED_SCREEN;
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
   static constexpr const char* PLAYER_NAME = "You";

@@ -19,8 +19,9 @@ class Text;
 //
 // Modes follow one convention: a positive mode is an order carried out once,
 // on the next update without a pending wait; a negative one is a resting state.
-class LevelFlow {
- public:
+// The mode values of the convention; a controller that follows the shared
+// flow inherits them, so MyMain::MODE_WON is LevelFlow::MODE_WON.
+struct LevelFlowModes {
   static constexpr int32_t MODE_START = 0;
   static constexpr int32_t MODE_LEVEL_START = 1;
   static constexpr int32_t MODE_PLAYING = 2;
@@ -28,6 +29,10 @@ class LevelFlow {
   static constexpr int32_t MODE_LOST = 4;
   static constexpr int32_t MODE_SUCCESS_SCREEN = -3;
   static constexpr int32_t MODE_FAILED_SCREEN = -4;
+};
+
+class LevelFlow : public LevelFlowModes {
+ public:
 
   // Counts `waitTime` down by this frame's game time (stopping at 0); true
   // while a wait was pending, when the controller handles no mode this frame.

@@ -12,15 +12,8 @@ class Text;
 // The template main controller: the shared level flow (LevelFlow) and
 // nothing else. The level logic of a mini-game sets MODE_WON / MODE_LOST and
 // may set _waitTime first.
-class XXXMain : public MainController {
+class XXXMain : public MainController, public LevelFlowModes {
  public:
-  static constexpr int32_t MODE_START = LevelFlow::MODE_START;
-  static constexpr int32_t MODE_LEVEL_START = LevelFlow::MODE_LEVEL_START;
-  static constexpr int32_t MODE_PLAYING = LevelFlow::MODE_PLAYING;
-  static constexpr int32_t MODE_WON = LevelFlow::MODE_WON;
-  static constexpr int32_t MODE_LOST = LevelFlow::MODE_LOST;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = LevelFlow::MODE_SUCCESS_SCREEN;
-  static constexpr int32_t MODE_FAILED_SCREEN = LevelFlow::MODE_FAILED_SCREEN;
 
   // ---- Settings (content) ----
   Ref<SceneObject> world;

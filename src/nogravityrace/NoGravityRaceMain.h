@@ -26,15 +26,8 @@ class XProgress;
 // The far view frames the course's whole width inside the play area between
 // the HUD bands and slides up and down the shaft with the astronaut; a win
 // pays coins at once; the settings panel pauses play while it is open.
-class NoGravityRaceMain : public MainController {
+class NoGravityRaceMain : public MainController, public LevelFlowModes {
  public:
-  static constexpr int32_t MODE_START = LevelFlow::MODE_START;
-  static constexpr int32_t MODE_LEVEL_START = LevelFlow::MODE_LEVEL_START;
-  static constexpr int32_t MODE_PLAYING = LevelFlow::MODE_PLAYING;
-  static constexpr int32_t MODE_WON = LevelFlow::MODE_WON;
-  static constexpr int32_t MODE_LOST = LevelFlow::MODE_LOST;
-  static constexpr int32_t MODE_SUCCESS_SCREEN = LevelFlow::MODE_SUCCESS_SCREEN;
-  static constexpr int32_t MODE_FAILED_SCREEN = LevelFlow::MODE_FAILED_SCREEN;
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SceneFixture.h"
+#include "BackKeyScene.h"
 
 #include <functional>
 #include <string>
@@ -32,26 +32,8 @@
 namespace {
 
 // Real scenes with the back key installed, as a run of the game has it.
-class BackKeyTest : public SceneFixture {
+class BackKeyTest : public BackKeyScene {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
-    Engine::instance().addSystem(&back);
-  }
-  void TearDown() override {
-    Engine::instance().removeSystem(&back);
-    SceneFixture::TearDown();
-  }
-  static void tapNamed(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(3);
-  }
   static void pressBack() {
     Input::queueBack();
     frames(1);
@@ -61,7 +43,6 @@ class BackKeyTest : public SceneFixture {
     Text* t = o ? o->getComponent<Text>() : nullptr;
     return t ? t->text : "<none>";
   }
-  BackKey back;
 };
 
 // Sets the time scale every frame, as some games do.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SceneFixture.h"
+#include "BackKeyScene.h"
 
 #include <string>
 
@@ -27,26 +27,8 @@
 
 namespace {
 
-class ToolkitSceneTest : public SceneFixture {
+class ToolkitSceneTest : public BackKeyScene {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
-    Engine::instance().addSystem(&back);
-  }
-  void TearDown() override {
-    Engine::instance().removeSystem(&back);
-    SceneFixture::TearDown();
-  }
-  static void tapNamed(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(3);
-  }
   // Every active text under the canvas fits its box, has its glyphs and,
   // on a portrait screen, is on screen.
   static void expectTextsFit(glm::ivec2 screen) {
@@ -67,7 +49,6 @@ class ToolkitSceneTest : public SceneFixture {
       }
     }
   }
-  BackKey back;
 };
 
 TEST_F(ToolkitSceneTest, EveryScreenLoadsCleanlyAndItsLabelsFit) {

@@ -113,6 +113,16 @@ bool rayBox(const btBoxShape& box, const btTransform& T, const btVector3& from, 
   return true;
 }
 
+// One shape along the clipped ray; the hit's fraction and normal go in `cb`.
+bool rayShape(btCollisionObject& object, const btCollisionShape& shape, const btTransform& T,
+              const btTransform& from, const btTransform& to, btCollisionWorld::ClosestRayResultCallback& cb) {
+  if (shape.getShapeType() == BOX_SHAPE_PROXYTYPE)
+    return rayBox(static_cast<const btBoxShape&>(shape), T, from.getOrigin(), to.getOrigin(),
+                  cb.m_closestHitFraction, cb.m_hitNormalWorld);
+  btCollisionWorld::rayTestSingle(from, to, &object, &shape, T, cb);
+  return cb.hasHit();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -182,14 +192,7 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     h.collider = c;
     if (radius <= 0) {
       btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
-      if (c->m_shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        if (!rayBox(static_cast<const btBoxShape&>(*c->m_shape), T, from.getOrigin(), to.getOrigin(),
-                    cb.m_closestHitFraction, cb.m_hitNormalWorld))
-          return;
-      } else {
-        btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
-        if (!cb.hasHit()) return;
-      }
+      if (!rayShape(*a->object, *c->m_shape, T, from, to, cb)) return;
       h.distance = ta + cb.m_closestHitFraction * (tb - ta);
       h.point = gl(o + d * h.distance);
       h.normal = gl(cb.m_hitNormalWorld.normalized());
@@ -244,14 +247,7 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
     btTransform from(btQuaternion::getIdentity(), o + d * ta),
         to(btQuaternion::getIdentity(), o + d * tb);
     btCollisionWorld::ClosestRayResultCallback cb(from.getOrigin(), to.getOrigin());
-    if (c->m_shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-      if (!rayBox(static_cast<const btBoxShape&>(*c->m_shape), T, from.getOrigin(), to.getOrigin(),
-                  cb.m_closestHitFraction, cb.m_hitNormalWorld))
-        return;
-    } else {
-      btCollisionWorld::rayTestSingle(from, to, a->object.get(), c->m_shape.get(), T, cb);
-      if (!cb.hasHit()) return;
-    }
+    if (!rayShape(*a->object, *c->m_shape, T, from, to, cb)) return;
     QueryHit h;
     h.collider = c;
     h.distance = ta + cb.m_closestHitFraction * (tb - ta);
