@@ -53,6 +53,10 @@ inline bool outside(const Planes& ps, const Bounds& b) {
 GLuint meshVao(const Mesh& m, uint32_t ctx);
 // The built-in solids, as long as nobody edited their shared arrays.
 bool closedShape(const Mesh& m);
+// The version of `m` to draw where one world unit spans 1 / worldPerPixel
+// pixels (or shadow map texels): the coarsest whose outline stays within
+// half of one.
+const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel);
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);
 

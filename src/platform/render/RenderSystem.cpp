@@ -105,6 +105,7 @@ bool RenderSystem::isSoftwareRenderer(const std::string& glRenderer) {
 void RenderSystem::applyQuality(Quality q) {
   if (q == Quality::Auto) q = isSoftwareRenderer(m_glRenderer) ? Quality::Low : Quality::High;
   setMsaaSamples(q == Quality::Low ? 0 : 4);
+  setMeshDetailByScreenSize(q == Quality::Low);
 }
 
 bool RenderSystem::attachContext(std::string& err) {
