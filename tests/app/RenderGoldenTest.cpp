@@ -16,6 +16,11 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/StaticBatcher.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/UIRenderer.h"
 
 // Whole frames against committed images, byte for byte: Mesa's software GL
 // draws the same frame every time, so any change in what the renderer draws
@@ -234,6 +239,36 @@ TEST_F(StaticBatchingTest, MergedSceneryDrawsTheSameFrameAndFollowsAMove) {
   draw(false, movedApart);
   EXPECT_GT(differing(movedMerged, merged, 3), 100u) << "the move does not show";
   EXPECT_EQ(differing(movedMerged, movedApart, 0), 0u);
+}
+
+// A faded-out veil over the whole screen (the games' black screen between
+// fades) costs no drawing, and changes nothing, until it shows.
+TEST_F(RenderGoldenTest, AFadedOutVeilIsNotDrawn) {
+  ASSERT_TRUE(Engine::instance().loadScene("golden_ui"));
+  frames(2);
+  RenderSystem& rs = RenderSystem::instance();
+  std::vector<uint8_t> before, after;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs.readPixels(before, w, h));
+  const int quads = UIRenderer::instance().lastQuads();
+  auto canvases = Canvas::sortedForDrawing();
+  ASSERT_FALSE(canvases.empty());
+  SceneObject* veil = SceneObject::create("dark_screen", canvases.front()->gameObject());
+  RectData& r = veil->transform().rect();
+  r.anchorMin = {0, 0};
+  r.anchorMax = {1, 1};
+  r.sizeDelta = {0, 0};
+  Image* img = veil->addComponent<Image>();
+  img->color = Color(0, 0, 0, 0);
+  frames(1);
+  ASSERT_TRUE(rs.readPixels(after, w, h));
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), quads);
+  EXPECT_EQ(after, before);
+  img->color = Color(0, 0, 0, 0.5f);
+  frames(1);
+  ASSERT_TRUE(rs.readPixels(after, w, h));
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), quads + 1);
+  EXPECT_NE(after, before);
 }
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's
