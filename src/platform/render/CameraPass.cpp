@@ -162,7 +162,7 @@ void CameraPass::useProgram(GlProgram& p, int slot) {
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (slot == 0) {
+  if (slot == 0 || slot == 3) {  // the lit ones
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -200,8 +200,9 @@ void CameraPass::drawMesh(MeshRenderer* mr, const Material& m, float perPixel) {
 
 void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
   bool lit = m.shader != "unlit";
-  GlProgram& p = lit ? g.standard : g.unlit;
-  useProgram(p, lit ? 0 : 1);
+  const bool plain = lit && !m.mainTexture;
+  GlProgram& p = !lit ? g.unlit : plain ? g.standardUntextured : g.standard;
+  useProgram(p, !lit ? 1 : plain ? 3 : 0);
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
   if (m_curMat != &m) {

@@ -76,5 +76,6 @@ class CameraPass {
   GlProgram* m_curProg = nullptr;
   const Material* m_curMat = nullptr;
   int m_curMirror = -1;
-  bool m_cameraSet[3] = {false, false, false};
+  // Camera uniforms set, per program: standard, unlit, sprite, untextured standard.
+  bool m_cameraSet[4] = {false, false, false, false};
 };

@@ -67,6 +67,7 @@ void applyMaterialState(const Material& m, bool mirrored);
 // map. Nothing of a single frame lives here but the reused scratch arrays.
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
+  GlProgram standardUntextured;  // the standard body for materials without a texture
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.

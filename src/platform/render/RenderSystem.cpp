@@ -129,6 +129,15 @@ bool RenderSystem::attachContext(std::string& err) {
       return false;
     }
   }
+  {
+    std::string e;
+    const std::string prelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
+    if (!gl->standardUntextured.build(ShaderSources::standardVertex, ShaderSources::standardFragment, e, prelude.c_str())) {
+      err = "the untextured standard program does not build: " + e;
+      for (auto& q : progs) q.p->destroy();
+      return false;
+    }
+  }
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -182,7 +191,7 @@ void RenderSystem::detachContext() {
   if (!m_ctx) return;
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
   glDeleteBuffers(1, &g.streamVbo);
