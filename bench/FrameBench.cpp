@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/FrontEnd.h"
@@ -21,8 +24,11 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/render/StaticBatcher.h"
+#include "platform/render/GlProgram.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/ShaderSources.h"
+#include "platform/render/StaticBatcher.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
@@ -69,13 +75,47 @@ struct Placed {
   std::shared_ptr<Mesh> mesh;
   glm::mat4 model;
   glm::vec4 color;
+  float gloss = 0.0f, rim = 0.0f;
 };
 
 struct World {
   std::vector<Placed> placed;
   glm::mat4 viewProj{1.0f};
   glm::vec3 sunDir{0.0f, 1.0f, 0.0f};
+  glm::vec3 sunColor{0.0f};  // colour x intensity
+  glm::vec3 camPos{0.0f};
+  glm::mat4 lightVP{1.0f};  // the sun's shadow box, fitted as the engine fits it
+  float shadowStrength = 0.0f, shadowTexel = 0.0f;
 };
+
+constexpr int kShadowSize = 2048;  // the engine's shadow map
+
+// The engine's fit of the sun's shadow box around the camera's view up to the
+// shadow distance (RenderShadowPass.cpp), so the bare loop's map matches.
+void fitShadow(World& w, const Camera& cam, const Light& sun, float shadowDistance) {
+  float n = std::max(cam.nearClipPlane, 1e-3f);
+  float f = std::max(n + 0.1f, std::min(cam.farClipPlane, shadowDistance));
+  glm::vec3 corners[8];
+  int k = 0;
+  for (float z : {n, f})
+    for (float y : {0.0f, 1.0f})
+      for (float x : {0.0f, 1.0f}) corners[k++] = cam.viewportToWorldPoint({x, y, z});
+  glm::vec3 centre(0.0f);
+  for (auto& c : corners) centre += c / 8.0f;
+  float radius = 0.0f;
+  for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
+  radius = std::ceil(radius);
+  glm::vec3 dir = glm::normalize(sun.transform().forward());
+  glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, glm::vec3(0, 1, 0));
+  glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+  float texel = 2.0f * radius / static_cast<float>(kShadowSize);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  w.lightVP = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 80.0f, c.z + radius) *
+              lightView;
+  w.shadowTexel = texel;
+  w.shadowStrength = sun.shadowStrength;
+}
 
 // 500 cubes and spheres (one in six a sphere) in a 20 x 25 field on a grass
 // plane, five glossy toy colours, the game's sun with soft shadows, and a
@@ -102,7 +142,9 @@ World buildScene(bool still = false) {
   auto add = [&](SceneObject* o) {
     auto* mr = o->getComponent<MeshRenderer>();
     mr->isStatic = still;
-    w.placed.push_back({mr->mesh, o->transform().localToWorld(), mr->drawMaterial().color});
+    const Material& m = mr->drawMaterial();
+    w.placed.push_back({mr->mesh, o->transform().localToWorld(), m.color, std::clamp(m.getFloat("_Glossiness"), 0.0f, 1.0f),
+                        m.getFloat("_Rim")});
   };
   SceneObject* ground = MeshRenderer::createPrimitive("plane", nullptr, "ground");
   ground->transform().setPosition({0, 0, 12});
@@ -122,6 +164,9 @@ World buildScene(bool still = false) {
   }
   w.viewProj = c->projectionMatrix() * c->worldToCameraMatrix();
   w.sunDir = -glm::normalize(sun->transform().forward());
+  w.sunColor = glm::vec3(light->color) * light->intensity;
+  w.camPos = cam->transform().position();
+  fitShadow(w, *c, *light, RenderSettings::current().shadowDistance);
   return w;
 }
 
@@ -191,13 +236,16 @@ void buildUi() {
 int defaultMsaaHere() {
   RenderSystem& rs = RenderSystem::instance();
   const int before = rs.msaaSamples();
+  const bool detail = rs.meshDetailByScreenSize();
   rs.applyQuality(RenderSystem::Quality::Auto);
   const int samples = rs.msaaSamples();
   rs.setMsaaSamples(before);
+  rs.setMeshDetailByScreenSize(detail);
   return samples;
 }
 
-// msaa -1: the game's default for this renderer.
+// msaa -1: the game's settings for this renderer; -2: its multisampling only
+// (mesh detail as the caller left it).
 void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool still = false) {
   GlScope gl;
   if (!gl.ok()) {
@@ -207,8 +255,11 @@ void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool 
   Screen::setSize(kW, kH);
   RenderSystem& rs = RenderSystem::instance();
   const int defaultMsaa = rs.msaaSamples();
+  const bool defaultDetail = rs.meshDetailByScreenSize();
   const bool everyFrame = rs.drawsEveryFrame();
-  rs.setMsaaSamples(msaa >= 0 ? msaa : defaultMsaaHere());
+  if (msaa >= 0) rs.setMsaaSamples(msaa);
+  else if (msaa == -2) rs.setMsaaSamples(defaultMsaaHere());
+  else rs.applyQuality(RenderSystem::Quality::Auto);  // all the game's settings for this renderer
   // Hidden windows draw only for screenshots; this one must draw every frame.
   rs.setDrawEveryFrame(true);
   buildScene(still);
@@ -235,7 +286,10 @@ void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool 
   state.counters["uiDraws"] = UIRenderer::instance().lastDrawCalls();
   state.counters["uiQuads"] = UIRenderer::instance().lastQuads();
   state.counters["msaa"] = rs.msaaSamples();
+  state.counters["triangles"] = st.triangles;
+  state.counters["coarser"] = st.coarserDraws;
   rs.setMsaaSamples(defaultMsaa);
+  rs.setMeshDetailByScreenSize(defaultDetail);
   rs.setDrawEveryFrame(everyFrame);
   Engine::instance().clear();
 }
@@ -441,23 +495,257 @@ void bareLoop(benchmark::State& state, int samples) {
   glDeleteProgram(prog);
 }
 
+// The same picture by hand: the sun's shadow map of every object (depth
+// only, back faces of the solids culled, as the engine does), then every
+// object with the engine's own lit program, its uniforms set by location
+// each draw, into a target of the same size and sampling. Nothing of the
+// engine runs but the GLSL text; the HUD is left out (the engine's side pays
+// for it).
+void bareSameFrame(benchmark::State& state, int samples) {
+  GlScope gl;
+  if (!gl.ok()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Screen::setSize(kW, kH);
+  World w = buildScene();
+  Engine::instance().clear();
+
+  auto link = [](const char* vsBody, const char* fsPrelude, const char* fsBody) {
+    auto compile = [](GLenum kind, const char* prelude, const char* body) {
+      GLuint s = glCreateShader(kind);
+      const char* parts[3] = {GlProgram::versionHeader(), prelude, body};
+      glShaderSource(s, 3, parts, nullptr);
+      glCompileShader(s);
+      return s;
+    };
+    GLuint p = glCreateProgram(), vs = compile(GL_VERTEX_SHADER, "", vsBody), fs = compile(GL_FRAGMENT_SHADER, fsPrelude, fsBody);
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      glDeleteProgram(p);
+      return 0u;
+    }
+    return p;
+  };
+  const GLuint lit = link(ShaderSources::standardVertex, ShaderSources::fragmentCommon, ShaderSources::standardFragment);
+  const GLuint depthOnly = link(ShaderSources::shadowVertex, "", ShaderSources::shadowFragment);
+  if (!lit || !depthOnly) {
+    state.SkipWithError("the programs do not build");
+    return;
+  }
+  auto loc = [&](const char* n) { return glGetUniformLocation(lit, n); };
+  const GLint uModel = loc("uModel"), uNormalMat = loc("uNormalMat"), uColor = loc("uColor"), uGloss = loc("uGloss"),
+              uRim = loc("uRim"), uReceive = loc("uReceiveShadow"), uMvp = glGetUniformLocation(depthOnly, "uMvp");
+
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<BareMesh> gpu;
+  std::vector<int> meshOf;
+  for (const Placed& p : w.placed) {
+    size_t k = 0;
+    while (k < meshes.size() && meshes[k] != p.mesh) ++k;
+    if (k == meshes.size()) {
+      meshes.push_back(p.mesh);
+      gpu.push_back(uploadBare(*p.mesh));
+      // The lit program reads uvs at location 2; a constant one will do.
+      glBindVertexArray(gpu.back().vao);
+      glDisableVertexAttribArray(2);
+      glVertexAttrib2f(2, 0.5f, 0.5f);
+    }
+    meshOf.push_back(static_cast<int>(k));
+  }
+  glBindVertexArray(0);
+  GLuint white = 0;
+  const uint8_t px[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white);
+  glBindTexture(GL_TEXTURE_2D, white);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+  GLuint shadowTex = 0, shadowFbo = 0;
+  glGenTextures(1, &shadowTex);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+
+  GLuint fbo = 0, color = 0, depth = 0, resolveFbo = 0, resolveColor = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kW, kH);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (samples > 1) {
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glGenRenderbuffers(1, &resolveColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+
+  const RenderSettings& env = RenderSettings::current();
+  const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  auto solid = [&](int k) { return meshes[static_cast<size_t>(k)] != meshes[0]; };  // all but the ground plane
+  auto drawOnce = [&] {
+    // 1. The shadow map.
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glUseProgram(depthOnly);
+    int bound = -1;
+    for (size_t i = 0; i < w.placed.size(); ++i) {
+      const Placed& p = w.placed[i];
+      if (solid(meshOf[i])) glEnable(GL_CULL_FACE);
+      else glDisable(GL_CULL_FACE);
+      glm::mat4 mvp = w.lightVP * p.model;
+      glUniformMatrix4fv(uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+      if (meshOf[i] != bound) {
+        bound = meshOf[i];
+        glBindVertexArray(gpu[static_cast<size_t>(bound)].vao);
+      }
+      glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // 2. The objects, lit and shadowed.
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kW, kH);
+    glEnable(GL_CULL_FACE);
+    glClearColor(0.6f, 0.8f, 0.95f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgram(lit);
+    glUniformMatrix4fv(loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(w.viewProj));
+    glUniform3fv(loc("uCamPos"), 1, glm::value_ptr(w.camPos));
+    glUniform4f(loc("uFog"), env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f, 0.0f);
+    glUniform3fv(loc("uFogColor"), 1, glm::value_ptr(glm::vec3(env.fogColor)));
+    glUniform4f(loc("uTexST"), 1.0f, 1.0f, 0.0f, 0.0f);
+    glUniform3fv(loc("uSunDir"), 1, glm::value_ptr(w.sunDir));
+    glUniform3fv(loc("uSunColor"), 1, glm::value_ptr(w.sunColor));
+    glUniform3fv(loc("uAmbSky"), 1, glm::value_ptr(glm::vec3(env.ambientSkyColor) * env.ambientIntensity));
+    glUniform3fv(loc("uAmbGround"), 1, glm::value_ptr(glm::vec3(env.ambientGroundColor) * env.ambientIntensity));
+    glUniform3f(loc("uEmission"), 0.0f, 0.0f, 0.0f);
+    glUniform1f(loc("uCutoff"), -1.0f);
+    glUniform1f(loc("uPremul"), 0.0f);
+    glUniform1i(loc("uTex"), 0);
+    glUniform1i(loc("uShadowMap"), 1);
+    glUniformMatrix4fv(loc("uShadowMat"), 1, GL_FALSE, glm::value_ptr(bias * w.lightVP));
+    glUniform3f(loc("uShadowParams"), 1.0f, w.shadowStrength, w.shadowTexel);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, white);
+    bound = -1;
+    for (size_t i = 0; i < w.placed.size(); ++i) {
+      const Placed& p = w.placed[i];
+      if (solid(meshOf[i])) glEnable(GL_CULL_FACE);
+      else glDisable(GL_CULL_FACE);
+      const glm::mat3 m3(p.model);
+      glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(p.model));
+      glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, glm::value_ptr(glm::transpose(glm::inverse(m3))));
+      glUniform4fv(uColor, 1, glm::value_ptr(p.color));
+      glUniform1f(uGloss, p.gloss);
+      glUniform1f(uRim, p.rim);
+      glUniform1f(uReceive, 1.0f);
+      if (meshOf[i] != bound) {
+        bound = meshOf[i];
+        glBindVertexArray(gpu[static_cast<size_t>(bound)].vao);
+      }
+      glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
+    }
+    if (samples > 1) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glFinish();
+  };
+
+  if (!complete) {
+    state.SkipWithError("the bare target is incomplete");
+  } else {
+    drawOnce();
+    const double cpu0 = processCpuMs();
+    for (auto _ : state) drawOnce();
+    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+    state.counters["draws"] = static_cast<double>(2 * w.placed.size());
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_CULL_FACE);
+  for (BareMesh& b : gpu) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ibo);
+  }
+  GLuint fbos[] = {fbo, resolveFbo, shadowFbo};
+  glDeleteFramebuffers(3, fbos);
+  GLuint rbs[] = {color, depth, resolveColor};
+  glDeleteRenderbuffers(3, rbs);
+  GLuint texs[] = {white, shadowTex};
+  glDeleteTextures(2, texs);
+  glDeleteProgram(lit);
+  glDeleteProgram(depthOnly);
+}
+
 void BM_BareGlLoop500(benchmark::State& state) { bareLoop(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_BareGlLoop500)->Arg(0)->Arg(4)->ArgName("msaa")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The pair the engine is held to: the game's frame at its default settings
 // for this renderer (500 lit objects with the sun's shadows, 50 images and 20
-// texts), and the bare loop of the same 500 meshes at the same multisampling
-// and size, one after the other from the same scene in this process.
+// texts), and bare GL drawing the same 500 meshes at the same settings
+// (multisampling, size, the sun's shadows, the same lit program), one after
+// the other from the same scene in this process. BM_BareGlLoop500 is the
+// plainer floor: one simple lit program, no shadows.
 void BM_FrameEngineDefault(benchmark::State& state) { engineFrame(state, -1, true, true); }
 void BM_FrameBareSameSettings(benchmark::State& state) {
   GlScope gl;
-  bareLoop(state, gl.ok() ? defaultMsaaHere() : 0);
+  bareSameFrame(state, gl.ok() ? defaultMsaaHere() : 0);
   state.counters["msaa"] = gl.ok() ? defaultMsaaHere() : 0;
+}
+// The engine's frame with every mesh in full, as the bare side draws them.
+void BM_FrameEngineDefaultFullMeshes(benchmark::State& state) {
+  RenderSystem::instance().setMeshDetailByScreenSize(false);
+  engineFrame(state, -2, true, true);
 }
 BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same frame with the field marked static: merged per colour.
 void BM_FrameEngineDefaultStatic(benchmark::State& state) { engineFrame(state, -1, true, true, true); }
 BENCHMARK(BM_FrameEngineDefaultStatic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameEngineDefaultFullMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameBareSameSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

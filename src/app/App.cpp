@@ -198,7 +198,7 @@ int App::run(const CommandLine& cl) {
       const auto& st = RenderSystem::instance().lastFrame();
       r["last_frame"] = {{"draw_calls", st.drawCalls},         {"triangles", st.triangles},
                          {"shadow_casters", st.shadowCasters}, {"static_batches", st.staticBatches},
-                         {"batched_renderers", st.batchedRenderers}};
+                         {"batched_renderers", st.batchedRenderers}, {"coarser_draws", st.coarserDraws}};
     }
     std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   }

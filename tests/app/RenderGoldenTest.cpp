@@ -16,6 +16,11 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/StaticBatcher.h"
 #include "platform/scene/Engine.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/UIRenderer.h"
 
 // Whole frames against committed images, byte for byte: Mesa's software GL
 // draws the same frame every time, so any change in what the renderer draws
@@ -77,28 +82,16 @@ TEST_P(RenderGoldenTest, FrameMatchesTheCommittedImage) {
                            << ", y " << first / static_cast<size_t>(w) << " from the top";
 }
 
-// The low-quality path (no multisampling, as on software GL) draws the same
-// frame as the committed 4x images: wherever the 4x image is flat (its 5 x 5
-// neighbourhood spans fewer than kEdge levels) the pixel keeps within that
-// neighbourhood's colours; only edges, where sampling blends the sides, may
-// differ.
-TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
-  const Golden& g = GetParam();
-  if (!g.testContent) useGameContent();
-  RenderSystem::instance().applyQuality(RenderSystem::Quality::Low);
-  ASSERT_EQ(RenderSystem::instance().msaaSamples(), 0);
-  ASSERT_TRUE(Engine::instance().loadScene(g.scene));
-  frames(g.frames);
-  std::vector<uint8_t> px;
-  int w = 0, h = 0;
-  ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
-  const std::string file = std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
-  int gw = 0, gh = 0, n = 0;
-  stbi_set_flip_vertically_on_load(0);
-  unsigned char* ref = stbi_load(file.c_str(), &gw, &gh, &n, 4);
-  ASSERT_NE(ref, nullptr) << file;
-  ASSERT_EQ(gw, w);
-  ASSERT_EQ(gh, h);
+// How far `px` strays from the reference frame `ref` (both w x h RGBA):
+// wherever `ref` is flat (its 5 x 5 neighbourhood spans fewer than kEdge
+// levels) a pixel must keep within that neighbourhood's colours; only edges,
+// where sampling blends the sides, may differ.
+struct Stray {
+  size_t outside = 0;    // pixels unlike their flat neighbourhood
+  size_t differing = 0;  // pixels that differ at all (beyond rounding)
+  int firstX = -1, firstY = -1;
+};
+Stray strayFrom(const std::vector<uint8_t>& px, const uint8_t* ref, int w, int h) {
   constexpr int kSame = 3;   // levels of rounding
   constexpr int kReach = 2;  // a thin line's blend spreads over its neighbours
   constexpr int kEdge = 24;  // levels across a neighbourhood that make an edge
@@ -106,8 +99,7 @@ TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
     return static_cast<int>(img[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 +
                                 static_cast<size_t>(c)]);
   };
-  size_t outside = 0, differing = 0;
-  int firstX = -1, firstY = -1;
+  Stray out;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       bool off = false, differs = false;
@@ -125,18 +117,71 @@ TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
         // a pixel may show whole or not at all, so any colour goes.
         off = off || (hi - lo < kEdge && (v < lo - kSame || v > hi + kSame));
       }
-      differing += differs;
-      if (off && outside++ == 0) {
-        firstX = x;
-        firstY = y;
+      out.differing += differs;
+      if (off && out.outside++ == 0) {
+        out.firstX = x;
+        out.firstY = y;
       }
     }
+  return out;
+}
+
+// The low-quality path (no multisampling and coarser small round meshes, as
+// on software GL) draws the same frame as the committed 4x images but for
+// the edges.
+TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
+  const Golden& g = GetParam();
+  if (!g.testContent) useGameContent();
+  RenderSystem::instance().applyQuality(RenderSystem::Quality::Low);
+  ASSERT_EQ(RenderSystem::instance().msaaSamples(), 0);
+  ASSERT_TRUE(RenderSystem::instance().meshDetailByScreenSize());
+  ASSERT_TRUE(Engine::instance().loadScene(g.scene));
+  frames(g.frames);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
+  const std::string file = std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
+  int gw = 0, gh = 0, n = 0;
+  stbi_set_flip_vertically_on_load(0);
+  unsigned char* ref = stbi_load(file.c_str(), &gw, &gh, &n, 4);
+  ASSERT_NE(ref, nullptr) << file;
+  ASSERT_EQ(gw, w);
+  ASSERT_EQ(gh, h);
+  const Stray st = strayFrom(px, ref, w, h);
   stbi_image_free(ref);
   // A few strays: where a silhouette's step falls against a faint one.
-  EXPECT_LE(outside, px.size() / 4 / 1000) << "pixels unlike their neighbourhood in " << file << "; first at x "
-                                           << firstX << ", y " << firstY << " from the top";
+  EXPECT_LE(st.outside, px.size() / 4 / 1000) << "pixels unlike their neighbourhood in " << file << "; first at x "
+                                              << st.firstX << ", y " << st.firstY << " from the top";
   // Only edges may differ: a small share of the frame.
-  EXPECT_LT(differing, px.size() / 4 / 20) << differing << " of " << px.size() / 4 << " pixels differ";
+  EXPECT_LT(st.differing, px.size() / 4 / 20) << st.differing << " of " << px.size() / 4 << " pixels differ";
+}
+
+// Small round things drawn coarser (the Balloon Gun's enemies' eyes, knots,
+// far balloons, in view and in the shadow map) change only their outlines:
+// the same frame with full meshes differs from it at edges alone, and with
+// fewer triangles.
+TEST_F(RenderGoldenTest, CoarserSmallMeshesChangeOnlyOutlines) {
+  useGameContent();
+  RenderSystem& rs = RenderSystem::instance();
+  rs.applyQuality(RenderSystem::Quality::Low);
+  ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
+  frames(30);
+  int w = 0, h = 0;
+  auto draw = [&](bool coarser, std::vector<uint8_t>& px) {
+    rs.setMeshDetailByScreenSize(coarser);
+    rs.drawFrame();
+    EXPECT_TRUE(rs.readPixels(px, w, h));
+    return rs.lastFrame();
+  };
+  std::vector<uint8_t> full, coarse;
+  const RenderSystem::Stats inFull = draw(false, full);
+  const RenderSystem::Stats coarser = draw(true, coarse);
+  EXPECT_EQ(inFull.coarserDraws, 0);
+  EXPECT_GT(coarser.coarserDraws, 20);
+  EXPECT_LT(coarser.triangles, inFull.triangles * 9 / 10);
+  const Stray st = strayFrom(coarse, full.data(), w, h);
+  EXPECT_LE(st.outside, coarse.size() / 4 / 1000) << "first at x " << st.firstX << ", y " << st.firstY;
+  EXPECT_LT(st.differing, coarse.size() / 4 / 50) << st.differing << " pixels differ";
 }
 
 // The Balloon Gun's stage scenery, merged, draws the frame it draws part by
@@ -194,6 +239,36 @@ TEST_F(StaticBatchingTest, MergedSceneryDrawsTheSameFrameAndFollowsAMove) {
   draw(false, movedApart);
   EXPECT_GT(differing(movedMerged, merged, 3), 100u) << "the move does not show";
   EXPECT_EQ(differing(movedMerged, movedApart, 0), 0u);
+}
+
+// A faded-out veil over the whole screen (the games' black screen between
+// fades) costs no drawing, and changes nothing, until it shows.
+TEST_F(RenderGoldenTest, AFadedOutVeilIsNotDrawn) {
+  ASSERT_TRUE(Engine::instance().loadScene("golden_ui"));
+  frames(2);
+  RenderSystem& rs = RenderSystem::instance();
+  std::vector<uint8_t> before, after;
+  int w = 0, h = 0;
+  ASSERT_TRUE(rs.readPixels(before, w, h));
+  const int quads = UIRenderer::instance().lastQuads();
+  auto canvases = Canvas::sortedForDrawing();
+  ASSERT_FALSE(canvases.empty());
+  SceneObject* veil = SceneObject::create("dark_screen", canvases.front()->gameObject());
+  RectData& r = veil->transform().rect();
+  r.anchorMin = {0, 0};
+  r.anchorMax = {1, 1};
+  r.sizeDelta = {0, 0};
+  Image* img = veil->addComponent<Image>();
+  img->color = Color(0, 0, 0, 0);
+  frames(1);
+  ASSERT_TRUE(rs.readPixels(after, w, h));
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), quads);
+  EXPECT_EQ(after, before);
+  img->color = Color(0, 0, 0, 0.5f);
+  frames(1);
+  ASSERT_TRUE(rs.readPixels(after, w, h));
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), quads + 1);
+  EXPECT_NE(after, before);
 }
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's

@@ -53,6 +53,7 @@ void CameraPass::draw(Camera* cam, const std::vector<Renderer*>& renderers) {
   m_camUp = cam->transform().up();
   m_camFwd = cam->transform().forward();
   m_camOrtho = cam->orthographic;
+  m_viewHeight = static_cast<float>(h);
   const bool wantSky = clear(cam);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -99,6 +100,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
   m_opaque.clear();
   m_transparent.clear();
   Planes planes = frustumPlanes(m_viewProj);
+  const bool lod = m_rs.meshDetailByScreenSize();
   for (Renderer* r : renderers) {
     SceneObject* o = r->gameObject();
     if (!o || !(cam->cullingMask & (1 << (o->layer & 31)))) continue;
@@ -111,10 +113,17 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     }
     const Material& m = r->drawMaterial();
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
+    float perPixel = 0.0f;
+    if (lod && r->kind() == Renderer::Kind::Mesh) {
+      // Judged at the bounds' nearest point, so no part is coarser than it may be.
+      float nearest = std::max(d - glm::length(b.extents), cam->nearClipPlane);
+      perPixel = m_camOrtho ? 2.0f * cam->orthographicSize / m_viewHeight
+                            : 2.0f * nearest * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / m_viewHeight;
+    }
     if (m.transparentQueue()) {
-      m_transparent.push_back({r, &m, m.renderQueue(), d});
+      m_transparent.push_back({r, &m, m.renderQueue(), d, nullptr, perPixel});
     } else {
-      m_opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents)});
+      m_opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents), nullptr, perPixel});
     }
   }
   for (const auto& batch : m_batcher.all()) {
@@ -153,7 +162,7 @@ void CameraPass::useProgram(GlProgram& p, int slot) {
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (slot == 0) {
+  if (slot == 0 || slot == 3) {  // the lit ones
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -175,21 +184,25 @@ void CameraPass::drawItem(const Item& it) {
     return;
   }
   switch (it.r->kind()) {
-    case Renderer::Kind::Mesh: drawMesh(static_cast<MeshRenderer*>(it.r), *it.m); break;
+    case Renderer::Kind::Mesh: drawMesh(static_cast<MeshRenderer*>(it.r), *it.m, it.perPixel); break;
     case Renderer::Kind::Line: drawLine(static_cast<LineRenderer*>(it.r), *it.m); break;
     case Renderer::Kind::Trail: drawTrail(static_cast<TrailRenderer*>(it.r), *it.m); break;
     case Renderer::Kind::Particles: drawParticles(static_cast<ParticleSystem*>(it.r), *it.m); break;
   }
 }
 
-void CameraPass::drawMesh(MeshRenderer* mr, const Material& m) {
-  drawMeshAt(*mr->mesh, mr->transform().localToWorld(), mr->receiveShadows, m);
+void CameraPass::drawMesh(MeshRenderer* mr, const Material& m, float perPixel) {
+  const glm::mat4& model = mr->transform().localToWorld();
+  const Mesh& mesh = meshForScreen(*mr->mesh, model, perPixel);
+  if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
+  drawMeshAt(mesh, model, mr->receiveShadows, m);
 }
 
 void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
   bool lit = m.shader != "unlit";
-  GlProgram& p = lit ? g.standard : g.unlit;
-  useProgram(p, lit ? 0 : 1);
+  const bool plain = lit && !m.mainTexture;
+  GlProgram& p = !lit ? g.unlit : plain ? g.standardUntextured : g.standard;
+  useProgram(p, !lit ? 1 : plain ? 3 : 0);
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
   if (m_curMat != &m) {

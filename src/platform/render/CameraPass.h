@@ -36,6 +36,7 @@ class CameraPass {
     int queue;
     float dist;
     const StaticBatcher::Batch* batch = nullptr;
+    float perPixel = 0.0f;  // world units a pixel spans at its nearest point; 0: draw in full
   };
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);
@@ -43,7 +44,7 @@ class CameraPass {
   void useProgram(GlProgram& p, int slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
-  void drawMesh(MeshRenderer* mr, const Material& m);
+  void drawMesh(MeshRenderer* mr, const Material& m, float perPixel);
   void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);
@@ -70,9 +71,11 @@ class CameraPass {
   glm::mat4 m_viewProj{1.0f};
   glm::vec3 m_camPos{0.0f}, m_camRight{1, 0, 0}, m_camUp{0, 1, 0}, m_camFwd{0, 0, 1};
   bool m_camOrtho = false;
+  float m_viewHeight = 1.0f;  // pixels
   std::vector<Item> m_opaque, m_transparent;
   GlProgram* m_curProg = nullptr;
   const Material* m_curMat = nullptr;
   int m_curMirror = -1;
-  bool m_cameraSet[3] = {false, false, false};
+  // Camera uniforms set, per program: standard, unlit, sprite, untextured standard.
+  bool m_cameraSet[4] = {false, false, false, false};
 };

@@ -1,5 +1,6 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -149,6 +150,50 @@ std::string Mesh::validate() const {
   return {};
 }
 
+namespace {
+
+// How far a tessellated unit-diameter round surface strays from the true
+// one: a cell spans `across` radians around and `along` radians over the
+// surface; its farthest point from the corners lies within half the corner
+// distance, which is at most the cell's diagonal.
+float strayOf(float across, float along) { return 0.5f * (1.0f - std::cos(0.5f * std::hypot(across, along))); }
+
+}  // namespace
+
+void Mesh::addLods(Mesh& m, const std::string& name) {
+  // Segments around, and rows over a half turn (sphere) or a quarter (capsule caps).
+  struct Step {
+    int around, over;
+  };
+  std::vector<Step> steps;
+  auto full = [&](int around, int over, float overAngle) {
+    return strayOf(2.0f * kPi / static_cast<float>(around), over > 0 ? overAngle / static_cast<float>(over) : 0.0f);
+  };
+  float overAngle = 0.0f, base = 0.0f;
+  if (name == "sphere") {
+    steps = {{16, 10}, {12, 7}, {8, 5}, {6, 4}};
+    overAngle = kPi;
+    base = full(24, 14, overAngle);
+  } else if (name == "capsule") {
+    steps = {{14, 4}, {10, 3}, {8, 2}, {6, 2}};
+    overAngle = 0.5f * kPi;
+    base = full(20, 6, overAngle);
+  } else if (name == "cylinder") {
+    steps = {{14, 0}, {10, 0}, {8, 0}, {6, 0}};
+    base = full(20, 0, 0.0f);
+  } else {
+    return;
+  }
+  for (const Step& st : steps) {
+    std::shared_ptr<Mesh> lod = name == "sphere"    ? makeSphere(st.around, st.over)
+                                : name == "capsule" ? makeCapsule(st.around, st.over)
+                                                    : makeCylinder(st.around);
+    // Both lie inside the true surface, so they part by at most the coarser's stray.
+    m.m_lods.push_back({lod, std::max(full(st.around, st.over, overAngle), base)});
+  }
+  m.m_lodsForVersion = m.m_version;
+}
+
 bool Mesh::isBuiltinName(const std::string& n) {
   return n == "cube" || n == "sphere" || n == "capsule" || n == "cylinder" || n == "plane" || n == "quad";
 }
@@ -166,8 +211,17 @@ std::shared_ptr<Mesh> Mesh::builtin(const std::string& name) {
     else m = makeQuad();
     m->resourcePath = name;
     m->loadedFromPath = true;
+    addLods(*m, name);
   }
   return m;
+}
+
+const Mesh& Mesh::lodWithin(float maxError) const {
+  if (m_lods.empty() || m_version != m_lodsForVersion) return *this;
+  const Mesh* best = this;
+  for (const Lod& l : m_lods)
+    if (l.error <= maxError) best = l.mesh.get();
+  return *best;
 }
 
 std::shared_ptr<Mesh> Mesh::loadResource(const std::string& resPath) {

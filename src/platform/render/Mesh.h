@@ -70,10 +70,25 @@ class Mesh : public Asset {
   // True for file and built-in meshes (see Material::loadedFromPath).
   bool loadedFromPath = false;
 
+  // Coarser versions of a round built-in ("sphere", "capsule", "cylinder")
+  // for things small on screen: `error` is the most the surface strays
+  // from this mesh's, in mesh units. Coarsest last.
+  struct Lod {
+    std::shared_ptr<Mesh> mesh;
+    float error;
+  };
+  const std::vector<Lod>& lods() const { return m_lods; }
+  // The coarsest version that strays by at most `maxError` (mesh units):
+  // this mesh itself when none does, or once its arrays have been edited.
+  const Mesh& lodWithin(float maxError) const;
+
   mutable GpuSlot gpu;
 
  private:
+  static void addLods(Mesh& m, const std::string& builtinName);
   uint64_t m_version = 1;
+  std::vector<Lod> m_lods;
+  uint64_t m_lodsForVersion = 0;  // the version the coarser ones were made from
 };
 
 template <>

@@ -1,5 +1,7 @@
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderGl.h"
@@ -76,6 +78,14 @@ bool closedShape(const Mesh& m) {
   for (const Shape& s : shapes)
     if (&m == s.mesh) return m.version() == s.version;
   return false;
+}
+
+const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel) {
+  if (m.lods().empty() || !(worldPerPixel > 0.0f)) return m;
+  const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                glm::length(glm::vec3(model[2]))});
+  if (!(scale > 0.0f)) return m;
+  return m.lodWithin(0.5f * worldPerPixel / scale);
 }
 
 void applyMaterialState(const Material& m, bool mirrored) {

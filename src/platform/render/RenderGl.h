@@ -53,6 +53,10 @@ inline bool outside(const Planes& ps, const Bounds& b) {
 GLuint meshVao(const Mesh& m, uint32_t ctx);
 // The built-in solids, as long as nobody edited their shared arrays.
 bool closedShape(const Mesh& m);
+// The version of `m` to draw where one world unit spans 1 / worldPerPixel
+// pixels (or shadow map texels): the coarsest whose outline stays within
+// half of one.
+const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel);
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);
 
@@ -63,6 +67,7 @@ void applyMaterialState(const Material& m, bool mirrored);
 // map. Nothing of a single frame lives here but the reused scratch arrays.
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
+  GlProgram standardUntextured;  // the standard body for materials without a texture
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.

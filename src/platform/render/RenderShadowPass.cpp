@@ -123,7 +123,9 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       // Software GL sets up every triangle on the calling thread; a solid's
       // faces turned from the sun are covered by those facing it, so they go.
       int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
-      drawShadowCaster(*mr->mesh, model, cull, lightVP, shadowCull);
+      const Mesh& mesh = m_meshLod ? meshForScreen(*mr->mesh, model, texel) : *mr->mesh;
+      if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
+      drawShadowCaster(mesh, model, cull, lightVP, shadowCull);
     }
     // Merged scenery: mirrored parts were turned when merged.
     for (const auto& batch : m_batcher->all()) {

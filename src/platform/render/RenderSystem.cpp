@@ -105,6 +105,7 @@ bool RenderSystem::isSoftwareRenderer(const std::string& glRenderer) {
 void RenderSystem::applyQuality(Quality q) {
   if (q == Quality::Auto) q = isSoftwareRenderer(m_glRenderer) ? Quality::Low : Quality::High;
   setMsaaSamples(q == Quality::Low ? 0 : 4);
+  setMeshDetailByScreenSize(q == Quality::Low);
 }
 
 bool RenderSystem::attachContext(std::string& err) {
@@ -124,6 +125,15 @@ bool RenderSystem::attachContext(std::string& err) {
     std::string e;
     if (!p.p->build(p.vs, p.fs, e, ShaderSources::fragmentCommon)) {
       err = std::string("the ") + p.name + " program does not build: " + e;
+      for (auto& q : progs) q.p->destroy();
+      return false;
+    }
+  }
+  {
+    std::string e;
+    const std::string prelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
+    if (!gl->standardUntextured.build(ShaderSources::standardVertex, ShaderSources::standardFragment, e, prelude.c_str())) {
+      err = "the untextured standard program does not build: " + e;
       for (auto& q : progs) q.p->destroy();
       return false;
     }
@@ -181,7 +191,7 @@ void RenderSystem::detachContext() {
   if (!m_ctx) return;
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
   glDeleteBuffers(1, &g.streamVbo);

@@ -67,8 +67,15 @@ class RenderSystem : public EngineSystem {
   const std::string& glRenderer() const { return m_glRenderer; }
   // Mesa's software rasterisers name themselves in GL_RENDERER.
   static bool isSoftwareRenderer(const std::string& glRenderer);
-  // Sets the multisampling for `q` on the attached context's renderer.
+  // Sets the multisampling and mesh detail for `q` on the attached context's
+  // renderer.
   void applyQuality(Quality q);
+  // Round built-ins small on screen (or in the shadow map) drawn with fewer
+  // triangles, their outline within half a pixel of the full mesh's
+  // (Mesh::lods): software GL spends the frame's calling thread on
+  // triangles. On with Low quality; default off.
+  void setMeshDetailByScreenSize(bool on) { m_meshLod = on; }
+  bool meshDetailByScreenSize() const { return m_meshLod; }
 
   // Draws one frame now (render() does this every frame unless drawing on
   // demand, as hidden windows do: they draw only for a screenshot).
@@ -83,6 +90,7 @@ class RenderSystem : public EngineSystem {
   // Multisampling, drawing every frame and batching back to their defaults.
   void resetOptions() {
     m_msaa = 4;
+    m_meshLod = false;
     m_everyFrame = true;
     setStaticBatching(true);
   }
@@ -110,6 +118,7 @@ class RenderSystem : public EngineSystem {
     int shadowCasters = 0;
     int staticBatches = 0;     // merged meshes standing for static renderers
     int batchedRenderers = 0;  // static renderers they stand for
+    int coarserDraws = 0;      // meshes drawn as a coarser version
   };
   const Stats& lastFrame() const { return m_stats; }
 
@@ -136,6 +145,7 @@ class RenderSystem : public EngineSystem {
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;
+  bool m_meshLod = false;
   std::string m_glRenderer;
   bool m_everyFrame = true;
   int64_t m_drawnFrame = -1;

@@ -1,5 +1,7 @@
 #include "platform/render/ShaderSources.h"
 
+const char* const ShaderSources::untextured = "#define UNTEXTURED 1\n";
+
 const char* const ShaderSources::standardVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -69,7 +71,11 @@ float sunVisibility(vec3 n) {
 }
 
 void main() {
+#ifdef UNTEXTURED
+  vec4 base = uColor;
+#else
   vec4 base = uColor * texture(uTex, vUv);
+#endif
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;

@@ -10,6 +10,9 @@ struct ShaderSources {
   // highlight and rim, fog. Attributes: 0 position, 1 normal, 2 uv.
   static const char* const standardVertex;
   static const char* const standardFragment;
+  // Put before fragmentCommon for the standard body without a texture: the
+  // same picture as sampling the white one, for less.
+  static const char* const untextured;
   // Colour times texture, fog. Same attributes.
   static const char* const unlitFragment;
   // Particles, lines and trails: 0 position, 1 uv, 2 colour.

@@ -184,6 +184,10 @@ void UIRenderer::drawCanvas(Canvas* canvas) {
       if (clip) m_batchRect = *clip;
     }
     for (const UIQuad& q : quads) {
+      // Blended over what is there, a quad with no alpha at any corner
+      // changes no pixel (a faded-out full-screen veil would still cost a
+      // screenful of blending).
+      if (q.col[0].a <= 0.0f && q.col[1].a <= 0.0f && q.col[2].a <= 0.0f && q.col[3].a <= 0.0f) continue;
       glm::vec3 w[4];
       for (int i = 0; i < 4; ++i) w[i] = glm::vec3(m * glm::vec4(q.pos[i], 0.0f, 1.0f));
       if (isText && !cam && std::abs(w[0].x - w[1].x) < 1e-3f && std::abs(w[0].y - w[3].y) < 1e-3f) {

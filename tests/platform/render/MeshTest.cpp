@@ -1,5 +1,6 @@
 #include "platform/render/Mesh.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "RenderTestScene.h"
@@ -45,6 +46,56 @@ TEST(MeshTest, BuiltInShapesHaveTheirSizesAndFaceOutwards) {
   EXPECT_EQ(Mesh::builtin("plane")->normals[0], glm::vec3(0, 1, 0));
   EXPECT_EQ(Mesh::builtin("quad")->normals[0], glm::vec3(0, 0, -1));
   EXPECT_EQ(Mesh::builtin("pyramid"), nullptr);
+}
+
+// The coarser versions of the round built-ins: each fewer triangles than the
+// last, facing out, and inside its stated stray of the true surface (sampled
+// at every triangle's corners, edge middles and centre); a request picks the
+// coarsest that is close enough, and a copy draws only itself.
+TEST(MeshTest, CoarserBuiltInsStayWithinTheirStatedStray) {
+  // How far inside the true unit-diameter surface a point lies.
+  auto sphere = [](glm::vec3 p) { return 0.5f - glm::length(p); };
+  auto capsule = [](glm::vec3 p) { return 0.5f - glm::length(p - glm::vec3(0, glm::clamp(p.y, -0.5f, 0.5f), 0)); };
+  auto cylinder = [](glm::vec3 p) { return std::min(0.5f - glm::length(glm::vec2(p.x, p.z)), 1.0f - std::abs(p.y)); };
+  struct Case {
+    const char* name;
+    float (*inside)(glm::vec3);
+  };
+  const Case cases[] = {{"sphere", sphere}, {"capsule", capsule}, {"cylinder", cylinder}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto full = Mesh::builtin(c.name);
+    ASSERT_GE(full->lods().size(), 3u);
+    int triangles = full->triangleCount();
+    float error = 0.0f;
+    for (const Mesh::Lod& l : full->lods()) {
+      expectOutwardFacing(*l.mesh);
+      EXPECT_LT(l.mesh->triangleCount(), triangles);
+      EXPECT_GT(l.error, error);
+      triangles = l.mesh->triangleCount();
+      error = l.error;
+      float worst = 0.0f;
+      for (size_t i = 0; i + 2 < l.mesh->indices.size(); i += 3) {
+        const glm::vec3 a = l.mesh->positions[l.mesh->indices[i]], b = l.mesh->positions[l.mesh->indices[i + 1]],
+                        d = l.mesh->positions[l.mesh->indices[i + 2]];
+        for (glm::vec3 p : {a, b, d, (a + b) * 0.5f, (b + d) * 0.5f, (a + d) * 0.5f, (a + b + d) / 3.0f}) {
+          EXPECT_GE(c.inside(p), -1e-4f) << "outside the shape";
+          worst = std::max(worst, c.inside(p));
+        }
+      }
+      EXPECT_LE(worst, l.error + 1e-5f);
+      EXPECT_GT(worst, l.error * 0.3f) << "the stated stray is far too cautious";
+    }
+    const auto& lods = full->lods();
+    EXPECT_EQ(&full->lodWithin(0.0f), full.get());
+    EXPECT_EQ(&full->lodWithin(lods[1].error), lods[1].mesh.get());
+    EXPECT_EQ(&full->lodWithin((lods[1].error + lods[2].error) * 0.5f), lods[1].mesh.get());
+    EXPECT_EQ(&full->lodWithin(1.0f), lods.back().mesh.get());
+  }
+  EXPECT_TRUE(Mesh::builtin("cube")->lods().empty());
+  // A copy, which may be edited, draws in full.
+  Mesh copy(*Mesh::builtin("sphere"));
+  EXPECT_EQ(&copy.lodWithin(1.0f), &copy);
 }
 
 TEST(MeshTest, ReadsJsonAndObjFiles) {
