@@ -24,6 +24,7 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+  ++m_matrixVersion;
   if (collide) {
     m_matrix[a] |= 1u << b;
     m_matrix[b] |= 1u << a;
@@ -56,6 +57,7 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
 
 void PhysicsWorld::place() {
   m_placementDirty = false;
+  m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
   for (size_t i = 0; i < m_colliders.size(); ++i) {
     Collider* c = m_colliders[i];
     bool doomed = false;
@@ -107,15 +109,18 @@ void PhysicsWorld::detectChanges() {
   // Scale lives in the transforms: with none changed since the last sync,
   // no built shape can be off scale.
   const bool transformsChanged = Transform::changeCount() != m_changesSeen;
+  // Layers are plain fields: polled, but the bits are folded again only
+  // for an actor whose layers (or the matrix) changed.
+  const bool matrixChanged = m_matrixVersion != m_matrixSeen;
+  m_matrixSeen = m_matrixVersion;
+  if (matrixChanged) m_layersChanged = true;
   for (auto& ap : m_actors) {
     PhysicsActor* a = ap.get();
-    uint32_t bits = 0, mask = 0;
+    bool layersMoved = matrixChanged;
     bool onBody = a->rb != nullptr;
     for (Collider* c : a->colliders) {
       if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
-      uint32_t b = layerBit(c);
-      bits |= b;
-      mask |= layerCollisionMask(c->gameObject()->layer);
+      if (c->gameObject()->layer != c->m_placedLayer) layersMoved = true;
       if (a->shapeDirty) continue;
       if (!c->m_shape || onBody != c->m_builtOnBody || c->shapeKey() != c->m_builtKey) {
         a->shapeDirty = true;
@@ -129,9 +134,22 @@ void PhysicsWorld::detectChanges() {
         if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
       }
     }
-    a->layerBits = bits;
-    a->collideMask = mask;
+    if (layersMoved) {
+      foldLayers(a);
+      m_layersChanged = true;
+    }
   }
+}
+
+void PhysicsWorld::foldLayers(PhysicsActor* a) {
+  uint32_t bits = 0, mask = 0;
+  for (Collider* c : a->colliders) {
+    c->m_placedLayer = c->gameObject()->layer;
+    bits |= layerBit(c);
+    mask |= layerCollisionMask(c->m_placedLayer);
+  }
+  a->layerBits = bits;
+  a->collideMask = mask;
 }
 
 void PhysicsWorld::relativePose(const Collider* c, const SceneObject* bodyObject, glm::vec3& pos,
@@ -168,6 +186,7 @@ void PhysicsWorld::colliderTransform(const PhysicsActor* a, const Collider* c,
 void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->shapeDirty = false;
   m_posesDirty = true;
+  touch(a);
   bool onBody = a->rb != nullptr;
   // Old shapes stay alive until Bullet has let go of them.
   std::vector<std::unique_ptr<btCollisionShape>> old;
@@ -234,13 +253,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->compound = std::move(compound);
   old.clear();
 
-  uint32_t bits = 0, mask = 0;
-  for (Collider* c : a->colliders) {
-    bits |= layerBit(c);
-    mask |= layerCollisionMask(c->gameObject()->layer);
-  }
-  a->layerBits = bits;
-  a->collideMask = mask;
+  foldLayers(a);
 
   if (a->kind == PhysicsActor::Kind::Body) {
     applySettings(a, true);
@@ -273,6 +286,7 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
   a->inWorld = true;
   m_posesDirty = true;
   ++a->generation;
+  touch(a);
 }
 
 void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
@@ -284,6 +298,7 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
     m_bt->world.removeCollisionObject(a->object.get());
   }
   a->inWorld = false;
+  touch(a);
 }
 
 void PhysicsWorld::applyBodySettings(Rigidbody* rb) { bodyOf(rb); }
@@ -300,6 +315,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
                             rb->constraints,
                             static_cast<int>(rb->collisionDetectionMode)};
   if (!force && now == a->applied) return;
+  touch(a);
   bool switching = a->applied.mass >= 0 && now.isKinematic != a->applied.isKinematic;
   bool readd = a->inWorld && switching;
   if (readd) removeFromWorld(a);
@@ -431,6 +447,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       }
       a->lastWritten = T;
       m_bt->world.updateSingleAabb(b);
+      touch(a);
     }
     if (a->compound) {
       bool changed = false;
@@ -454,6 +471,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       if (changed) {
         a->compound->recalculateLocalAabb();
         m_bt->world.updateSingleAabb(b);
+        touch(a);
       }
     }
     return;
@@ -475,6 +493,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
   a->object->setWorldTransform(T);
   a->object->setInterpolationWorldTransform(T);
   m_bt->world.updateSingleAabb(a->object.get());
+  touch(a);
 }
 
 void PhysicsWorld::syncPoses() {
@@ -483,7 +502,10 @@ void PhysicsWorld::syncPoses() {
 
 void PhysicsWorld::sync(bool full) {
   if (m_inStep) return;
-  if (full || m_placementDirty) place();
+  // Placement depends on the parents, doom and trigger flags (polled
+  // below); registration changes set m_placementDirty themselves.
+  if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
+    place();
   detectChanges();
   if (m_placementDirty) {
     place();
@@ -544,9 +566,12 @@ void PhysicsWorld::writeBack() {
     PhysicsActor* a;
   };
   std::vector<Item> items;
+  bool allAsleep = true;
   for (auto& ap : m_actors) {
     PhysicsActor* a = ap.get();
-    if (a->kind != PhysicsActor::Kind::Body || !a->inWorld) continue;
+    if (!a->inWorld) continue;
+    if (a->object->isActive()) allAsleep = false;
+    if (a->kind != PhysicsActor::Kind::Body) continue;
     if (a->kinematic) {
       if (!a->moved) continue;
     } else if (!a->body()->isActive() || same(a->body()->getWorldTransform(), a->lastWritten)) {
@@ -556,6 +581,7 @@ void PhysicsWorld::writeBack() {
     }
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});
   }
+  m_allAsleep = allAsleep;
   // Parents first, so a child's world pose is set after its parent moved.
   std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
     return x.depth != y.depth ? x.depth < y.depth : x.order < y.order;
