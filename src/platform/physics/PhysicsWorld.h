@@ -105,6 +105,10 @@ class PhysicsWorld : public EngineSystem {
   // Bullet-side callbacks.
   bool pairAllowed(const PhysicsActor* a, const PhysicsActor* b, bool checkLayers) const;
   bool collidersMayTouch(const Collider* a, const Collider* b) const;
+  void manifoldChanged(PhysicsActor* a, PhysicsActor* b) {
+    if (a) touch(a);
+    if (b) touch(b);
+  }
 
   // Counters for tests and benchmarks.
   size_t actorCount() const { return m_actors.size(); }
