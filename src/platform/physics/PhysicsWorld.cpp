@@ -217,6 +217,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   for (auto& a : m_actors)
     if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) {
       a->rb = nullptr;
+      a->shapeDirty = true;  // its shape was built to move with a body
       touch(a.get());
     }
   for (Collider* c : m_colliders)

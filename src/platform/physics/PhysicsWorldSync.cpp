@@ -111,32 +111,30 @@ void PhysicsWorld::detectChanges() {
   const bool transformsChanged = Transform::changeCount() != m_changesSeen;
   // Layers are plain fields: polled, but the bits are folded again only
   // for an actor whose layers (or the matrix) changed.
-  const bool matrixChanged = m_matrixVersion != m_matrixSeen;
-  m_matrixSeen = m_matrixVersion;
-  if (matrixChanged) m_layersChanged = true;
-  for (auto& ap : m_actors) {
-    PhysicsActor* a = ap.get();
-    bool layersMoved = matrixChanged;
-    bool onBody = a->rb != nullptr;
-    for (Collider* c : a->colliders) {
-      if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
-      if (c->gameObject()->layer != c->m_placedLayer) layersMoved = true;
-      if (a->shapeDirty) continue;
-      if (!c->m_shape || onBody != c->m_builtOnBody || c->shapeKey() != c->m_builtKey) {
-        a->shapeDirty = true;
-        continue;
-      }
-      if (!transformsChanged) continue;
-      // Scale changes bump the transform's version (its own or via a parent).
-      uint64_t v = c->transform().version();
-      if (v != c->m_scaleSeen) {
-        c->m_scaleSeen = v;
-        if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
-      }
-    }
-    if (layersMoved) {
+  if (m_matrixVersion != m_matrixSeen) {
+    m_matrixSeen = m_matrixVersion;
+    m_layersChanged = true;
+    for (auto& a : m_actors) foldLayers(a.get());
+  }
+  // By collider, so a steady one costs a look at itself and its object's layer.
+  for (Collider* c : m_colliders) {
+    PhysicsActor* a = c->m_actor;
+    if (!a) continue;
+    if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
+    if (c->gameObject()->layer != c->m_placedLayer) {
       foldLayers(a);
       m_layersChanged = true;
+    }
+    if (!c->m_shape || c->shapeKey() != c->m_builtKey) {
+      a->shapeDirty = true;
+      continue;
+    }
+    if (!transformsChanged || a->shapeDirty) continue;
+    // Scale changes bump the transform's version (its own or via a parent).
+    uint64_t v = c->transform().version();
+    if (v != c->m_scaleSeen) {
+      c->m_scaleSeen = v;
+      if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
     }
   }
 }
