@@ -513,9 +513,15 @@ void PhysicsWorld::sync(bool full) {
   for (size_t i = 0; i < m_actors.size(); ++i)
     if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
   // Queries depend on neither body settings nor joints.
+  // Before a step (the only full sync) the same walk keeps each body's
+  // velocity for the step's enter reports: nothing below changes one.
   if (full)
-    for (auto& a : m_actors)
-      if (a->kind == PhysicsActor::Kind::Body) applySettings(a.get(), false);
+    for (auto& ap : m_actors) {
+      PhysicsActor* a = ap.get();
+      if (a->kind != PhysicsActor::Kind::Body) continue;
+      applySettings(a, false);
+      a->preStepVelocity = a->body()->getLinearVelocity();
+    }
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
@@ -545,14 +551,13 @@ void PhysicsWorld::syncOncePerFrame() {
 
 void PhysicsWorld::fixedStep(float dt) {
   sync(true);
-  for (auto& a : m_actors)
-    if (btRigidBody* b = a->body()) a->preStepVelocity = b->getLinearVelocity();
   m_inStep = true;
   m_bt->world.stepSimulation(dt, 0, dt);
   m_inStep = false;
-  // Queries right after the step see this step's poses.
-  m_bt->world.updateAabbs();
   writeBack();
+  // Queries right after the step see this step's poses. Bullet updates only
+  // awake objects' boxes, so with none awake there is nothing to update.
+  if (!m_allAsleep) m_bt->world.updateAabbs();
   std::vector<Report> reports;
   collectReports(reports);
   deliver(reports);
