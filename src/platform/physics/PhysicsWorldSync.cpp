@@ -514,13 +514,17 @@ void PhysicsWorld::sync(bool full) {
     if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
   // Queries depend on neither body settings nor joints.
   // Before a step (the only full sync) the same walk keeps each body's
-  // velocity for the step's enter reports: nothing below changes one.
+  // velocity for the step's enter reports: nothing below changes one. A body
+  // awake going into the step (woken by code, say) may have its manifolds
+  // refreshed in it, so it counts as changed even if it sleeps after.
   if (full)
     for (auto& ap : m_actors) {
       PhysicsActor* a = ap.get();
       if (a->kind != PhysicsActor::Kind::Body) continue;
       applySettings(a, false);
-      a->preStepVelocity = a->body()->getLinearVelocity();
+      btRigidBody* b = a->body();
+      a->preStepVelocity = b->getLinearVelocity();
+      if (b->isActive()) touch(a);
     }
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
