@@ -11,11 +11,19 @@ class OutlivingLog : public Component {
  public:
   std::vector<std::string>* events = nullptr;
   int* triggerStays = nullptr;
-  void onCollisionEnter(const Collision& c) override { events->push_back("enter:" + c.gameObject->name); }
-  void onCollisionExit(const Collision& c) override { events->push_back("exit:" + c.gameObject->name); }
-  void onTriggerEnter(Collider* o) override { events->push_back("trigger-enter:" + o->gameObject()->name); }
+  void onCollisionEnter(const Collision& c) override {
+    events->push_back("enter:" + c.gameObject->name);
+  }
+  void onCollisionExit(const Collision& c) override {
+    events->push_back("exit:" + c.gameObject->name);
+  }
+  void onTriggerEnter(Collider* o) override {
+    events->push_back("trigger-enter:" + o->gameObject()->name);
+  }
   void onTriggerStay(Collider*) override { ++*triggerStays; }
-  void onTriggerExit(Collider* o) override { events->push_back("trigger-exit:" + o->gameObject()->name); }
+  void onTriggerExit(Collider* o) override {
+    events->push_back("trigger-exit:" + o->gameObject()->name);
+  }
 };
 
 class SleepingSceneTest : public PhysicsFixture {
@@ -82,15 +90,17 @@ TEST_F(SleepingSceneTest, ChangesMadeWhileAsleepEndTheirPairsAtTheNextStep) {
        V{"exit:lid", "exit:box", "exit:foot"}, V{"exit:ground"}},
       // The pair goes on as a trigger pair: its next report is a trigger stay.
       {"the box becomes a trigger",
-       [](SleepingSceneTest& t) { t.box->getComponent<BoxCollider>()->isTrigger = true; }, V{},
-       V{}, true},
+       [](SleepingSceneTest& t) { t.box->getComponent<BoxCollider>()->isTrigger = true; }, V{}, V{},
+       true},
       {"the box's collider is resized",
-       [](SleepingSceneTest& t) { t.box->getComponent<BoxCollider>()->size = {1, 2, 1}; },
+       [](SleepingSceneTest& t) {
+         t.box->getComponent<BoxCollider>()->size = {1, 2, 1};
+       },
        V{"exit:box"}, V{"exit:ground"}},
-      {"the box is destroyed",
-       [](SleepingSceneTest& t) { SceneObject::destroy(t.box); }, V{"exit:box"}, V{"exit:ground"}},
-      {"the box is deactivated",
-       [](SleepingSceneTest& t) { t.box->setActive(false); }, V{"exit:box"}, V{}},
+      {"the box is destroyed", [](SleepingSceneTest& t) { SceneObject::destroy(t.box); },
+       V{"exit:box"}, V{"exit:ground"}},
+      {"the box is deactivated", [](SleepingSceneTest& t) { t.box->setActive(false); },
+       V{"exit:box"}, V{}},
       {"the box's collider is disabled",
        [](SleepingSceneTest& t) { t.box->getComponent<BoxCollider>()->setEnabled(false); },
        V{"exit:box"}, V{"exit:ground"}},
