@@ -3,9 +3,9 @@
 // colliders it stands for.
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <cstdint>
 #include <memory>
 #include <vector>
 

@@ -59,8 +59,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
   // Nothing awake now or at the last report step, no actor changed and no
   // layer: Bullet touched no manifold, every pair rests as it did. Skipped
   // as if no step had run, so the actors' last looks stay one step back.
-  const bool steady = m_allAsleep && m_allAsleepBefore && m_epochs == m_epochsReported &&
-                      !m_layersChanged;
+  const bool steady =
+      m_allAsleep && m_allAsleepBefore && m_epochs == m_epochsReported && !m_layersChanged;
   m_allAsleepBefore = m_allAsleep;
   m_epochsReported = m_epochs;
   if (steady) return;
