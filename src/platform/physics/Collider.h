@@ -62,6 +62,7 @@ class Collider : public Component {
   int m_child = -1;  // index in the actor's compound, -1 when it is the actor's shape
   bool m_registered = false;
   bool m_placedTrigger = false;
+  int m_placedLayer = 0;  // the object's layer as folded into the actor's bits
   Rigidbody* m_placedBody = nullptr;
   std::unique_ptr<btCollisionShape> m_shape;
   ShapeKey m_builtKey;

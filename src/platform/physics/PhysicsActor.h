@@ -3,6 +3,7 @@
 // colliders it stands for.
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -61,6 +62,17 @@ class PhysicsActor {
   uint32_t layerBits = 0;
   uint32_t collideMask = 0;
   btVector3 preStepVelocity{0, 0, 0};
+  // Stamped from the world's counter whenever something may change the
+  // actor's contact manifolds without Bullet waking it: a rebuilt shape, a
+  // move by code, leaving or entering the world.
+  uint64_t epoch = 0;
+  // Contact reports: the report step the actor was last looked at, whether
+  // it slept then and its epoch then. An actor asleep at two report steps in
+  // a row with the same epoch has manifolds Bullet did not touch in between
+  // (quietStep: the step that found it so).
+  int64_t seenStep = -1, quietStep = -1;
+  bool seenAsleep = false;
+  uint64_t seenEpoch = 0;
   // Settings of the Rigidbody as applied to Bullet.
   struct Applied {
     float mass = -1, drag = -1, angularDrag = -1;

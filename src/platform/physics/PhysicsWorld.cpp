@@ -94,6 +94,7 @@ void PhysicsWorld::resetBullet() {
 
 void PhysicsWorld::sceneCleared() {
   setPairs({});
+  m_allAsleep = m_allAsleepBefore = false;
   m_particleSyncFrame = -1;
   resetBullet();
 }
@@ -104,8 +105,16 @@ PhysicsActor* PhysicsWorld::newActor(int kind) {
   return m_actors.back().get();
 }
 
+void PhysicsWorld::touch(PhysicsActor* a) { a->epoch = ++m_epochs; }
+
 void PhysicsWorld::destroyActor(PhysicsActor* a) {
   removeFromWorld(a);
+  touch(a);
+  for (auto& kv : m_pairs) {
+    if (kv.second.actA == a) kv.second.actA = nullptr;
+    if (kv.second.actB == a) kv.second.actB = nullptr;
+  }
+  m_detachedSinceVanish = true;
   for (Collider* c : a->colliders) {
     c->m_actor = nullptr;
     c->m_child = -1;
@@ -136,6 +145,7 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
 void PhysicsWorld::detachCollider(Collider* c, bool rebuildNow) {
   PhysicsActor* a = c->m_actor;
   if (!a) return;
+  m_detachedSinceVanish = true;
   c->m_actor = nullptr;
   c->m_child = -1;
   if (a->kind != PhysicsActor::Kind::Body) {
@@ -205,7 +215,11 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   rb->m_actor = nullptr;
   // Triggers that rode on it are placed again.
   for (auto& a : m_actors)
-    if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) a->rb = nullptr;
+    if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) {
+      a->rb = nullptr;
+      a->shapeDirty = true;  // its shape was built to move with a body
+      touch(a.get());
+    }
   for (Collider* c : m_colliders)
     if (c->m_placedBody == rb) c->m_placedBody = nullptr;
   m_placementDirty = true;
@@ -261,6 +275,7 @@ void PhysicsWorld::setGravity(const glm::vec3& g) {
 bool PhysicsWorld::loadSettings() {
   m_gravity = glm::vec3(0.0f, -9.81f, 0.0f);
   m_matrix.fill(0xffffffffu);
+  ++m_matrixVersion;
   m_queriesHitTriggers = true;
   auto apply = [this] {
     if (m_bt) setGravity(m_gravity);

@@ -105,6 +105,10 @@ class PhysicsWorld : public EngineSystem {
   // Bullet-side callbacks.
   bool pairAllowed(const PhysicsActor* a, const PhysicsActor* b, bool checkLayers) const;
   bool collidersMayTouch(const Collider* a, const Collider* b) const;
+  void manifoldChanged(PhysicsActor* a, PhysicsActor* b) {
+    if (a) touch(a);
+    if (b) touch(b);
+  }
 
   // Counters for tests and benchmarks.
   size_t actorCount() const { return m_actors.size(); }
@@ -124,6 +128,10 @@ class PhysicsWorld : public EngineSystem {
     bool trigger = false;
     int64_t step = -1;    // the last step that saw the pair touching
     size_t report = 0;    // that step's report of the pair (SIZE_MAX: resting)
+    // The actors last seen carrying the pair (nulled when one goes), so a
+    // pair between two quiet actors is carried on without looking it up.
+    PhysicsActor* actA = nullptr;
+    PhysicsActor* actB = nullptr;
   };
   struct Report;
 
@@ -133,6 +141,7 @@ class PhysicsWorld : public EngineSystem {
   void detachCollider(Collider* c, bool rebuildNow);
   void place();
   void detectChanges();
+  void foldLayers(PhysicsActor* a);
   void rebuildShape(PhysicsActor* a);
   bool ensureColliderShape(Collider* c, bool onBody);
   void addToWorld(PhysicsActor* a);
@@ -163,6 +172,24 @@ class PhysicsWorld : public EngineSystem {
   std::vector<ConfigurableJoint*> m_joints;
   std::unordered_map<const SceneObject*, Rigidbody*> m_bodyByObject;
   bool m_placementDirty = false;
+  // SceneObject::hierarchyChangeCount() when placement last ran and when the
+  // vanished pairs were last looked for; with it unchanged (and no collider
+  // detached since), neither walk can find anything.
+  uint64_t m_hierarchyPlaced = ~0ull;
+  uint64_t m_hierarchyVanishSeen = ~0ull;
+  bool m_detachedSinceVanish = false;
+  // Actor epochs come from here, so an epoch names one actor state.
+  uint64_t m_epochs = 0;
+  void touch(PhysicsActor* a);
+  // Layer bits as last folded into the actors, and whether any layer or the
+  // collision matrix changed since the last contact report.
+  uint64_t m_matrixVersion = 0, m_matrixSeen = ~0ull;
+  bool m_layersChanged = true;
+  // Whether no actor was awake after this step and after the last report
+  // step, and m_epochs then: a step with all three steady leaves every
+  // manifold as it was, so its report is the last one's (none).
+  bool m_allAsleep = false, m_allAsleepBefore = false;
+  uint64_t m_epochsReported = ~0ull;
   // Transform::changeCount() at the last sync, and whether something other
   // than a transform (a move request, a rebuilt or added actor) needs
   // the pose walk: together they let a sync skip the walk when nothing moved.

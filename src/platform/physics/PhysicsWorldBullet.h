@@ -60,6 +60,21 @@ class Dispatcher : public btCollisionDispatcher {
     if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
     return m_world->pairAllowed(actorOf(a), actorOf(b), true);
   }
+  // A manifold made, dropped or emptied (the broadphase drops pairs a few
+  // at a time after a move, even between sleepers) changes what its actors touch.
+  btPersistentManifold* getNewManifold(const btCollisionObject* b0,
+                                       const btCollisionObject* b1) override {
+    m_world->manifoldChanged(actorOf(b0), actorOf(b1));
+    return btCollisionDispatcher::getNewManifold(b0, b1);
+  }
+  void releaseManifold(btPersistentManifold* m) override {
+    m_world->manifoldChanged(actorOf(m->getBody0()), actorOf(m->getBody1()));
+    btCollisionDispatcher::releaseManifold(m);
+  }
+  void clearManifold(btPersistentManifold* m) override {
+    m_world->manifoldChanged(actorOf(m->getBody0()), actorOf(m->getBody1()));
+    btCollisionDispatcher::clearManifold(m);
+  }
 
  private:
   PhysicsWorld* m_world;

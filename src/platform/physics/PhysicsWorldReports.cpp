@@ -56,6 +56,14 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
   // steady scene neither hashes a pair twice nor allocates; only pairs that
   // begin or end change the containers.
   const size_t kResting = SIZE_MAX;
+  // Nothing awake now or at the last report step, no actor changed and no
+  // layer: Bullet touched no manifold, every pair rests as it did. Skipped
+  // as if no step had run, so the actors' last looks stay one step back.
+  const bool steady =
+      m_allAsleep && m_allAsleepBefore && m_epochs == m_epochsReported && !m_layersChanged;
+  m_allAsleepBefore = m_allAsleep;
+  m_epochsReported = m_epochs;
+  if (steady) return;
   const int64_t step = ++m_reportStep;
   out.reserve(m_pairs.size() + 16);
   auto colliderAt = [](PhysicsActor* a, int i) -> Collider* {
@@ -73,12 +81,32 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     auto it = m_pairIndex.find(key.packed());
     return it == m_pairIndex.end() ? SIZE_MAX : it->second;
   };
+  // An actor asleep now and at the last report step, with its epoch
+  // unchanged, has manifolds Bullet left alone since: their pairs are the
+  // ones carried at the end without looking at them.
+  auto quiet = [step](PhysicsActor* a, const btCollisionObject* o) {
+    if (a->seenStep != step) {
+      bool asleep = !o->isActive();
+      if (asleep && a->seenAsleep && a->seenStep == step - 1 && a->seenEpoch == a->epoch)
+        a->quietStep = step;
+      a->seenStep = step;
+      a->seenAsleep = asleep;
+      a->seenEpoch = a->epoch;
+    }
+    return a->quietStep == step;
+  };
   // A resting pair that was touching goes on as it was, without a report.
-  auto rest = [&](const PairKey& key) {
+  auto stamp = [&](size_t i, PhysicsActor* a0, PhysicsActor* a1) {
+    PairState& st = m_pairs[i].second;
+    st.step = step;
+    st.report = kResting;
+    st.actA = a0;
+    st.actB = a1;
+  };
+  auto rest = [&](const PairKey& key, PhysicsActor* a0, PhysicsActor* a1) {
     size_t i = slotOf(key);
     if (i == SIZE_MAX || m_pairs[i].second.step == step) return;
-    m_pairs[i].second.step = step;
-    m_pairs[i].second.report = kResting;
+    stamp(i, a0, a1);
   };
   int n = m_bt->dispatcher.getNumManifolds();
   for (int m = 0; m < n; ++m) {
@@ -86,7 +114,11 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     if (man->getNumContacts() == 0) continue;
     PhysicsActor* a0 = actorOf(man->getBody0());
     PhysicsActor* a1 = actorOf(man->getBody1());
-    if (!a0 || !a1 || !pairAllowed(a0, a1, false)) continue;
+    if (!a0 || !a1) continue;
+    // Both sides looked at, so each actor's state is kept step by step.
+    bool q0 = quiet(a0, man->getBody0());
+    if (quiet(a1, man->getBody1()) && q0) continue;
+    if (!pairAllowed(a0, a1, false)) continue;
     bool trigger =
         a0->kind == PhysicsActor::Kind::Trigger || a1->kind == PhysicsActor::Kind::Trigger;
     // Bullet leaves resting pairs alone while both sides sleep: they stay
@@ -106,8 +138,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       if (i == SIZE_MAX || m_pairs[i].second.step == step || !collidersMayTouch(c0, c1)) continue;
       for (int p = 0; p < man->getNumContacts(); ++p)
         if (touchingAt(man->getContactPoint(p))) {
-          m_pairs[i].second.step = step;
-          m_pairs[i].second.report = kResting;
+          stamp(i, a0, a1);
           break;
         }
       continue;
@@ -123,7 +154,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       Collider* cb = flip ? c0 : c1;
       PairKey key{ca->instanceId(), cb->instanceId()};
       if (asleep) {
-        rest(key);
+        rest(key, a0, a1);
         continue;
       }
       size_t i = slotOf(key);
@@ -155,6 +186,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         st.trigger = trigger;
         st.step = step;
         st.report = out.size();
+        st.actA = a0;
+        st.actB = a1;
         out.push_back(std::move(r));
       }
       if (trigger) continue;
@@ -173,10 +206,19 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       r.impulseOnA += normal * pt.getAppliedImpulse();
     }
   }
-  // Pairs not seen this step have ended.
+  // Pairs not seen this step have ended, but for those between two quiet
+  // actors: their manifold is as it was, so they touch as they did.
+  const bool layersChanged = m_layersChanged;
+  m_layersChanged = false;
   bool ended = false;
   for (auto& [key, st] : m_pairs) {
     if (st.step == step) continue;
+    if (st.actA && st.actB && st.actA->quietStep == step && st.actB->quietStep == step &&
+        (!layersChanged || (st.a && st.b && collidersMayTouch(st.a.get(), st.b.get())))) {
+      st.step = step;
+      st.report = kResting;
+      continue;
+    }
     ended = true;
     Report r;
     r.type = Report::Exit;
@@ -229,6 +271,13 @@ void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
 
 void PhysicsWorld::lateFrame() {
   if (m_pairs.empty()) return;
+  // A collider leaves the world through detachCollider or by a doom or a
+  // reparent under a doomed object; with neither since the last look, every
+  // pair is still whole.
+  const uint64_t hierarchy = SceneObject::hierarchyChangeCount();
+  if (!m_detachedSinceVanish && hierarchy == m_hierarchyVanishSeen) return;
+  m_detachedSinceVanish = false;
+  m_hierarchyVanishSeen = hierarchy;
   std::vector<Report> reports;
   endVanishedPairs(reports);
   deliver(reports);

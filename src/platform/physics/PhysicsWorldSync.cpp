@@ -24,6 +24,7 @@ bool PhysicsWorld::layersCollide(int a, int b) const {
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
+  ++m_matrixVersion;
   if (collide) {
     m_matrix[a] |= 1u << b;
     m_matrix[b] |= 1u << a;
@@ -56,6 +57,7 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
 
 void PhysicsWorld::place() {
   m_placementDirty = false;
+  m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
   for (size_t i = 0; i < m_colliders.size(); ++i) {
     Collider* c = m_colliders[i];
     bool doomed = false;
@@ -107,31 +109,45 @@ void PhysicsWorld::detectChanges() {
   // Scale lives in the transforms: with none changed since the last sync,
   // no built shape can be off scale.
   const bool transformsChanged = Transform::changeCount() != m_changesSeen;
-  for (auto& ap : m_actors) {
-    PhysicsActor* a = ap.get();
-    uint32_t bits = 0, mask = 0;
-    bool onBody = a->rb != nullptr;
-    for (Collider* c : a->colliders) {
-      if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
-      uint32_t b = layerBit(c);
-      bits |= b;
-      mask |= layerCollisionMask(c->gameObject()->layer);
-      if (a->shapeDirty) continue;
-      if (!c->m_shape || onBody != c->m_builtOnBody || c->shapeKey() != c->m_builtKey) {
-        a->shapeDirty = true;
-        continue;
-      }
-      if (!transformsChanged) continue;
-      // Scale changes bump the transform's version (its own or via a parent).
-      uint64_t v = c->transform().version();
-      if (v != c->m_scaleSeen) {
-        c->m_scaleSeen = v;
-        if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
-      }
-    }
-    a->layerBits = bits;
-    a->collideMask = mask;
+  // Layers are plain fields: polled, but the bits are folded again only
+  // for an actor whose layers (or the matrix) changed.
+  if (m_matrixVersion != m_matrixSeen) {
+    m_matrixSeen = m_matrixVersion;
+    m_layersChanged = true;
+    for (auto& a : m_actors) foldLayers(a.get());
   }
+  // By collider, so a steady one costs a look at itself and its object's layer.
+  for (Collider* c : m_colliders) {
+    PhysicsActor* a = c->m_actor;
+    if (!a) continue;
+    if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
+    if (c->gameObject()->layer != c->m_placedLayer) {
+      foldLayers(a);
+      m_layersChanged = true;
+    }
+    if (!c->m_shape || c->shapeKey() != c->m_builtKey) {
+      a->shapeDirty = true;
+      continue;
+    }
+    if (!transformsChanged || a->shapeDirty) continue;
+    // Scale changes bump the transform's version (its own or via a parent).
+    uint64_t v = c->transform().version();
+    if (v != c->m_scaleSeen) {
+      c->m_scaleSeen = v;
+      if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
+    }
+  }
+}
+
+void PhysicsWorld::foldLayers(PhysicsActor* a) {
+  uint32_t bits = 0, mask = 0;
+  for (Collider* c : a->colliders) {
+    c->m_placedLayer = c->gameObject()->layer;
+    bits |= layerBit(c);
+    mask |= layerCollisionMask(c->m_placedLayer);
+  }
+  a->layerBits = bits;
+  a->collideMask = mask;
 }
 
 void PhysicsWorld::relativePose(const Collider* c, const SceneObject* bodyObject, glm::vec3& pos,
@@ -168,6 +184,7 @@ void PhysicsWorld::colliderTransform(const PhysicsActor* a, const Collider* c,
 void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->shapeDirty = false;
   m_posesDirty = true;
+  touch(a);
   bool onBody = a->rb != nullptr;
   // Old shapes stay alive until Bullet has let go of them.
   std::vector<std::unique_ptr<btCollisionShape>> old;
@@ -234,13 +251,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->compound = std::move(compound);
   old.clear();
 
-  uint32_t bits = 0, mask = 0;
-  for (Collider* c : a->colliders) {
-    bits |= layerBit(c);
-    mask |= layerCollisionMask(c->gameObject()->layer);
-  }
-  a->layerBits = bits;
-  a->collideMask = mask;
+  foldLayers(a);
 
   if (a->kind == PhysicsActor::Kind::Body) {
     applySettings(a, true);
@@ -273,6 +284,7 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
   a->inWorld = true;
   m_posesDirty = true;
   ++a->generation;
+  touch(a);
 }
 
 void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
@@ -284,6 +296,7 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
     m_bt->world.removeCollisionObject(a->object.get());
   }
   a->inWorld = false;
+  touch(a);
 }
 
 void PhysicsWorld::applyBodySettings(Rigidbody* rb) { bodyOf(rb); }
@@ -300,6 +313,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
                             rb->constraints,
                             static_cast<int>(rb->collisionDetectionMode)};
   if (!force && now == a->applied) return;
+  touch(a);
   bool switching = a->applied.mass >= 0 && now.isKinematic != a->applied.isKinematic;
   bool readd = a->inWorld && switching;
   if (readd) removeFromWorld(a);
@@ -431,6 +445,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       }
       a->lastWritten = T;
       m_bt->world.updateSingleAabb(b);
+      touch(a);
     }
     if (a->compound) {
       bool changed = false;
@@ -454,6 +469,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       if (changed) {
         a->compound->recalculateLocalAabb();
         m_bt->world.updateSingleAabb(b);
+        touch(a);
       }
     }
     return;
@@ -475,6 +491,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
   a->object->setWorldTransform(T);
   a->object->setInterpolationWorldTransform(T);
   m_bt->world.updateSingleAabb(a->object.get());
+  touch(a);
 }
 
 void PhysicsWorld::syncPoses() {
@@ -483,7 +500,10 @@ void PhysicsWorld::syncPoses() {
 
 void PhysicsWorld::sync(bool full) {
   if (m_inStep) return;
-  if (full || m_placementDirty) place();
+  // Placement depends on the parents, doom and trigger flags (polled
+  // below); registration changes set m_placementDirty themselves.
+  if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
+    place();
   detectChanges();
   if (m_placementDirty) {
     place();
@@ -493,9 +513,19 @@ void PhysicsWorld::sync(bool full) {
   for (size_t i = 0; i < m_actors.size(); ++i)
     if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
   // Queries depend on neither body settings nor joints.
+  // Before a step (the only full sync) the same walk keeps each body's
+  // velocity for the step's enter reports: nothing below changes one. A body
+  // awake going into the step (woken by code, say) may have its manifolds
+  // refreshed in it, so it counts as changed even if it sleeps after.
   if (full)
-    for (auto& a : m_actors)
-      if (a->kind == PhysicsActor::Kind::Body) applySettings(a.get(), false);
+    for (auto& ap : m_actors) {
+      PhysicsActor* a = ap.get();
+      if (a->kind != PhysicsActor::Kind::Body) continue;
+      applySettings(a, false);
+      btRigidBody* b = a->body();
+      a->preStepVelocity = b->getLinearVelocity();
+      if (b->isActive()) touch(a);
+    }
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
@@ -525,14 +555,13 @@ void PhysicsWorld::syncOncePerFrame() {
 
 void PhysicsWorld::fixedStep(float dt) {
   sync(true);
-  for (auto& a : m_actors)
-    if (btRigidBody* b = a->body()) a->preStepVelocity = b->getLinearVelocity();
   m_inStep = true;
   m_bt->world.stepSimulation(dt, 0, dt);
   m_inStep = false;
-  // Queries right after the step see this step's poses.
-  m_bt->world.updateAabbs();
   writeBack();
+  // Queries right after the step see this step's poses. Bullet updates only
+  // awake objects' boxes, so with none awake there is nothing to update.
+  if (!m_allAsleep) m_bt->world.updateAabbs();
   std::vector<Report> reports;
   collectReports(reports);
   deliver(reports);
@@ -544,9 +573,12 @@ void PhysicsWorld::writeBack() {
     PhysicsActor* a;
   };
   std::vector<Item> items;
+  bool allAsleep = true;
   for (auto& ap : m_actors) {
     PhysicsActor* a = ap.get();
-    if (a->kind != PhysicsActor::Kind::Body || !a->inWorld) continue;
+    if (!a->inWorld) continue;
+    if (a->object->isActive()) allAsleep = false;
+    if (a->kind != PhysicsActor::Kind::Body) continue;
     if (a->kinematic) {
       if (!a->moved) continue;
     } else if (!a->body()->isActive() || same(a->body()->getWorldTransform(), a->lastWritten)) {
@@ -556,6 +588,7 @@ void PhysicsWorld::writeBack() {
     }
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});
   }
+  m_allAsleep = allAsleep;
   // Parents first, so a child's world pose is set after its parent moved.
   std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
     return x.depth != y.depth ? x.depth < y.depth : x.order < y.order;

@@ -109,6 +109,7 @@ size_t Engine::liveComponentCount() const {
 SceneObject* Engine::adoptRoot(std::unique_ptr<SceneObject> o, int index) {
   SceneObject* raw = o.get();
   o->m_parent = nullptr;
+  ++SceneObject::s_hierarchyChanges;
   if (index < 0 || index > static_cast<int>(m_roots.size())) index = static_cast<int>(m_roots.size());
   m_roots.insert(m_roots.begin() + index, std::move(o));
   return raw;

@@ -124,6 +124,7 @@ void SceneObject::setSiblingIndex(int i) {
 }
 
 void SceneObject::adopt(std::unique_ptr<SceneObject> c, int index) {
+  ++s_hierarchyChanges;
   c->m_parent = this;
   int n = childCount();
   if (index < 0 || index > n) index = n;
@@ -132,6 +133,7 @@ void SceneObject::adopt(std::unique_ptr<SceneObject> c, int index) {
 }
 
 std::unique_ptr<SceneObject> SceneObject::detach() {
+  ++s_hierarchyChanges;
   if (!m_parent) return Engine::instance().releaseRoot(this);
   SceneObject* p = m_parent;
   auto it = std::find(p->m_childPtrs.begin(), p->m_childPtrs.end(), this);
@@ -297,7 +299,10 @@ int SceneObject::broadcastMessage(const std::string& message, const std::any& ar
 
 void SceneObject::destroy(SceneObject* o, float delay) {
   if (!o || o->m_destroyed) return;
-  if (delay <= 0) o->m_destroying = true;
+  if (delay <= 0) {
+    o->m_destroying = true;
+    ++s_hierarchyChanges;
+  }
   Engine::instance().queueDestroy(o, delay);
 }
 
@@ -317,6 +322,7 @@ void SceneObject::callDisableTree() {
 void SceneObject::callDestroyTree() {
   m_destroyed = true;
   m_destroying = true;
+  ++s_hierarchyChanges;
   for (size_t i = 0; i < m_components.size(); ++i) {
     Component* c = m_components[i].get();
     if (c->m_destroyed) continue;
@@ -330,6 +336,7 @@ void SceneObject::destroyImmediate(SceneObject* o) {
   if (!o || o->m_destroyed) return;
   Ref<SceneObject> keep(o);
   o->m_destroying = true;
+  ++s_hierarchyChanges;
   o->callDisableTree();
   if (!keep || o->m_destroyed) return;
   o->callDestroyTree();

@@ -1,5 +1,6 @@
 #pragma once
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ class SceneObject : public Object {
   void setActive(bool on);
   bool isLive() const { return m_live; }
   bool isDestroying() const { return m_destroying; }
+  // Bumped whenever an object changes parent or is marked for destruction:
+  // while it stands still no object's ancestry or doom has changed, so
+  // physics skips its placement walk.
+  static uint64_t hierarchyChangeCount() { return s_hierarchyChanges; }
 
   SceneObject* parent() const { return m_parent; }
   const std::vector<SceneObject*>& children() const { return m_childPtrs; }
@@ -117,6 +122,7 @@ class SceneObject : public Object {
   std::vector<std::unique_ptr<SceneObject>> m_children;
   std::vector<SceneObject*> m_childPtrs;
   std::vector<std::unique_ptr<Component>> m_components;
+  inline static uint64_t s_hierarchyChanges = 0;
 };
 
 #include "platform/scene/Component.h"
