@@ -120,14 +120,9 @@ bool RenderSystem::attachContext(std::string& err) {
                {&gl->sprite, ShaderSources::spriteVertex, ShaderSources::spriteFragment, "sprite"},
                {&gl->shadow, ShaderSources::shadowVertex, ShaderSources::shadowFragment, "shadow"},
                {&gl->sky, ShaderSources::skyVertex, ShaderSources::skyFragment, "sky"}};
-  for (auto& p : progs) {
-    std::string e;
-    if (!p.p->build(p.vs, p.fs, e, ShaderSources::fragmentCommon)) {
-      err = std::string("the ") + p.name + " program does not build: " + e;
-      for (auto& q : progs) q.p->destroy();
-      return false;
-    }
-  }
+  // Each is built when first drawn with (software GL keeps megabytes per
+  // program); the menu, for one, needs the sky alone.
+  for (auto& p : progs) p.p->buildOnFirstUse(p.vs, p.fs, ShaderSources::fragmentCommon, p.name);
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
