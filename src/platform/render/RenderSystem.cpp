@@ -257,6 +257,7 @@ uint32_t RenderSystem::textureName(const Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     s.version = t.version();
+    t.releasePixelsIfReloadable();
   }
   return s.ids[0];
 }
