@@ -36,10 +36,10 @@ for ((i = 1; i <= runs; ++i)); do
     cat "$tmp/peak" >&2
     exit 1
   fi
-  echo "run $i: $((kb / 1024)) MB ($kb kB)"
+  echo "run $i: $((kb / 1000)) MB ($kb kB)"
   peaks+=("$kb")
 done
 median=$(printf '%s\n' "${peaks[@]}" | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2)}')
 verdict="meets"
-((median <= goal_mb * 1024)) || verdict="misses"
-echo "median: $((median / 1024)) MB ($median kB) over $runs runs, scene $scene, $frames frames ($verdict the ${goal_mb} MB goal; nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg))"
+((median <= goal_mb * 1000)) || verdict="misses"
+echo "median: $((median / 1000)) MB ($median kB) over $runs runs, scene $scene, $frames frames ($verdict the ${goal_mb} MB goal; nproc $(nproc), load $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -16,6 +16,9 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Resources.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UIRenderer.h"
 
 namespace {
 
@@ -170,6 +173,31 @@ TEST_F(RenderSystemFrameTest, UploadedFileTexturesDropTheirPixelsAndReadThemBack
   frames(1);
   EXPECT_NE(pixel(32, 48).r, -1);
   EXPECT_EQ(fromFile->pixels(), decoded);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The UI's buffers grow with a batch: a thousands-quad batch draws whole.
+TEST_F(RenderSystemFrameTest, AUiBatchLargerThanTheFirstBuffersDrawsWhole) {
+  camera(Camera::SolidColor);
+  SceneObject* canvas = SceneObject::create("Canvas");
+  canvas->transform().rect();
+  canvas->addComponent<Canvas>()->renderMode = Canvas::ScreenSpaceOverlay;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    SceneObject* o = SceneObject::create("q", canvas);
+    RectData& r = o->transform().rect();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    // Greens first, the last one red: it shows only if the whole batch was drawn.
+    o->addComponent<Image>()->color = i + 1 == n ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1);
+  }
+  frames(1);
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), n);
+  EXPECT_EQ(UIRenderer::instance().lastDrawCalls(), 1);
+  Rgb c = pixel(32, 48);
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
