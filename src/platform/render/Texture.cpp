@@ -43,8 +43,10 @@ void Texture::restorePixels() const {
     m_pixels = std::move(again->m_pixels);
     return;
   }
-  // The file changed or went away since: the GPU copy stays as it was.
-  Log::error("texture \"" + resourcePath + "\" cannot be read again from " + m_reloadFrom + "; its pixels read as clear");
+  // A damaged image (or a file changed or gone since it loaded) draws clear.
+  if (again) err = "its size changed";
+  Log::error("texture \"" + m_reloadFrom + "\" could not be read: " + (bytes ? err : "unreadable file") +
+             "; it draws clear");
   m_pixels.assign(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0);
 }
 
@@ -97,10 +99,21 @@ std::shared_ptr<Texture> Texture::loadResource(const std::string& resPath) {
   }
   std::string ext = file->substr(file->size() - 4);
   auto bytes = Resources::readBytes(resPath + ext);
+  // The header gives the size; the pixels are decoded when first needed (a
+  // scene loads sprites its first screen never shows).
+  int w = 0, h = 0, n = 0;
+  if (bytes && !bytes->empty() &&
+      stbi_info_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &n) && w > 0 && h > 0) {
+    auto t = std::make_shared<Texture>();
+    t->m_w = w;
+    t->m_h = h;
+    t->m_reloadFrom = resPath + ext;
+    t->m_released = true;
+    return t;
+  }
   std::string err;
   auto t = bytes ? fromEncoded(*bytes, err) : nullptr;
   if (!t) Log::error("texture \"" + resPath + "\" could not be read: " + (bytes ? err : "unreadable file"));
-  if (t) t->m_reloadFrom = resPath + ext;
   return t;
 }
 

@@ -8,7 +8,8 @@
 #include "platform/scene/Resources.h"
 
 // An RGBA8 image (rows bottom to top, as GL wants them). Loaded from PNG
-// files by resource path ("sprites/smoke" is assets/sprites/smoke.png).
+// files by resource path ("sprites/smoke" is assets/sprites/smoke.png): the
+// size at once, the pixels when first read or uploaded.
 class Texture : public Asset {
  public:
   enum class Filter { Nearest, Linear };
