@@ -15,6 +15,10 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/scene/Resources.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UIRenderer.h"
 
 namespace {
 
@@ -137,6 +141,63 @@ TEST_F(RenderSystemFrameTest, MipmapsFormACompleteChainOfMeans) {
   frames(1);
   Rgb c = pixel(32, 48);
   EXPECT_NEAR(c.r, 128, 20);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A texture read from a file lets go of its pixels once uploaded and reads the
+// same ones again when asked; an edited one keeps its own.
+TEST_F(RenderSystemFrameTest, UploadedFileTexturesDropTheirPixelsAndReadThemBack) {
+  std::shared_ptr<const Texture> fromFile = Resources::load<Texture>("sprites/coin");
+  ASSERT_NE(fromFile, nullptr);
+  const std::vector<uint8_t> decoded = fromFile->pixels();
+  auto edited = Resources::load<Texture>("sprites/button");
+  ASSERT_NE(edited, nullptr);
+  edited->setPixel(0, 0, 1, 2, 3, 4);
+  edited->markChanged();
+  camera(Camera::SolidColor);
+  quad(Color(1), 2.0f)->mainTexture = std::const_pointer_cast<Texture>(fromFile);
+  quad(Color(1), 1.0f)->mainTexture = edited;
+  frames(1);
+  EXPECT_FALSE(fromFile->holdsPixels());
+  EXPECT_TRUE(edited->holdsPixels());
+  EXPECT_EQ(edited->pixel(0, 0), 0x01020304u);
+  EXPECT_EQ(fromFile->pixels(), decoded);
+  EXPECT_TRUE(fromFile->holdsPixels());
+
+  // A new context uploads it again from the file.
+  fromFile->releasePixelsIfReloadable();
+  front.reset();
+  front = FrontEnd::create();
+  ASSERT_TRUE(front && front->open(64, 96, false));
+  RenderSystem::instance().setDrawEveryFrame(true);
+  frames(1);
+  EXPECT_NE(pixel(32, 48).r, -1);
+  EXPECT_EQ(fromFile->pixels(), decoded);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The UI's buffers grow with a batch: a thousands-quad batch draws whole.
+TEST_F(RenderSystemFrameTest, AUiBatchLargerThanTheFirstBuffersDrawsWhole) {
+  camera(Camera::SolidColor);
+  SceneObject* canvas = SceneObject::create("Canvas");
+  canvas->transform().rect();
+  canvas->addComponent<Canvas>()->renderMode = Canvas::ScreenSpaceOverlay;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    SceneObject* o = SceneObject::create("q", canvas);
+    RectData& r = o->transform().rect();
+    r.anchorMin = {0, 0};
+    r.anchorMax = {1, 1};
+    r.sizeDelta = {0, 0};
+    // Greens first, the last one red: it shows only if the whole batch was drawn.
+    o->addComponent<Image>()->color = i + 1 == n ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1);
+  }
+  frames(1);
+  EXPECT_EQ(UIRenderer::instance().lastQuads(), n);
+  EXPECT_EQ(UIRenderer::instance().lastDrawCalls(), 1);
+  Rgb c = pixel(32, 48);
+  EXPECT_EQ(c.r, 255);
+  EXPECT_EQ(c.g, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

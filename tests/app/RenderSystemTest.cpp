@@ -11,7 +11,9 @@
 #include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
 #include "platform/prefs/TempDir.h"
+#include "platform/base/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlProgram.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -94,6 +96,37 @@ TEST_F(RenderSystemTest, DrawsMeshesOverTheClearColour) {
   SceneObject::find("Main Camera")->transform().setEulerAngles({0, 180, 0});
   frames(1);
   EXPECT_EQ(pixel(32, 48).b, 255);
+}
+
+// Programs wait for their first use; one that cannot build says so once and
+// leaves the frame to the rest.
+TEST_F(RenderSystemTest, ProgramsBuildOnFirstUseAndABrokenOneIsLoggedOnce) {
+  static const char* kVertex = "layout(location = 0) in vec3 aPos;\nvoid main() { gl_Position = vec4(aPos, 1.0); }\n";
+  static const char* kFragment = "out vec4 oColor;\nuniform vec4 uColor;\nvoid main() { oColor = uColor; }\n";
+  static const char* kBroken = "out vec4 oColor;\nvoid main() { oColor = undefinedThing; }\n";
+  GlProgram good, broken;
+  good.buildOnFirstUse(kVertex, kFragment, nullptr, "test");
+  EXPECT_FALSE(good.valid());
+  good.use();
+  EXPECT_TRUE(good.valid());
+  EXPECT_GE(good.location("uColor"), 0);
+
+  LogCapture log;
+  broken.buildOnFirstUse(kVertex, kBroken, nullptr, "broken test");
+  broken.use();
+  EXPECT_FALSE(broken.ready());
+  EXPECT_EQ(broken.location("uColor"), -1);
+  broken.set("uColor", glm::vec4(1.0f));
+  EXPECT_EQ(log.count("the broken test program does not build"), 1);
+  good.destroy();
+  broken.destroy();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  // The renderer's own programs still draw a frame after all this.
+  camera({0, 0, -5}, {0, 0, 0});
+  shape("quad", {0, 0, 0}, Color(1, 0, 0, 1), "unlit", 2.0f);
+  frames(1);
+  EXPECT_EQ(pixel(32, 48).r, 255);
 }
 
 TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {

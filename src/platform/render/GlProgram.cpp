@@ -3,7 +3,10 @@
 #include <epoxy/gl.h>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 #include <vector>
+
+#include "platform/base/Log.h"
 
 namespace {
 
@@ -70,15 +73,40 @@ bool GlProgram::build(const char* vertexBody, const char* fragmentBody, std::str
   return true;
 }
 
+void GlProgram::buildOnFirstUse(const char* vertexBody, const char* fragmentBody, const char* fragmentPrelude,
+                                const char* name) {
+  destroy();
+  m_deferred = {vertexBody, fragmentBody, fragmentPrelude, name};
+}
+
+bool GlProgram::ready() {
+  if (m_id || m_failed || !m_deferred.vertex) return m_id != 0;
+  const Deferred d = m_deferred;  // build() starts from a clean program
+  std::string err;
+  if (!build(d.vertex, d.fragment, err, d.prelude)) {
+    m_deferred = d;
+    m_failed = true;
+    Log::error(std::string("renderer: the ") + (d.name ? d.name : "") +
+               " program does not build; what it draws is left out: " + err);
+  }
+  return m_id != 0;
+}
+
 void GlProgram::destroy() {
   if (m_id) glDeleteProgram(m_id);
   m_id = 0;
   m_locations.clear();
+  m_deferred = {};
+  m_failed = false;
 }
 
-void GlProgram::use() const { glUseProgram(m_id); }
+void GlProgram::use() {
+  ready();
+  glUseProgram(m_id);
+}
 
 int GlProgram::location(const char* name) {
+  if (!ready()) return -1;
   auto it = m_locations.find(name);
   if (it != m_locations.end()) return it->second;
   int loc = glGetUniformLocation(m_id, name);

@@ -18,9 +18,16 @@ class GlProgram {
   // before the fragment body); false with `err` set.
   bool build(const char* vertexBody, const char* fragmentBody, std::string& err,
              const char* fragmentPrelude = nullptr);
+  // Keeps the sources (string literals) and builds on first use: software GL
+  // holds megabytes for each program it has built, and a screen needs few.
+  // A program that does not build logs `name` and the error once and draws nothing.
+  void buildOnFirstUse(const char* vertexBody, const char* fragmentBody, const char* fragmentPrelude,
+                       const char* name);
+  // Builds a program waiting for its first use now; true when it is built.
+  bool ready();
   void destroy();
   bool valid() const { return m_id != 0; }
-  void use() const;
+  void use();
   uint32_t id() const { return m_id; }
 
   // `name` must outlive the program (a string literal).
@@ -39,6 +46,13 @@ class GlProgram {
 
  private:
   uint32_t m_id = 0;
+  struct Deferred {
+    const char* vertex = nullptr;
+    const char* fragment = nullptr;
+    const char* prelude = nullptr;
+    const char* name = nullptr;
+  } m_deferred;
+  bool m_failed = false;
   // Keyed by the name's address: callers pass string literals.
   std::unordered_map<const char*, int> m_locations;
 };

@@ -78,6 +78,7 @@ struct RenderSystem::Gl {
   // Sun shadow map.
   int shadowSize = 2048;
   GLuint shadowFbo = 0, shadowTex = 0;
+  bool shadowMade = false;  // full size and target made (on the first sun casting shadows)
   // Scratch for sprites, lines, trails and particles, reused frame to frame.
   std::vector<render_detail::SpriteVertex> verts;
   std::vector<uint32_t> idx;

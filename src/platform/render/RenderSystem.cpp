@@ -121,23 +121,13 @@ bool RenderSystem::attachContext(std::string& err) {
                {&gl->sprite, ShaderSources::spriteVertex, ShaderSources::spriteFragment, "sprite"},
                {&gl->shadow, ShaderSources::shadowVertex, ShaderSources::shadowFragment, "shadow"},
                {&gl->sky, ShaderSources::skyVertex, ShaderSources::skyFragment, "sky"}};
-  for (auto& p : progs) {
-    std::string e;
-    if (!p.p->build(p.vs, p.fs, e, ShaderSources::fragmentCommon)) {
-      err = std::string("the ") + p.name + " program does not build: " + e;
-      for (auto& q : progs) q.p->destroy();
-      return false;
-    }
-  }
-  {
-    std::string e;
-    const std::string prelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
-    if (!gl->standardUntextured.build(ShaderSources::standardVertex, ShaderSources::standardFragment, e, prelude.c_str())) {
-      err = "the untextured standard program does not build: " + e;
-      for (auto& q : progs) q.p->destroy();
-      return false;
-    }
-  }
+  // Each is built when first drawn with (software GL keeps megabytes per
+  // program); the menu, for one, needs the sky alone.
+  for (auto& p : progs) p.p->buildOnFirstUse(p.vs, p.fs, ShaderSources::fragmentCommon, p.name);
+  // The prelude must outlive the program: one string for the process.
+  static const std::string untexturedPrelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
+  gl->standardUntextured.buildOnFirstUse(ShaderSources::standardVertex, ShaderSources::standardFragment,
+                                         untexturedPrelude.c_str(), "untextured standard");
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -153,29 +143,19 @@ bool RenderSystem::attachContext(std::string& err) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
   glBindVertexArray(0);
 
-  // Shadow map: depth texture with hardware comparison (filtered 2x2 taps).
+  // The shadow map's texture starts at 1 x 1: it is bound for every lit draw,
+  // but its full size (16 MB at 2048, which software GL also keeps in memory)
+  // waits for the first sun that casts shadows.
   glGenTextures(1, &gl->shadowTex);
   glBindTexture(GL_TEXTURE_2D, gl->shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, gl->shadowSize, gl->shadowSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &gl->shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, gl->shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gl->shadowTex, 0);
-  GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    Log::warning("renderer: the shadow map target is incomplete; drawing without shadows");
-    glDeleteFramebuffers(1, &gl->shadowFbo);
-    gl->shadowFbo = 0;
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
 
   const GLubyte* rendererName = glGetString(GL_RENDERER);
   m_glRenderer = rendererName ? reinterpret_cast<const char*>(rendererName) : "";
@@ -185,6 +165,29 @@ bool RenderSystem::attachContext(std::string& err) {
   GpuSlot::release = &releaseSlot;
   Engine::instance().addSystem(this);
   return true;
+}
+
+// Depth texture with hardware comparison (filtered 2x2 taps) and its target.
+void RenderSystem::ensureShadowMap() {
+  Gl& g = *m_gl;
+  if (g.shadowMade) return;
+  g.shadowMade = true;
+  glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &g.shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::warning("renderer: the shadow map target is incomplete; drawing without shadows");
+    glDeleteFramebuffers(1, &g.shadowFbo);
+    g.shadowFbo = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void RenderSystem::detachContext() {
@@ -259,6 +262,7 @@ uint32_t RenderSystem::textureName(const Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     s.version = t.version();
+    t.releasePixelsIfReloadable();
   }
   return s.ids[0];
 }
@@ -285,6 +289,7 @@ void RenderSystem::drawFrame() {
   for (const auto& b : m_batcher->all()) m_stats.batchedRenderers += b->members;
 
   // 1. The sun's shadow map.
+  if (sun && sun->shadows != Light::None && sun->shadowStrength > 0.0f) ensureShadowMap();
   drawShadowMap(cams, renderers, env, sun);
 
   // 2. Cameras, by depth.

@@ -129,6 +129,7 @@ class RenderSystem : public EngineSystem {
   RenderSystem();
   // The frame's steps (RenderFrameTarget.cpp, RenderShadowPass.cpp, here).
   bool ensureFrameTarget(int width, int height, int samples);
+  void ensureShadowMap();
   void drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
                      const RenderSettings& env, Light* sun);
   void drawShadowCaster(const Mesh& mesh, const glm::mat4& model, int cull, const glm::mat4& lightVP, int& shadowCull);

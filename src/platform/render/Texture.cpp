@@ -16,14 +16,51 @@ Texture::~Texture() {
   if (gpu.context && GpuSlot::release) GpuSlot::release(gpu, true);
 }
 
+std::vector<uint8_t>& Texture::pixels() {
+  restorePixels();
+  m_reloadFrom.clear();
+  return m_pixels;
+}
+
+const std::vector<uint8_t>& Texture::pixels() const {
+  restorePixels();
+  return m_pixels;
+}
+
+void Texture::releasePixelsIfReloadable() const {
+  if (m_released || m_reloadFrom.empty()) return;
+  std::vector<uint8_t>().swap(m_pixels);
+  m_released = true;
+}
+
+void Texture::restorePixels() const {
+  if (!m_released) return;
+  m_released = false;
+  std::string err;
+  auto bytes = Resources::readBytes(m_reloadFrom);
+  auto again = bytes ? fromEncoded(*bytes, err) : nullptr;
+  if (again && again->m_w == m_w && again->m_h == m_h) {
+    m_pixels = std::move(again->m_pixels);
+    return;
+  }
+  // A damaged image (or a file changed or gone since it loaded) draws clear.
+  if (again) err = "its size changed";
+  Log::error("texture \"" + m_reloadFrom + "\" could not be read: " + (bytes ? err : "unreadable file") +
+             "; it draws clear");
+  m_pixels.assign(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0);
+}
+
 uint32_t Texture::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_w || y >= m_h) return 0;
+  restorePixels();
   const uint8_t* p = &m_pixels[(static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)) * 4];
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
 void Texture::setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   if (x < 0 || y < 0 || x >= m_w || y >= m_h) return;
+  restorePixels();
+  m_reloadFrom.clear();
   uint8_t* p = &m_pixels[(static_cast<size_t>(y) * static_cast<size_t>(m_w) + static_cast<size_t>(x)) * 4];
   p[0] = r;
   p[1] = g;
@@ -62,6 +99,18 @@ std::shared_ptr<Texture> Texture::loadResource(const std::string& resPath) {
   }
   std::string ext = file->substr(file->size() - 4);
   auto bytes = Resources::readBytes(resPath + ext);
+  // The header gives the size; the pixels are decoded when first needed (a
+  // scene loads sprites its first screen never shows).
+  int w = 0, h = 0, n = 0;
+  if (bytes && !bytes->empty() &&
+      stbi_info_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &n) && w > 0 && h > 0) {
+    auto t = std::make_shared<Texture>();
+    t->m_w = w;
+    t->m_h = h;
+    t->m_reloadFrom = resPath + ext;
+    t->m_released = true;
+    return t;
+  }
   std::string err;
   auto t = bytes ? fromEncoded(*bytes, err) : nullptr;
   if (!t) Log::error("texture \"" + resPath + "\" could not be read: " + (bytes ? err : "unreadable file"));

@@ -8,7 +8,8 @@
 #include "platform/scene/Resources.h"
 
 // An RGBA8 image (rows bottom to top, as GL wants them). Loaded from PNG
-// files by resource path ("sprites/smoke" is assets/sprites/smoke.png).
+// files by resource path ("sprites/smoke" is assets/sprites/smoke.png): the
+// size at once, the pixels when first read or uploaded.
 class Texture : public Asset {
  public:
   enum class Filter { Nearest, Linear };
@@ -22,13 +23,17 @@ class Texture : public Asset {
 
   int width() const { return m_w; }
   int height() const { return m_h; }
-  std::vector<uint8_t>& pixels() { return m_pixels; }
-  const std::vector<uint8_t>& pixels() const { return m_pixels; }
+  // The non-const form is for editing: the texture stops being reloadable.
+  std::vector<uint8_t>& pixels();
+  const std::vector<uint8_t>& pixels() const;
   // RGBA of pixel (x, y), y from the bottom row.
   uint32_t pixel(int x, int y) const;
   void setPixel(int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
   // After editing the pixels: the GPU copy is refreshed on next use.
-  void markChanged() { ++m_version; }
+  void markChanged() {
+    m_reloadFrom.clear();
+    ++m_version;
+  }
   uint64_t version() const { return m_version; }
 
   Filter filter = Filter::Linear;
@@ -44,11 +49,19 @@ class Texture : public Asset {
 
   // The GL texture name while a context exists (uploads on first use); 0 headless.
   uint32_t glName() const;
+  // Called once the GPU holds the image: an unedited texture read from a file
+  // lets go of its pixels (software GL keeps a copy of its own); reading them
+  // again decodes the file anew.
+  void releasePixelsIfReloadable() const;
+  bool holdsPixels() const { return !m_released; }
 
   mutable GpuSlot gpu;
 
  private:
   int m_w = 0, m_h = 0;
-  std::vector<uint8_t> m_pixels;
+  void restorePixels() const;
+  mutable std::vector<uint8_t> m_pixels;
+  mutable bool m_released = false;
+  std::string m_reloadFrom;  // the file the pixels came from, while unedited
   uint64_t m_version = 1;
 };

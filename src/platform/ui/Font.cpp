@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "platform/base/Log.h"
@@ -31,6 +32,7 @@ std::map<std::string, FaceFile>& faces() {
 struct OpenFont {
   TTF_Font* font;
   uint64_t lastUse;
+  int size;
 };
 // The open faces, closed at exit with fontconfig's state.
 struct FontCache {
@@ -209,8 +211,15 @@ TTF_Font* Font::open(const std::string& pattern, int size, int style, int outlin
     if (outline > 0) TTF_SetFontOutline(font, outline);
     TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
   }
-  m[key] = {font, ++g_useClock};
+  m[key] = {font, ++g_useClock, size};
   return font;
+}
+
+int Font::openFaces(int size) {
+  int n = 0;
+  for (const auto& [k, f] : opened())
+    if (f.font && f.size == size) ++n;
+  return n;
 }
 
 std::vector<uint32_t> Font::decodeUtf8(const std::string& s) {
@@ -266,22 +275,60 @@ bool Font::hasGlyph(uint32_t cp, const Spec& spec) {
   return false;
 }
 
-std::vector<std::vector<Font::Run>> Font::layoutRuns(const std::string& utf8, const Spec& spec, int outline) {
-  std::vector<TTF_Font*> fonts, outlined;
-  for (auto& p : chainOf(spec)) {
-    if (TTF_Font* f = open(p, spec.size, spec.style, 0)) {
-      fonts.push_back(f);
-      outlined.push_back(outline > 0 ? open(p, spec.size, spec.style, outline) : nullptr);
+namespace {
+// The faces of a font chain at one size, each opened when a character first
+// needs it: a fallback face (the CJK one above all) costs megabytes per size.
+class LazyChain {
+ public:
+  using Opener = std::function<TTF_Font*(const std::string&)>;
+  LazyChain(std::vector<std::string> patterns, Opener open)
+      : m_patterns(std::move(patterns)), m_open(std::move(open)), m_fonts(m_patterns.size()),
+        m_tried(m_patterns.size(), false) {}
+  size_t size() const { return m_patterns.size(); }
+  const std::string& pattern(size_t k) const { return m_patterns[k]; }
+  TTF_Font* at(size_t k) {
+    if (!m_tried[k]) {
+      m_tried[k] = true;
+      m_fonts[k] = m_open(m_patterns[k]);
     }
+    return m_fonts[k];
   }
+  // The first face that opens; size() when none does.
+  size_t first() {
+    for (size_t k = 0; k < size(); ++k)
+      if (at(k)) return k;
+    return size();
+  }
+  // The first face with a glyph for `cp`; first() when none has one.
+  size_t pick(uint32_t cp) {
+    for (size_t k = 0; k < size(); ++k)
+      if (TTF_Font* f = at(k); f && TTF_GlyphIsProvided32(f, cp)) return k;
+    return first();
+  }
+
+ private:
+  std::vector<std::string> m_patterns;
+  Opener m_open;
+  std::vector<TTF_Font*> m_fonts;
+  std::vector<bool> m_tried;
+};
+}  // namespace
+
+std::vector<std::vector<Font::Run>> Font::layoutRuns(const std::string& utf8, const Spec& spec, int outline) {
+  LazyChain chain(chainOf(spec), [&](const std::string& p) { return open(p, spec.size, spec.style, 0); });
+  const bool anyFont = chain.first() < chain.size();
+  auto outlinedOf = [&](size_t k) { return outline > 0 ? open(chain.pattern(k), spec.size, spec.style, outline) : nullptr; };
   std::vector<std::vector<Run>> lines;
   for (auto& line : splitLines(utf8)) {
     std::vector<Run> runs;
-    if (!fonts.empty()) {
+    if (anyFont) {
       int cur = -1;
       std::vector<uint32_t> acc;
       auto flush = [&] {
-        if (cur >= 0 && !acc.empty()) runs.push_back({fonts[cur], outlined[cur], encodeUtf8(acc)});
+        if (cur >= 0 && !acc.empty()) {
+          const auto k = static_cast<size_t>(cur);
+          runs.push_back({chain.at(k), outlinedOf(k), encodeUtf8(acc)});
+        }
         acc.clear();
       };
       for (uint32_t cp : decodeUtf8(line)) {
@@ -290,11 +337,7 @@ std::vector<std::vector<Font::Run>> Font::layoutRuns(const std::string& utf8, co
         if (cp == ' ' && cur >= 0) {
           pick = cur;
         } else {
-          for (size_t k = 0; k < fonts.size(); ++k)
-            if (TTF_GlyphIsProvided32(fonts[k], cp)) {
-              pick = static_cast<int>(k);
-              break;
-            }
+          pick = static_cast<int>(chain.pick(cp));
         }
         if (pick != cur) flush();
         cur = pick;
@@ -347,10 +390,8 @@ glm::ivec2 Font::measure(const std::string& utf8, const Spec& spec) {
 
 int Font::advanceSum(const std::string& utf8, const Spec& spec) {
   trimFonts();
-  std::vector<TTF_Font*> fonts;
-  for (auto& p : chainOf(spec))
-    if (TTF_Font* f = open(p, spec.size, Normal, 0)) fonts.push_back(f);
-  if (fonts.empty()) return 0;
+  LazyChain chain(chainOf(spec), [&](const std::string& p) { return open(p, spec.size, Normal, 0); });
+  if (chain.first() == chain.size()) return 0;
   std::vector<uint16_t> units;
   for (uint32_t cp : decodeUtf8(utf8)) {
     if (cp >= 0x10000) {
@@ -363,12 +404,7 @@ int Font::advanceSum(const std::string& utf8, const Spec& spec) {
   }
   int sum = 0;
   for (uint16_t u : units) {
-    TTF_Font* f = fonts[0];
-    for (TTF_Font* k : fonts)
-      if (TTF_GlyphIsProvided(k, u)) {
-        f = k;
-        break;
-      }
+    TTF_Font* f = chain.at(chain.pick(u));
     int minx, maxx, miny, maxy, adv = 0;
     if (TTF_GlyphMetrics(f, u, &minx, &maxx, &miny, &maxy, &adv) == 0) sum += adv;
   }

@@ -12,7 +12,8 @@ typedef struct _TTF_Font TTF_Font;
 // Fonts found by fontconfig pattern ("DejaVu Sans:bold") and opened by
 // SDL2_ttf at pixel sizes; works headless. A text is laid out with its own
 // font first, then "WenQuanYi Micro Hei" (CJK), then "DejaVu Sans", each
-// character taking the first that has a glyph for it.
+// character taking the first that has a glyph for it. A fallback face opens
+// only when a character needs it.
 class Font {
  public:
   static constexpr const char* kDefault = "DejaVu Sans:bold";
@@ -51,6 +52,9 @@ class Font {
   static std::string fileFor(const std::string& pattern);
   // Whether some font in the chain has a glyph for the code point.
   static bool hasGlyph(uint32_t codePoint, const Spec& spec);
+
+  // Faces open now at a pixel size (each style, outline and fallback is one).
+  static int openFaces(int size);
 
   static std::vector<uint32_t> decodeUtf8(const std::string& s);
   static std::string encodeUtf8(const std::vector<uint32_t>& cps);

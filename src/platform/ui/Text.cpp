@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/render/Texture.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -81,7 +80,9 @@ const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
         m_raster->mipmaps = false;
         m_raster->resourcePath = "(text)";
       }
-      std::memcpy(m_raster->pixels().data(), m_metrics.rgba.data(), m_metrics.rgba.size());
+      // The texture takes the raster's pixels: one copy of them, not two.
+      m_raster->pixels().swap(m_metrics.rgba);
+      std::vector<uint8_t>().swap(m_metrics.rgba);
       m_raster->markChanged();
     }
   }

@@ -72,7 +72,7 @@ class Text : public Graphic {
   std::shared_ptr<Texture> m_raster;
   RasterKey m_rasterKey;
   bool m_hasRasterKey = false;
-  Font::Raster m_metrics;
+  Font::Raster m_metrics;  // the last raster's size and pad; its pixels went to m_raster
   int m_rasterPx = 0;
   mutable FitKey m_fitKey;
   mutable int m_fitSize = -1;

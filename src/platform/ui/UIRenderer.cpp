@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -47,6 +48,9 @@ void main() {
 )";
 
 constexpr size_t kMaxQuads = 16384;
+// The buffers start small and double as a frame's batch needs (software GL
+// keeps each in memory; a screen of buttons needs a few hundred quads).
+constexpr size_t kFirstQuads = 1024;
 
 // The press-scale of buttons above `g`, applied about each button's pivot.
 glm::mat4 pressScaleAbove(const Graphic* g) {
@@ -69,6 +73,25 @@ glm::mat4 pressScaleAbove(const Graphic* g) {
 struct UIRenderer::Gl {
   GlProgram program;
   GLuint vao = 0, vbo = 0, ibo = 0;
+  size_t quads = 0;  // what the buffers hold room for
+
+  // With the vertex array bound.
+  void reserve(size_t n) {
+    if (n <= quads) return;
+    size_t cap = quads ? quads : kFirstQuads;
+    while (cap < n) cap *= 2;
+    cap = std::min(cap, kMaxQuads);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cap * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    std::vector<uint32_t> idx;
+    idx.reserve(cap * 6);
+    for (uint32_t q = 0; q < cap; ++q)
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    quads = cap;
+  }
 };
 
 UIRenderer& UIRenderer::instance() {
@@ -100,15 +123,8 @@ bool UIRenderer::ensureGl() {
   glGenBuffers(1, &m_gl->vbo);
   glGenBuffers(1, &m_gl->ibo);
   glBindVertexArray(m_gl->vao);
+  m_gl->reserve(kFirstQuads);
   glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kMaxQuads * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
-  std::vector<uint32_t> idx;
-  idx.reserve(kMaxQuads * 6);
-  for (uint32_t q = 0; q < kMaxQuads; ++q)
-    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_gl->ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
-               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, pos)));
   glEnableVertexAttribArray(1);
@@ -133,6 +149,7 @@ void UIRenderer::flush() {
     glDisable(GL_SCISSOR_TEST);
   }
   glBindVertexArray(m_gl->vao);
+  m_gl->reserve(m_verts.size() / 4);
   glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_verts.size() * sizeof(Vertex)), m_verts.data());
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);

@@ -3,8 +3,13 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <vector>
 
+#include "platform/base/Log.h"
+#include "platform/prefs/TempDir.h"
+#include "platform/render/RenderTestScene.h"
 #include "platform/render/Texture.h"
 
 namespace {
@@ -53,6 +58,52 @@ TEST(TextureTest, UnreadableBytesSayWhy) {
   err.clear();
   EXPECT_FALSE(Texture::fromEncoded({1, 2, 3, 4, 5}, err));
   EXPECT_FALSE(err.empty());
+}
+
+// A sprite's size is known at load; its pixels are decoded when first read.
+// A file whose header reads but whose image does not is logged once then and
+// reads clear, instead of failing the load.
+class TextureFileTest : public RenderTestScene {
+ protected:
+  void SetUp() override {
+    RenderTestScene::SetUp();
+    std::filesystem::create_directories(dir.file("sprites"));
+    Resources::setRoot(dir.path());
+    Resources::clearCache();
+  }
+  void writeSprite(const std::string& name, std::vector<uint8_t> bytes) {
+    TempDir::write(dir.file("sprites/" + name + ".png"), std::string(bytes.begin(), bytes.end()));
+  }
+  TempDir dir;
+};
+
+TEST_F(TextureFileTest, PixelsAreDecodedOnFirstReadAndABrokenImageReadsClear) {
+  std::vector<uint8_t> png = threeRows();
+  writeSprite("rows", png);
+  auto t = Resources::load<Texture>("sprites/rows");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 2);
+  EXPECT_EQ(t->height(), 3);
+  EXPECT_FALSE(t->holdsPixels());
+  EXPECT_EQ(t->pixel(0, 2), 0xFF0000FFu);
+  EXPECT_TRUE(t->holdsPixels());
+
+  // The header survives, the image data does not.
+  png.resize(png.size() / 2);
+  writeSprite("cut", png);
+  LogCapture log;
+  auto cut = Resources::load<Texture>("sprites/cut");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->width(), 2);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(cut->pixel(1, 1), 0u);
+  EXPECT_EQ(std::as_const(*cut).pixels().size(), 2u * 3u * 4u);
+  EXPECT_EQ(log.count("texture \"sprites/cut.png\" could not be read"), 1);
+
+  // Not even a header: the load fails and says so.
+  writeSprite("junk", {1, 2, 3, 4, 5});
+  EXPECT_EQ(Resources::load<Texture>("sprites/junk"), nullptr);
+  EXPECT_TRUE(log.contains("texture \"sprites/junk\" could not be read"));
 }
 
 }  // namespace

@@ -197,6 +197,21 @@ TEST(FontTest, ManySizesInTurnKeepMeasuringTheSame) {
   EXPECT_EQ(Font::measure("Level 关卡", spec), first);
 }
 
+TEST(FontTest, FallbackFacesOpenOnlyForCharactersThatNeedThem) {
+  Font::Spec spec;
+  spec.size = 337;  // a size nothing else asks for
+  ASSERT_EQ(Font::openFaces(spec.size), 0);
+  EXPECT_GT(Font::measure("Play again", spec).x, 0);
+  EXPECT_EQ(Font::openFaces(spec.size), 1);
+  Font::Raster r;
+  ASSERT_TRUE(Font::rasterise("Go", spec, 0, {1, 1, 1, 1}, {0, 0, 0, 1}, 2, r));
+  EXPECT_EQ(Font::openFaces(spec.size), 2);  // and its outlined twin
+  // Chinese needs the CJK face; the runs of each face still measure.
+  const int latin = Font::measure("Level ", spec).x;
+  EXPECT_GT(Font::measure("Level 关卡", spec).x, latin + spec.size);
+  EXPECT_EQ(Font::openFaces(spec.size), 3);
+}
+
 TEST(FontTest, Utf8RoundTripsAndBadBytesBecomeReplacementCharacters) {
   std::string s = "a关😀";
   auto cps = Font::decodeUtf8(s);
