@@ -85,7 +85,7 @@ const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerP
   const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                 glm::length(glm::vec3(model[2]))});
   if (!(scale > 0.0f)) return m;
-  return m.lodWithin(0.5f * worldPerPixel / scale);
+  return m.lodWithin(worldPerPixel / scale);
 }
 
 void applyMaterialState(const Material& m, bool mirrored) {

@@ -55,7 +55,7 @@ GLuint meshVao(const Mesh& m, uint32_t ctx);
 bool closedShape(const Mesh& m);
 // The version of `m` to draw where one world unit spans 1 / worldPerPixel
 // pixels (or shadow map texels): the coarsest whose outline stays within
-// half of one.
+// one (no-multisampling edges step by a pixel anyway).
 const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel);
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);

@@ -71,7 +71,7 @@ class RenderSystem : public EngineSystem {
   // renderer.
   void applyQuality(Quality q);
   // Round built-ins small on screen (or in the shadow map) drawn with fewer
-  // triangles, their outline within half a pixel of the full mesh's
+  // triangles, their outline within a pixel of the full mesh's
   // (Mesh::lods): software GL spends the frame's calling thread on
   // triangles. On with Low quality; default off.
   void setMeshDetailByScreenSize(bool on) { m_meshLod = on; }
