@@ -370,6 +370,102 @@ BareMesh uploadBare(const Mesh& m) {
   return b;
 }
 
+// The placed meshes uploaded once each, and which of them each placed
+// object draws; `withUv` gives the lit program's uv attribute a constant.
+struct BareMeshes {
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<BareMesh> gpu;
+  std::vector<int> meshOf;
+  BareMeshes(const World& w, bool withUv) {
+    for (const Placed& p : w.placed) {
+      size_t k = 0;
+      while (k < meshes.size() && meshes[k] != p.mesh) ++k;
+      if (k == meshes.size()) {
+        meshes.push_back(p.mesh);
+        gpu.push_back(uploadBare(*p.mesh));
+        if (withUv) {
+          glBindVertexArray(gpu.back().vao);
+          glDisableVertexAttribArray(2);
+          glVertexAttrib2f(2, 0.5f, 0.5f);
+        }
+      }
+      meshOf.push_back(static_cast<int>(k));
+    }
+    glBindVertexArray(0);
+  }
+  ~BareMeshes() {
+    glBindVertexArray(0);
+    for (BareMesh& b : gpu) {
+      glDeleteVertexArrays(1, &b.vao);
+      glDeleteBuffers(1, &b.vbo);
+      glDeleteBuffers(1, &b.ibo);
+    }
+  }
+  BareMeshes(const BareMeshes&) = delete;
+  BareMeshes& operator=(const BareMeshes&) = delete;
+};
+
+// Colour and depth of the screen's size; resolved into a plain target when multisampled.
+struct BareTarget {
+  GLuint fbo = 0, color = 0, depth = 0, resolveFbo = 0, resolveColor = 0;
+  int samples;
+  bool complete;
+  explicit BareTarget(int n) : samples(n) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kW, kH);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (samples > 1) {
+      glGenFramebuffers(1, &resolveFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+      glGenRenderbuffers(1, &resolveColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+      complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+  }
+  // Resolves a multisampled frame and waits for it: software GL works behind the calls.
+  void finish() const {
+    if (samples > 1) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glFinish();
+  }
+  ~BareTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint fbos[] = {fbo, resolveFbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint rbs[] = {color, depth, resolveColor};
+    glDeleteRenderbuffers(3, rbs);
+  }
+  BareTarget(const BareTarget&) = delete;
+  BareTarget& operator=(const BareTarget&) = delete;
+};
+
+// One untimed frame, then the timed ones, with the all-threads CPU counter.
+template <class Draw>
+void timeBare(benchmark::State& state, const BareTarget& t, Draw drawOnce, double draws) {
+  if (!t.complete) {
+    state.SkipWithError("the bare target is incomplete");
+    return;
+  }
+  drawOnce();
+  const double cpu0 = processCpuMs();
+  for (auto _ : state) drawOnce();
+  state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["draws"] = draws;
+}
+
 void bareLoop(benchmark::State& state, int samples) {
   GlScope gl;
   if (!gl.ok()) {
@@ -398,44 +494,14 @@ void bareLoop(benchmark::State& state, int samples) {
   const GLint uMvp = glGetUniformLocation(prog, "uMvp"), uModel = glGetUniformLocation(prog, "uModel");
   const GLint uColor = glGetUniformLocation(prog, "uColor"), uSun = glGetUniformLocation(prog, "uSunDir");
 
-  std::vector<std::shared_ptr<Mesh>> meshes;
-  std::vector<BareMesh> gpu;
-  std::vector<int> meshOf;
-  for (const Placed& p : w.placed) {
-    size_t k = 0;
-    while (k < meshes.size() && meshes[k] != p.mesh) ++k;
-    if (k == meshes.size()) {
-      meshes.push_back(p.mesh);
-      gpu.push_back(uploadBare(*p.mesh));
-    }
-    meshOf.push_back(static_cast<int>(k));
-  }
+  BareMeshes bm(w, false);
+  const auto& gpu = bm.gpu;
+  const auto& meshOf = bm.meshOf;
 
-  // Colour and depth of the screen's size; resolved into a plain target when multisampled.
-  GLuint fbo = 0, color = 0, depth = 0, resolveFbo = 0, resolveColor = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glGenRenderbuffers(1, &color);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (samples > 1) {
-    glGenFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-    glGenRenderbuffers(1, &resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  }
+  BareTarget target(samples);
 
   auto drawOnce = [&] {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kW, kH);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -462,36 +528,11 @@ void bareLoop(benchmark::State& state, int samples) {
       }
       glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
     }
-    if (samples > 1) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    glFinish();
+    target.finish();
   };
 
-  if (!complete) {
-    state.SkipWithError("the bare target is incomplete");
-  } else {
-    drawOnce();
-    const double cpu0 = processCpuMs();
-    for (auto _ : state) drawOnce();
-    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
-    state.counters["draws"] = static_cast<double>(w.placed.size());
-  }
-
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glBindVertexArray(0);
+  timeBare(state, target, drawOnce, static_cast<double>(w.placed.size()));
   glUseProgram(0);
-  for (BareMesh& b : gpu) {
-    glDeleteVertexArrays(1, &b.vao);
-    glDeleteBuffers(1, &b.vbo);
-    glDeleteBuffers(1, &b.ibo);
-  }
-  GLuint fbos[] = {fbo, resolveFbo};
-  glDeleteFramebuffers(2, fbos);
-  GLuint rbs[] = {color, depth, resolveColor};
-  glDeleteRenderbuffers(3, rbs);
   glDeleteProgram(prog);
 }
 
@@ -543,23 +584,11 @@ void bareSameFrame(benchmark::State& state, int samples) {
   const GLint uModel = loc("uModel"), uNormalMat = loc("uNormalMat"), uColor = loc("uColor"), uGloss = loc("uGloss"),
               uRim = loc("uRim"), uReceive = loc("uReceiveShadow"), uMvp = glGetUniformLocation(depthOnly, "uMvp");
 
-  std::vector<std::shared_ptr<Mesh>> meshes;
-  std::vector<BareMesh> gpu;
-  std::vector<int> meshOf;
-  for (const Placed& p : w.placed) {
-    size_t k = 0;
-    while (k < meshes.size() && meshes[k] != p.mesh) ++k;
-    if (k == meshes.size()) {
-      meshes.push_back(p.mesh);
-      gpu.push_back(uploadBare(*p.mesh));
-      // The lit program reads uvs at location 2; a constant one will do.
-      glBindVertexArray(gpu.back().vao);
-      glDisableVertexAttribArray(2);
-      glVertexAttrib2f(2, 0.5f, 0.5f);
-    }
-    meshOf.push_back(static_cast<int>(k));
-  }
-  glBindVertexArray(0);
+  // The lit program reads uvs at location 2; a constant one will do.
+  BareMeshes bm(w, true);
+  const auto& meshes = bm.meshes;
+  const auto& gpu = bm.gpu;
+  const auto& meshOf = bm.meshOf;
   GLuint white = 0;
   const uint8_t px[4] = {255, 255, 255, 255};
   glGenTextures(1, &white);
@@ -584,27 +613,7 @@ void bareSameFrame(benchmark::State& state, int samples) {
   glDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
 
-  GLuint fbo = 0, color = 0, depth = 0, resolveFbo = 0, resolveColor = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glGenRenderbuffers(1, &color);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glGenRenderbuffers(1, &depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kW, kH);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-  bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (samples > 1) {
-    glGenFramebuffers(1, &resolveFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-    glGenRenderbuffers(1, &resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
-    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  }
+  BareTarget target(samples);
 
   const RenderSettings& env = RenderSettings::current();
   const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
@@ -640,7 +649,7 @@ void bareSameFrame(benchmark::State& state, int samples) {
     glDisable(GL_POLYGON_OFFSET_FILL);
 
     // 2. The objects, lit and shadowed.
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     glViewport(0, 0, kW, kH);
     glEnable(GL_CULL_FACE);
     glClearColor(0.6f, 0.8f, 0.95f, 1.0f);
@@ -684,37 +693,14 @@ void bareSameFrame(benchmark::State& state, int samples) {
       }
       glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
     }
-    if (samples > 1) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
-      glBlitFramebuffer(0, 0, kW, kH, 0, 0, kW, kH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    glFinish();
+    target.finish();
   };
 
-  if (!complete) {
-    state.SkipWithError("the bare target is incomplete");
-  } else {
-    drawOnce();
-    const double cpu0 = processCpuMs();
-    for (auto _ : state) drawOnce();
-    state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
-    state.counters["draws"] = static_cast<double>(2 * w.placed.size());
-  }
-
+  timeBare(state, target, drawOnce, static_cast<double>(2 * w.placed.size()));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glBindVertexArray(0);
   glUseProgram(0);
   glDisable(GL_CULL_FACE);
-  for (BareMesh& b : gpu) {
-    glDeleteVertexArrays(1, &b.vao);
-    glDeleteBuffers(1, &b.vbo);
-    glDeleteBuffers(1, &b.ibo);
-  }
-  GLuint fbos[] = {fbo, resolveFbo, shadowFbo};
-  glDeleteFramebuffers(3, fbos);
-  GLuint rbs[] = {color, depth, resolveColor};
-  glDeleteRenderbuffers(3, rbs);
+  glDeleteFramebuffers(1, &shadowFbo);
   GLuint texs[] = {white, shadowTex};
   glDeleteTextures(2, texs);
   glDeleteProgram(lit);

@@ -48,18 +48,25 @@ class RenderGoldenTest : public SceneFixture, public ::testing::WithParamInterfa
     front.reset();
     SceneFixture::TearDown();
   }
+  // The row's scene after its frames, as RGBA rows top first.
+  void drawGolden(const Golden& g, std::vector<uint8_t>& px, int& w, int& h) {
+    if (!g.testContent) useGameContent();
+    ASSERT_TRUE(Engine::instance().loadScene(g.scene));
+    frames(g.frames);
+    ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
+  }
+  static std::string goldenFile(const Golden& g) {
+    return std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
+  }
   std::unique_ptr<FrontEnd> front;
 };
 
 TEST_P(RenderGoldenTest, FrameMatchesTheCommittedImage) {
   const Golden& g = GetParam();
-  if (!g.testContent) useGameContent();
-  ASSERT_TRUE(Engine::instance().loadScene(g.scene));
-  frames(g.frames);
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
-  const std::string file = std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
+  ASSERT_NO_FATAL_FAILURE(drawGolden(g, px, w, h));
+  const std::string file = goldenFile(g);
   const char* update = std::getenv("QUARTET_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     ASSERT_TRUE(stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4)) << file;
@@ -131,16 +138,13 @@ Stray strayFrom(const std::vector<uint8_t>& px, const uint8_t* ref, int w, int h
 // the edges.
 TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
   const Golden& g = GetParam();
-  if (!g.testContent) useGameContent();
   RenderSystem::instance().applyQuality(RenderSystem::Quality::Low);
   ASSERT_EQ(RenderSystem::instance().msaaSamples(), 0);
   ASSERT_TRUE(RenderSystem::instance().meshDetailByScreenSize());
-  ASSERT_TRUE(Engine::instance().loadScene(g.scene));
-  frames(g.frames);
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(RenderSystem::instance().readPixels(px, w, h));
-  const std::string file = std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
+  ASSERT_NO_FATAL_FAILURE(drawGolden(g, px, w, h));
+  const std::string file = goldenFile(g);
   int gw = 0, gh = 0, n = 0;
   stbi_set_flip_vertically_on_load(0);
   unsigned char* ref = stbi_load(file.c_str(), &gw, &gh, &n, 4);
