@@ -552,34 +552,18 @@ void bareSameFrame(benchmark::State& state, int samples) {
   World w = buildScene();
   Engine::instance().clear();
 
-  auto link = [](const char* vsBody, const char* fsPrelude, const char* fsBody) {
-    auto compile = [](GLenum kind, const char* prelude, const char* body) {
-      GLuint s = glCreateShader(kind);
-      const char* parts[3] = {GlProgram::versionHeader(), prelude, body};
-      glShaderSource(s, 3, parts, nullptr);
-      glCompileShader(s);
-      return s;
-    };
-    GLuint p = glCreateProgram(), vs = compile(GL_VERTEX_SHADER, "", vsBody), fs = compile(GL_FRAGMENT_SHADER, fsPrelude, fsBody);
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(p);
-      return 0u;
-    }
-    return p;
-  };
-  const GLuint lit = link(ShaderSources::standardVertex, ShaderSources::fragmentCommon, ShaderSources::standardFragment);
-  const GLuint depthOnly = link(ShaderSources::shadowVertex, "", ShaderSources::shadowFragment);
-  if (!lit || !depthOnly) {
-    state.SkipWithError("the programs do not build");
+  // Built once with the engine's compile step; drawn with bare calls.
+  GlProgram litProgram, depthProgram;
+  std::string err;
+  if (!litProgram.build(ShaderSources::standardVertex, ShaderSources::standardFragment, err,
+                        ShaderSources::fragmentCommon) ||
+      !depthProgram.build(ShaderSources::shadowVertex, ShaderSources::shadowFragment, err)) {
+    litProgram.destroy();
+    depthProgram.destroy();
+    state.SkipWithError(("the programs do not build: " + err).c_str());
     return;
   }
+  const GLuint lit = litProgram.id(), depthOnly = depthProgram.id();
   auto loc = [&](const char* n) { return glGetUniformLocation(lit, n); };
   const GLint uModel = loc("uModel"), uNormalMat = loc("uNormalMat"), uColor = loc("uColor"), uGloss = loc("uGloss"),
               uRim = loc("uRim"), uReceive = loc("uReceiveShadow"), uMvp = glGetUniformLocation(depthOnly, "uMvp");
@@ -703,8 +687,8 @@ void bareSameFrame(benchmark::State& state, int samples) {
   glDeleteFramebuffers(1, &shadowFbo);
   GLuint texs[] = {white, shadowTex};
   glDeleteTextures(2, texs);
-  glDeleteProgram(lit);
-  glDeleteProgram(depthOnly);
+  litProgram.destroy();
+  depthProgram.destroy();
 }
 
 void BM_BareGlLoop500(benchmark::State& state) { bareLoop(state, static_cast<int>(state.range(0))); }

@@ -1,11 +1,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/audio/Audio.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/Text.h"
 
 // The base of every fixture that touches the engine: each test starts from the
 // state of a fresh process (Engine::resetProcessState) and leaves it so, in
@@ -32,4 +37,17 @@ class SceneFixture : public ::testing::Test {
   // Runs `n` frames of exactly one fixed step each, so every frame is one
   // physics step: fixedUpdate, step and reports happen `n` times.
   static void fixedSteps(int n) { frames(n, Time::kFixedDeltaTime); }
+
+  // The text of the Text at `path` below `root`; "<none>" when there is none.
+  static std::string textOf(SceneObject* root, const std::string& path) {
+    SceneObject* o = root ? root->findChild(path) : nullptr;
+    Text* t = o ? o->getComponent<Text>() : nullptr;
+    return t ? t->text : "<none>";
+  }
+  // How often `clip` was started, by the audio log.
+  static int sounds(const std::string& clip) {
+    int n = 0;
+    for (const AudioLogEntry& e : Audio::log()) n += e.clip == clip;
+    return n;
+  }
 };

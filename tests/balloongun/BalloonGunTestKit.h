@@ -42,16 +42,6 @@ class BalloonGunFixture : public SceneFixture {
     SceneObject* c = SceneObject::find("Canvas");
     return c ? c->getComponent<BalloonGun>() : nullptr;
   }
-  static std::string textOf(SceneObject* root, const std::string& path) {
-    SceneObject* o = root ? root->findChild(path) : nullptr;
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<none>";
-  }
-  static int sounds(const std::string& clip) {
-    int n = 0;
-    for (const AudioLogEntry& e : Audio::log()) n += e.clip == clip;
-    return n;
-  }
   // A bare "Canvas" with the UI sound source, for components tested alone.
   static SceneObject* makeCanvas() {
     SceneObject* c = SceneObject::create("Canvas");

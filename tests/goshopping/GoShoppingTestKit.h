@@ -64,16 +64,6 @@ class GoShoppingFixture : public SceneFixture {
     SceneObject* c = SceneObject::find("Canvas");
     return c ? c->getComponent<GoShoppingMain>() : nullptr;
   }
-  static std::string textOf(SceneObject* root, const std::string& path) {
-    SceneObject* o = root ? root->findChild(path) : nullptr;
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<none>";
-  }
-  static int sounds(const std::string& clip) {
-    int n = 0;
-    for (const AudioLogEntry& e : Audio::log()) n += e.clip == clip;
-    return n;
-  }
   // Moves `n` pieces of the level straight into the truck's stack.
   static void stackPieces(ShoppingBus& bus, int n) {
     int moved = 0;

@@ -21,11 +21,6 @@ class CustomDialogTest : public UiFixture {
     UiFixture::SetUp();
     Resources::setRoot(QUARTET_DEFAULT_ASSETS);  // the game's own dialog templates
   }
-  static std::string textOf(SceneObject* d, const std::string& path) {
-    SceneObject* o = d->findChild(path);
-    Text* t = o ? o->getComponent<Text>() : nullptr;
-    return t ? t->text : "<none>";
-  }
   static void tapChild(SceneObject* d, const std::string& path) {
     auto p = UI::screenPointOf(d->findChild(path));
     ASSERT_TRUE(p) << path;

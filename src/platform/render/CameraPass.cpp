@@ -101,6 +101,9 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
   m_transparent.clear();
   Planes planes = frustumPlanes(m_viewProj);
   const bool lod = m_rs.meshDetailByScreenSize();
+  // World units a pixel spans: flat for ortho, per unit of distance for perspective.
+  const float spanPerPixel = m_camOrtho ? 2.0f * cam->orthographicSize / m_viewHeight
+                                        : 2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / m_viewHeight;
   for (Renderer* r : renderers) {
     SceneObject* o = r->gameObject();
     if (!o || !(cam->cullingMask & (1 << (o->layer & 31)))) continue;
@@ -116,9 +119,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     float perPixel = 0.0f;
     if (lod && r->kind() == Renderer::Kind::Mesh) {
       // Judged at the bounds' nearest point, so no part is coarser than it may be.
-      float nearest = std::max(d - glm::length(b.extents), cam->nearClipPlane);
-      perPixel = m_camOrtho ? 2.0f * cam->orthographicSize / m_viewHeight
-                            : 2.0f * nearest * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / m_viewHeight;
+      perPixel = m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
     }
     if (m.transparentQueue()) {
       m_transparent.push_back({r, &m, m.renderQueue(), d, nullptr, perPixel});
@@ -149,7 +150,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
   });
 }
 
-void CameraPass::useProgram(GlProgram& p, int slot) {
+void CameraPass::useProgram(GlProgram& p, Slot slot) {
   if (m_curProg != &p) {
     p.use();
     m_curProg = &p;
@@ -162,7 +163,7 @@ void CameraPass::useProgram(GlProgram& p, int slot) {
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (slot == 0 || slot == 3) {  // the lit ones
+  if (slot == kStandard || slot == kUntextured) {
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -202,7 +203,7 @@ void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool recei
   bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
   GlProgram& p = !lit ? g.unlit : plain ? g.standardUntextured : g.standard;
-  useProgram(p, !lit ? 1 : plain ? 3 : 0);
+  useProgram(p, !lit ? kUnlit : plain ? kUntextured : kStandard);
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
   if (m_curMat != &m) {
@@ -236,7 +237,7 @@ void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool recei
 
 void CameraPass::flushSprites(const Material& m, const Texture* tex) {
   if (g.idx.empty()) return;
-  useProgram(g.sprite, 2);
+  useProgram(g.sprite, kSprite);
   m_curMat = nullptr;  // sprites leave their own draw state behind
   g.sprite.set("uColor", m.color);
   g.sprite.set("uCutoff", cutoff(m));

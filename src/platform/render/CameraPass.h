@@ -41,7 +41,9 @@ class CameraPass {
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);
   void collect(Camera* cam, const std::vector<Renderer*>& renderers);
-  void useProgram(GlProgram& p, int slot);
+  // Which program's camera uniforms are set this camera.
+  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kSlots };
+  void useProgram(GlProgram& p, Slot slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
   void drawMesh(MeshRenderer* mr, const Material& m, float perPixel);
@@ -76,6 +78,5 @@ class CameraPass {
   GlProgram* m_curProg = nullptr;
   const Material* m_curMat = nullptr;
   int m_curMirror = -1;
-  // Camera uniforms set, per program: standard, unlit, sprite, untextured standard.
-  bool m_cameraSet[4] = {false, false, false, false};
+  bool m_cameraSet[kSlots] = {};
 };

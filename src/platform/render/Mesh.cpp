@@ -165,31 +165,26 @@ void Mesh::addLods(Mesh& m, const std::string& name) {
   struct Step {
     int around, over;
   };
-  std::vector<Step> steps;
-  auto full = [&](int around, int over, float overAngle) {
-    return strayOf(2.0f * kPi / static_cast<float>(around), over > 0 ? overAngle / static_cast<float>(over) : 0.0f);
+  struct Shape {
+    const char* name;
+    Step full;
+    float overAngle;
+    std::shared_ptr<Mesh> (*make)(Step);
+    Step steps[4];
   };
-  float overAngle = 0.0f, base = 0.0f;
-  if (name == "sphere") {
-    steps = {{16, 10}, {12, 7}, {8, 5}, {6, 4}};
-    overAngle = kPi;
-    base = full(24, 14, overAngle);
-  } else if (name == "capsule") {
-    steps = {{14, 4}, {10, 3}, {8, 2}, {6, 2}};
-    overAngle = 0.5f * kPi;
-    base = full(20, 6, overAngle);
-  } else if (name == "cylinder") {
-    steps = {{14, 0}, {10, 0}, {8, 0}, {6, 0}};
-    base = full(20, 0, 0.0f);
-  } else {
-    return;
-  }
-  for (const Step& st : steps) {
-    std::shared_ptr<Mesh> lod = name == "sphere"    ? makeSphere(st.around, st.over)
-                                : name == "capsule" ? makeCapsule(st.around, st.over)
-                                                    : makeCylinder(st.around);
+  static const Shape shapes[] = {
+      {"sphere", {24, 14}, kPi, [](Step s) { return makeSphere(s.around, s.over); }, {{16, 10}, {12, 7}, {8, 5}, {6, 4}}},
+      {"capsule", {20, 6}, 0.5f * kPi, [](Step s) { return makeCapsule(s.around, s.over); },
+       {{14, 4}, {10, 3}, {8, 2}, {6, 2}}},
+      {"cylinder", {20, 0}, 0.0f, [](Step s) { return makeCylinder(s.around); }, {{14, 0}, {10, 0}, {8, 0}, {6, 0}}}};
+  for (const Shape& sh : shapes) {
+    if (name != sh.name) continue;
+    auto stray = [&](Step s) {
+      return strayOf(2.0f * kPi / static_cast<float>(s.around),
+                     s.over > 0 ? sh.overAngle / static_cast<float>(s.over) : 0.0f);
+    };
     // Both lie inside the true surface, so they part by at most the coarser's stray.
-    m.m_lods.push_back({lod, std::max(full(st.around, st.over, overAngle), base)});
+    for (const Step& st : sh.steps) m.m_lods.push_back({sh.make(st), std::max(stray(st), stray(sh.full))});
   }
   m.m_lodsForVersion = m.m_version;
 }

@@ -66,7 +66,9 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
   m_shadow->on = false;
   Camera* fit = Camera::main();
   if (!fit && !cams.empty()) fit = cams.front();
-  if (sun && fit && g.shadowFbo && sun->shadows != Light::None && sun->shadowStrength > 0.0f) {
+  const bool casts = sun && fit && sun->shadows != Light::None && sun->shadowStrength > 0.0f;
+  if (casts) ensureShadowMap();
+  if (casts && g.shadowFbo) {
     float n = std::max(fit->nearClipPlane, 1e-3f);
     float f = std::max(n + 0.1f, std::min(fit->farClipPlane, env.shadowDistance));
     glm::vec3 corners[8];

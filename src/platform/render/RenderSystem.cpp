@@ -289,7 +289,6 @@ void RenderSystem::drawFrame() {
   for (const auto& b : m_batcher->all()) m_stats.batchedRenderers += b->members;
 
   // 1. The sun's shadow map.
-  if (sun && sun->shadows != Light::None && sun->shadowStrength > 0.0f) ensureShadowMap();
   drawShadowMap(cams, renderers, env, sun);
 
   // 2. Cameras, by depth.
