@@ -85,7 +85,9 @@ bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err)
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // everything draws offscreen first
+  // A visible window may be drawn into straight (RenderSystem::setWindowFramebuffer),
+  // so it needs depth; hidden ones draw offscreen only.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, visible ? 24 : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   m_window = SDL_CreateWindow("Quartet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
@@ -108,6 +110,13 @@ bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err)
   }
   Screen::setSize(m_drawW, m_drawH);
   if (!RenderSystem::instance().attachContext(err)) return false;
+  int depthBits = 0;
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+  m_drawsInWindow = visible && depthBits >= 16;
+#ifdef __EMSCRIPTEN__
+  m_drawsInWindow = false;  // the page reads the canvas itself; keep its frame in a target we own
+#endif
+  syncSize();
   // Nobody sees a hidden window's frames: draw only when a screenshot asks.
   RenderSystem::instance().setDrawEveryFrame(visible);
   Log::info(std::string("window ") + std::to_string(m_drawW) + "x" + std::to_string(m_drawH) + " on " +
@@ -116,7 +125,9 @@ bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err)
 }
 
 void SdlFrontEnd::close() {
+  m_drawsInWindow = false;
   if (m_context) {
+    RenderSystem::instance().setWindowFramebuffer(0, 0);
     RenderSystem::instance().detachContext();
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     m_context = nullptr;
@@ -133,6 +144,12 @@ void SdlFrontEnd::syncSize() {
   if (w > 0 && h > 0) {
     m_drawW = w;
     m_drawH = h;
+  }
+  if (m_context) {
+    if (m_drawsInWindow)
+      RenderSystem::instance().setWindowFramebuffer(m_drawW, m_drawH);
+    else
+      RenderSystem::instance().setWindowFramebuffer(0, 0);
   }
 }
 
@@ -221,7 +238,8 @@ void SdlFrontEnd::present() {
 
 bool SdlFrontEnd::screenshot(const std::string& path) {
   RenderSystem& rs = RenderSystem::instance();
-  if (rs.hasContext() && rs.drawnFrame() != Time::frameCount()) rs.drawFrame();
+  // A frame drawn into the window is gone once presented: draw it again.
+  if (rs.hasContext() && (rs.drawnFrame() != Time::frameCount() || !rs.hasReadableFrame())) rs.drawFrame();
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!rs.readPixels(rgba, w, h)) {

@@ -35,4 +35,5 @@ class SdlFrontEnd : public FrontEnd {
   bool m_held = false;
   long long m_finger = -1;
   int m_drawW = 0, m_drawH = 0;
+  bool m_drawsInWindow = false;  // visible, with a depth buffer of its own
 };

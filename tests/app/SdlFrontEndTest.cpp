@@ -2,7 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 #include "GlRequired.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/render/RenderTestScene.h"
 
 namespace {
@@ -118,6 +123,83 @@ TEST_F(SdlFrontEndTest, TheFirstFingerIsThePointerAndBackGoesBack) {
   quit.type = SDL_QUIT;
   push(quit);
   EXPECT_FALSE(front.pollEvents());
+}
+
+// A visible window of the screen's size takes the frame straight into its own
+// framebuffer (no offscreen target held); the picture is the offscreen one's
+// but for pixels on edges two triangles share, which the window's upturned
+// rows may give to the other triangle.
+class SdlFrontEndWindowTest : public SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    const char* d = std::getenv("SDL_VIDEODRIVER");
+    m_driver = d ? d : "";
+    m_hadDriver = d != nullptr;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a "visible" window without a display
+  }
+  void TearDown() override {
+    Engine::instance().clear();
+    if (m_hadDriver)
+      setenv("SDL_VIDEODRIVER", m_driver.c_str(), 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+    SceneFixture::TearDown();
+  }
+  std::string m_driver;
+  bool m_hadDriver = false;
+};
+
+TEST_F(SdlFrontEndWindowTest, AVisibleWindowIsDrawnIntoStraightWithTheSamePicture) {
+  RenderSystem& rs = RenderSystem::instance();
+  auto draw = [&](SdlFrontEnd& front, bool visible, std::vector<uint8_t>& px) {
+    if (!front.open(270, 480, visible)) return false;
+    rs.setMsaaSamples(0);
+    rs.setDrawEveryFrame(true);
+    EXPECT_TRUE(Engine::instance().loadScene("golden_cameras"));
+    frames(3);
+    int w = 0, h = 0;
+    EXPECT_TRUE(rs.readPixels(px, w, h));
+    EXPECT_EQ(w * h, 270 * 480);
+    return true;
+  };
+  std::vector<uint8_t> offscreen, window;
+  {
+    SdlFrontEnd hidden;
+    if (!draw(hidden, false, offscreen)) SKIP_WITHOUT_GL("no window could be opened (SDL offscreen driver missing)");
+    EXPECT_FALSE(rs.drewToWindow());
+    Engine::instance().clear();
+  }
+  SdlFrontEnd front;
+  ASSERT_TRUE(draw(front, true, window));
+  EXPECT_TRUE(rs.drewToWindow());
+  ASSERT_EQ(window.size(), offscreen.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < window.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(int(window[i + c]) - int(offscreen[i + c])) > 3) {
+        ++differ;
+        break;
+      }
+  EXPECT_LT(differ, window.size() / 4 / 500) << differ << " pixels differ";
+
+  // The swap takes the frame: a screenshot after it draws the frame again.
+  front.present();
+  EXPECT_FALSE(rs.hasReadableFrame());
+  const std::string shot = (std::filesystem::temp_directory_path() / "quartet-window-shot.png").string();
+  EXPECT_TRUE(front.screenshot(shot));
+  EXPECT_GT(std::filesystem::file_size(shot), 0u);
+  std::remove(shot.c_str());
+
+  // Multisampled frames are drawn offscreen and resolved, as before.
+  rs.setMsaaSamples(4);
+  rs.drawFrame();
+  EXPECT_FALSE(rs.drewToWindow());
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(rs.readPixels(px, w, h));
+  front.present();
+  EXPECT_TRUE(rs.hasReadableFrame());
 }
 
 }  // namespace

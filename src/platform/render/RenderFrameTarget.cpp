@@ -6,16 +6,29 @@
 // The offscreen target every frame draws into, of the screen's size: colour
 // in a texture (read back for screenshots, blitted to the window), depth in a
 // renderbuffer; with multisampling, drawing goes to multisampled buffers that
-// resolveFrame() resolves into the texture.
-bool RenderSystem::ensureFrameTarget(int W, int H, int samples) {
+// resolveFrame() resolves into the texture. Drawing into the window, none of
+// it is made (and what there was is let go: 4 MB at phone sizes).
+bool RenderSystem::ensureFrameTarget(int W, int H, int samples, bool toWindow) {
   Gl& g = *m_gl;
-  if (g.w != W || g.h != H || g.samples != samples || !g.fbo) {
+  auto release = [&g] {
     GLuint fbos[] = {g.msFbo, g.fbo};
     glDeleteFramebuffers(2, fbos);
     GLuint rbs[] = {g.msColor, g.msDepth, g.depthRb};
     glDeleteRenderbuffers(3, rbs);
     glDeleteTextures(1, &g.colorTex);
     g.msFbo = g.msColor = g.msDepth = g.fbo = g.colorTex = g.depthRb = 0;
+  };
+  if (toWindow) {
+    if (g.fbo) release();
+    g.toWindow = true;
+    g.w = W;
+    g.h = H;
+    g.samples = 0;
+    return true;
+  }
+  if (g.w != W || g.h != H || g.samples != samples || !g.fbo) {
+    release();
+    g.toWindow = false;
     g.w = W;
     g.h = H;
     g.samples = samples;
@@ -59,7 +72,7 @@ bool RenderSystem::ensureFrameTarget(int W, int H, int samples) {
 
 void RenderSystem::resolveFrame(int W, int H) {
   Gl& g = *m_gl;
-  if (g.samples) {
+  if (g.samples && !g.toWindow) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);

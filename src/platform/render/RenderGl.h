@@ -74,6 +74,7 @@ struct RenderSystem::Gl {
   int w = 0, h = 0, samples = 0;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, colorTex = 0, depthRb = 0;
+  bool toWindow = false;  // drawing into the window's own framebuffer (0), none of the above made
   bool hasFrame = false;
   // Sun shadow map.
   int shadowSize = 2048;
@@ -83,7 +84,8 @@ struct RenderSystem::Gl {
   std::vector<render_detail::SpriteVertex> verts;
   std::vector<uint32_t> idx;
 
-  GLuint drawTarget() const { return samples > 1 ? msFbo : fbo; }
+  GLuint drawTarget() const { return toWindow ? 0 : samples > 1 ? msFbo : fbo; }
+  GLuint readTarget() const { return toWindow ? 0 : fbo; }
 };
 
 // What the shadow pass leaves for the cameras: whether the map holds this

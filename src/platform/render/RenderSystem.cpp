@@ -278,7 +278,8 @@ void RenderSystem::drawFrame() {
   m_drawnFrame = Time::frameCount();
   const int W = Screen::width(), H = Screen::height();
   const int samples = m_msaa > 1 ? m_msaa : 0;
-  if (!ensureFrameTarget(W, H, samples)) return;
+  const bool toWindow = !samples && W == m_windowW && H == m_windowH;
+  if (!ensureFrameTarget(W, H, samples, toWindow)) return;
 
   const RenderSettings& env = RenderSettings::current();
   Light* sun = Light::sun();
@@ -297,7 +298,8 @@ void RenderSystem::drawFrame() {
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
-  if (cams.empty()) {
+  // The window's buffer holds nothing of the last frame after a swap.
+  if (cams.empty() || g.toWindow) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
@@ -342,6 +344,10 @@ void RenderSystem::drawOverlays(int W, int H) {
 void RenderSystem::presentTo(int windowWidth, int windowHeight) {
   if (!m_ctx || !m_gl->hasFrame) return;
   Gl& g = *m_gl;
+  if (g.toWindow) {
+    g.hasFrame = false;
+    return;
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
@@ -351,13 +357,16 @@ void RenderSystem::presentTo(int windowWidth, int windowHeight) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+bool RenderSystem::hasReadableFrame() const { return m_ctx && m_gl->hasFrame; }
+bool RenderSystem::drewToWindow() const { return m_ctx && m_gl->toWindow; }
+
 bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
   if (!m_ctx || !m_gl->hasFrame) return false;
   const Gl& g = *m_gl;
   width = g.w;
   height = g.h;
   std::vector<uint8_t> raw(static_cast<size_t>(g.w) * static_cast<size_t>(g.h) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.readTarget());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, g.w, g.h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -39,6 +39,9 @@ class Texture;
 //        texture unit 0 active. An overlay may change any of it; the next
 //        one gets the same state again.
 //   4. the target is resolved; present() in the front end shows it.
+// A visible window of the screen's size drawing without multisampling gets
+// the frame straight into its own framebuffer instead (setWindowFramebuffer):
+// no offscreen target to hold and no copy to present.
 class RenderSystem : public EngineSystem {
  public:
   static RenderSystem& instance();
@@ -96,10 +99,22 @@ class RenderSystem : public EngineSystem {
   }
   // The engine frame (Time::frameCount) last drawn; -1 before any.
   int64_t drawnFrame() const { return m_drawnFrame; }
-  // Copies the last frame to the window's framebuffer, scaled to w x h.
+  // Copies the last frame to the window's framebuffer, scaled to w x h
+  // (nothing to copy when it was drawn there: then the swap that follows
+  // takes it, and it is no longer readable).
   void presentTo(int windowWidth, int windowHeight);
   // The last frame as RGBA rows, top row first; false without a frame.
   bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
+  bool hasReadableFrame() const;
+  // The drawable size of a visible window whose framebuffer has a depth
+  // buffer, so frames of that size may be drawn into it; 0 x 0 for none
+  // (hidden windows: they draw only for screenshots, offscreen).
+  void setWindowFramebuffer(int width, int height) {
+    m_windowW = width;
+    m_windowH = height;
+  }
+  // True when the last frame went straight to the window.
+  bool drewToWindow() const;
 
   // UI and other flat drawing after the 3D; see the state above. Lower
   // `order` draws first; equal orders keep the order of adding.
@@ -128,7 +143,7 @@ class RenderSystem : public EngineSystem {
   friend class CameraPass;
   RenderSystem();
   // The frame's steps (RenderFrameTarget.cpp, RenderShadowPass.cpp, here).
-  bool ensureFrameTarget(int width, int height, int samples);
+  bool ensureFrameTarget(int width, int height, int samples, bool toWindow);
   void ensureShadowMap();
   void drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
                      const RenderSettings& env, Light* sun);
@@ -146,6 +161,7 @@ class RenderSystem : public EngineSystem {
   uint32_t m_ctx = 0;
   uint32_t m_nextCtx = 1;
   int m_msaa = 4;
+  int m_windowW = 0, m_windowH = 0;
   bool m_meshLod = false;
   std::string m_glRenderer;
   bool m_everyFrame = true;

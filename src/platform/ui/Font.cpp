@@ -187,18 +187,31 @@ bool Font::init() {
 
 std::string Font::fileFor(const std::string& pattern) { return resolve(pattern).file; }
 
+// One face per file, style and outline, set to the size asked for: a face
+// per pixel size held its own glyph cache and shaping tables (the menu had 27).
+// A face changes size only when asked for another, so the faces a call
+// opens at one size stay at it until the next call.
 TTF_Font* Font::open(const std::string& pattern, int size, int style, int outline) {
   if (!init()) return nullptr;
   const FaceFile& f = resolve(pattern);
   if (f.file.empty()) return nullptr;
   size = std::clamp(size, 1, 1024);
-  std::string key = f.file + "|" + std::to_string(f.index) + "|" + std::to_string(size) + "|" + std::to_string(style) +
-                    "|" + std::to_string(outline);
+  std::string key = f.file + "|" + std::to_string(f.index) + "|" + std::to_string(style) + "|" + std::to_string(outline);
   auto& m = opened();
   auto it = m.find(key);
   if (it != m.end()) {
-    it->second.lastUse = ++g_useClock;
-    return it->second.font;
+    OpenFont& o = it->second;
+    o.lastUse = ++g_useClock;
+    if (o.font && o.size != size) {
+      if (TTF_SetFontSize(o.font, size) != 0) {
+        Log::error("font: cannot size " + f.file + " to " + std::to_string(size) + ": " + TTF_GetError());
+        TTF_CloseFont(o.font);
+        m.erase(it);
+        return nullptr;
+      }
+      o.size = size;
+    }
+    return o.font;
   }
   TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
   if (!font) {
@@ -218,7 +231,7 @@ TTF_Font* Font::open(const std::string& pattern, int size, int style, int outlin
 int Font::openFaces(int size) {
   int n = 0;
   for (const auto& [k, f] : opened())
-    if (f.font && f.size == size) ++n;
+    if (f.font && (size == 0 || f.size == size)) ++n;
   return n;
 }
 

@@ -53,8 +53,9 @@ class Font {
   // Whether some font in the chain has a glyph for the code point.
   static bool hasGlyph(uint32_t codePoint, const Spec& spec);
 
-  // Faces open now at a pixel size (each style, outline and fallback is one).
-  static int openFaces(int size);
+  // Faces open now at a pixel size (each style, outline and fallback is one);
+  // all open faces with 0. A face serves every size, one at a time.
+  static int openFaces(int size = 0);
 
   static std::vector<uint32_t> decodeUtf8(const std::string& s);
   static std::string encodeUtf8(const std::vector<uint32_t>& cps);

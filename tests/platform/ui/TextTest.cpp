@@ -182,19 +182,27 @@ INSTANTIATE_TEST_SUITE_P(NineWays, TextAlignTest,
                                            AlignCase{Text::MiddleCenter, 0, 0}, AlignCase{Text::MiddleRight, 1, 0},
                                            AlignCase{Text::LowerLeft, -1, -1}, AlignCase{Text::LowerRight, 1, -1}));
 
-TEST(FontTest, ManySizesInTurnKeepMeasuringTheSame) {
-  // A scale tween asks for a new pixel size every frame; old faces are closed.
+TEST(FontTest, ManySizesInTurnKeepMeasuringAndDrawingTheSame) {
+  // A scale tween asks for a new pixel size every frame: the same faces
+  // serve them all, and a size comes back exactly as it was.
   Font::Spec spec;
   spec.size = 48;
   glm::ivec2 first = Font::measure("Level 关卡", spec);
-  Font::Raster r;
+  Font::Raster firstRaster, r;
+  ASSERT_TRUE(Font::rasterise("Go 关", spec, 0, {1, 1, 1, 1}, {0, 0, 0, 1}, 2, firstRaster));
+  const int faces = Font::openFaces();
   for (int px = 8; px < 400; px += 12) {
     spec.size = px;
     ASSERT_GT(Font::measure("Level 关卡", spec).x, 0) << px;
-    ASSERT_TRUE(Font::rasterise("Go", spec, 0, {1, 1, 1, 1}, {0, 0, 0, 1}, 2, r)) << px;
+    ASSERT_TRUE(Font::rasterise("Go 关", spec, 0, {1, 1, 1, 1}, {0, 0, 0, 1}, 2, r)) << px;
   }
+  EXPECT_EQ(Font::openFaces(), faces);
   spec.size = 48;
   EXPECT_EQ(Font::measure("Level 关卡", spec), first);
+  ASSERT_TRUE(Font::rasterise("Go 关", spec, 0, {1, 1, 1, 1}, {0, 0, 0, 1}, 2, r));
+  EXPECT_EQ(r.width, firstRaster.width);
+  EXPECT_EQ(r.height, firstRaster.height);
+  EXPECT_TRUE(r.rgba == firstRaster.rgba);
 }
 
 TEST(FontTest, FallbackFacesOpenOnlyForCharactersThatNeedThem) {
