@@ -9,7 +9,7 @@ OUT=$ROOT/build-web
 DEPS=$OUT/deps
 JOBS=${JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
-for s in libsdl2 libsdl2-ttf libsdl2-mixer freetype bullet sqlite3; do
+for s in libsdl2 libsdl2-ttf freetype bullet sqlite3; do
   if [ ! -f "$DEPS/$s.done" ]; then
     echo "build-web: the source of $s is missing; run tools/setup-web.sh first" >&2
     exit 1

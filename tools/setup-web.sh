@@ -12,7 +12,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(emscripten chromium dpkg-dev tcl gcc make cmake
   nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core fonts-wqy-microhei)
-SOURCES=(libsdl2 libsdl2-ttf libsdl2-mixer freetype bullet sqlite3)
+SOURCES=(libsdl2 libsdl2-ttf freetype bullet sqlite3)
 DEPS=build-web/deps
 
 # deb-src entries for the suites the machine already uses, taken from its own

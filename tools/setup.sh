@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake pkg-config make
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev libbullet-dev
+  libsdl2-dev libsdl2-ttf-dev libepoxy-dev libbullet-dev
   libsqlite3-dev nlohmann-json3-dev libglm-dev libfontconfig-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core

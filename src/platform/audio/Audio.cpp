@@ -1,12 +1,13 @@
 #include "platform/audio/Audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -16,13 +17,12 @@
 namespace {
 
 constexpr size_t kLogCap = 20000;
-constexpr int kChannels = 32;
 
 struct Voice {
   std::shared_ptr<AudioClip> clip;
   double start;
   bool loop;
-  int channel;  // -1 when only recorded
+  int slot;  // the mixer's voice; -1 when only recorded
 };
 
 struct State {
@@ -30,8 +30,9 @@ struct State {
   bool chosen = false;
   std::vector<AudioLogEntry> log;
   std::map<int, Voice> voices;
-  std::vector<int> channelOwner;
+  std::array<int, AudioMixer::kVoices> slotOwner{};
   int nextVoice = 0;
+  AudioMixer mixer;
 } g;
 
 bool visibleWindow() {
@@ -46,8 +47,6 @@ void choose() {
   if (visibleWindow()) Audio::useMixer();
 }
 
-int toMixVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
-
 }  // namespace
 
 Audio::Backend Audio::backend() { return g.backend; }
@@ -55,23 +54,21 @@ Audio::Backend Audio::backend() { return g.backend; }
 bool Audio::useMixer() {
   g.chosen = true;
   if (g.backend == Backend::Mixer) return true;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    Log::warning(std::string("audio: no sound device (") + Mix_GetError() + "); the game plays silently");
+  std::string why;
+  if (!g.mixer.open(why)) {
+    Log::warning("audio: no sound device (" + why + "); the game plays silently");
     return false;
   }
-  Mix_AllocateChannels(kChannels);
-  g.channelOwner.assign(kChannels, 0);
+  g.slotOwner.fill(0);
   g.backend = Backend::Mixer;
   return true;
 }
 
 void Audio::useRecording() {
   g.chosen = true;
-  if (g.backend == Backend::Mixer) {
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-  }
-  for (auto& [id, v] : g.voices) v.channel = -1;
+  g.mixer.close();
+  g.slotOwner.fill(0);
+  for (auto& [id, v] : g.voices) v.slot = -1;
   g.backend = Backend::Recording;
 }
 
@@ -109,12 +106,11 @@ int Audio::startVoice(const AudioSource& src, const std::shared_ptr<AudioClip>& 
   g.log.push_back({clip->resourcePath, volume, Time::frameCount(), loop, src.mute, oneShot, src.instanceId()});
   Voice v{clip, Time::unscaledTime(), loop, -1};
   if (g.backend == Backend::Mixer) {
-    if (Mix_Chunk* ch = clip->chunk()) {
-      int c = Mix_PlayChannel(-1, ch, loop ? -1 : 0);
-      if (c >= 0 && c < static_cast<int>(g.channelOwner.size())) {
-        Mix_Volume(c, toMixVolume(src.mute ? 0.0f : volume));
-        g.channelOwner[static_cast<size_t>(c)] = id;
-        v.channel = c;
+    if (auto samples = clip->samples(g.mixer.frequency(), g.mixer.channels())) {
+      int slot = g.mixer.start(std::move(samples), src.mute ? 0.0f : volume, loop);
+      if (slot >= 0) {
+        g.slotOwner[static_cast<size_t>(slot)] = id;
+        v.slot = slot;
       }
     }
   }
@@ -128,32 +124,31 @@ bool Audio::voicePlaying(int voice) {
   auto it = g.voices.find(voice);
   if (it == g.voices.end()) return false;
   const Voice& v = it->second;
-  if (v.channel >= 0)
-    return g.channelOwner[static_cast<size_t>(v.channel)] == voice && Mix_Playing(v.channel);
+  if (v.slot >= 0) return g.slotOwner[static_cast<size_t>(v.slot)] == voice && g.mixer.playing(v.slot);
   return v.loop || Time::unscaledTime() - v.start < v.clip->length();
 }
 
 void Audio::setVoiceVolume(int voice, float effectiveVolume) {
   auto it = g.voices.find(voice);
-  if (it == g.voices.end() || it->second.channel < 0) return;
-  int c = it->second.channel;
-  if (g.channelOwner[static_cast<size_t>(c)] == voice) Mix_Volume(c, toMixVolume(effectiveVolume));
+  if (it == g.voices.end() || it->second.slot < 0) return;
+  int slot = it->second.slot;
+  if (g.slotOwner[static_cast<size_t>(slot)] == voice) g.mixer.setVolume(slot, effectiveVolume);
 }
 
 void Audio::stopVoice(int voice) {
   auto it = g.voices.find(voice);
   if (it == g.voices.end()) return;
-  int c = it->second.channel;
-  if (c >= 0 && g.channelOwner[static_cast<size_t>(c)] == voice) {
-    Mix_HaltChannel(c);
-    g.channelOwner[static_cast<size_t>(c)] = 0;
+  int slot = it->second.slot;
+  if (slot >= 0 && g.slotOwner[static_cast<size_t>(slot)] == voice) {
+    g.mixer.stop(slot);
+    g.slotOwner[static_cast<size_t>(slot)] = 0;
   }
   g.voices.erase(it);
 }
 
 void Audio::reset() {
-  if (g.backend == Backend::Mixer) Mix_HaltChannel(-1);
+  g.mixer.stopAll();
   g.voices.clear();
-  std::fill(g.channelOwner.begin(), g.channelOwner.end(), 0);
+  g.slotOwner.fill(0);
   g.log.clear();
 }

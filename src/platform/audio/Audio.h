@@ -21,10 +21,10 @@ struct AudioLogEntry {
 };
 
 // Where sounds go. Every start is logged (tests and headless runs read the
-// log); the Mixer backend also plays them through SDL2_mixer. Until a backend
-// is chosen, the first sound picks Mixer when a visible window exists and
-// Recording otherwise; a device that fails to open leaves Recording with one
-// log line, and the game carries on silently.
+// log); the Mixer backend also plays them through our AudioMixer on an SDL
+// callback device. Until a backend is chosen, the first sound picks Mixer when
+// a visible window exists and Recording otherwise; a device that fails to open
+// leaves Recording with one log line, and the game carries on silently.
 class Audio {
  public:
   enum class Backend { Recording, Mixer };

@@ -1,14 +1,9 @@
 #include "platform/audio/AudioClip.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
-#include "platform/audio/Audio.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/base/Log.h"
-
-AudioClip::~AudioClip() {
-  if (m_chunk) Mix_FreeChunk(m_chunk);
-}
 
 std::shared_ptr<AudioClip> AudioClip::loadResource(const std::string& resPath) {
   auto file = Resources::find(resPath, {".wav"});
@@ -37,16 +32,29 @@ std::shared_ptr<AudioClip> AudioClip::silent(const std::string& name, float seco
   auto c = std::make_shared<AudioClip>();
   c->resourcePath = name;
   c->m_length = seconds;
-  c->m_chunkTried = true;  // nothing to play
   return c;
 }
 
-Mix_Chunk* AudioClip::chunk() {
-  if (Audio::backend() != Audio::Backend::Mixer) return nullptr;
-  if (!m_chunkTried) {
-    m_chunkTried = true;
-    m_chunk = Mix_LoadWAV(file.c_str());
-    if (!m_chunk) Log::warning("audio clip \"" + resourcePath + "\" cannot be played: " + Mix_GetError());
+std::shared_ptr<const std::vector<int16_t>> AudioClip::samples(int rate, int outChannels) {
+  if (file.empty() || m_undecodable) return nullptr;
+  if (m_samples && m_samplesRate == rate && m_samplesChannels == outChannels) return m_samples;
+  SDL_AudioSpec spec;
+  Uint8* buf = nullptr;
+  Uint32 len = 0;
+  auto decoded = std::make_shared<AudioMixer::Samples>();
+  bool ok = SDL_LoadWAV(file.c_str(), &spec, &buf, &len) != nullptr;
+  if (ok) {
+    ok = AudioMixer::convert(spec, buf, len, rate, outChannels, *decoded);
+    SDL_FreeWAV(buf);
   }
-  return m_chunk;
+  if (!ok) {
+    m_undecodable = true;
+    m_samples.reset();
+    Log::warning("audio clip \"" + resourcePath + "\" cannot be played: " + SDL_GetError());
+    return nullptr;
+  }
+  m_samples = std::move(decoded);
+  m_samplesRate = rate;
+  m_samplesChannels = outChannels;
+  return m_samples;
 }
