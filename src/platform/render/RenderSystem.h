@@ -30,7 +30,7 @@ class Texture;
 //      nothing) inside its pixel rectangle, opaque queues (<= 2500) front
 //      to back by material, then transparent queues back to front;
 //   3. the overlays (the UI), in order, with this GL state:
-//        framebuffer: the frame target (bound as GL_FRAMEBUFFER), size
+//        framebuffer: the frame target or the window's own (bound as GL_FRAMEBUFFER), size
 //        Screen::width() x Screen::height(); viewport and scissor box the
 //        whole target, scissor test off; depth test and depth writes off;
 //        face culling off; blending on, glBlendFuncSeparate(GL_SRC_ALPHA,
