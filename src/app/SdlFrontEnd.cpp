@@ -86,20 +86,23 @@ bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err)
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // A visible window may be drawn into straight (RenderSystem::setWindowFramebuffer),
-  // so it needs depth; hidden ones draw offscreen only.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, visible ? 24 : 0);
+  // so it asks for depth, and opens without it where no such window can be had;
+  // hidden ones draw offscreen only.
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  m_window = SDL_CreateWindow("Quartet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (!m_window) {
-    err = std::string("the window does not open: ") + SDL_GetError();
-    return false;
+  for (int depth : {visible ? 24 : 0, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+    m_window = SDL_CreateWindow("Quartet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!m_window) {
+      err = std::string("the window does not open: ") + SDL_GetError();
+    } else if (!(m_context = SDL_GL_CreateContext(m_window))) {
+      err = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+      SDL_DestroyWindow(m_window);
+      m_window = nullptr;
+    }
+    if (m_context || depth == 0) break;
   }
-  m_context = SDL_GL_CreateContext(m_window);
-  if (!m_context) {
-    err = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
-    return false;
-  }
+  if (!m_context) return false;
   SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
   SDL_GL_SetSwapInterval(visible ? 1 : 0);
   // Hidden windows keep the size asked for (some drivers report 0 until shown).
