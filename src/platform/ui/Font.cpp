@@ -53,8 +53,9 @@ FontCache& cache() {
 std::map<std::string, OpenFont>& opened() { return cache().fonts; }
 uint64_t g_useClock = 0;
 
-// Scale tweens ask for many pixel sizes; keep the recently used faces only.
-// Called where no face of an earlier call is still in use.
+// Outline widths follow the text's size, so faces can still pile up under
+// scale tweens; keep the recently used ones only. Called where no face of an
+// earlier call is still in use.
 void trimFonts() {
   constexpr size_t kKeep = 48, kMax = 96;
   auto& m = opened();
