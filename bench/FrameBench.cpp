@@ -310,7 +310,7 @@ BENCHMARK(BM_EngineFrame500Lit50Ui)
 
 // The floor: the same vertex data and matrices, one plain lit program, one
 // draw per object with its matrices as uniforms, into a target of the same size.
-const char* kBareVs = R"(#version 330 core
+const char* kBareVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uMvp;
@@ -321,7 +321,7 @@ void main() {
   gl_Position = uMvp * vec4(aPos, 1.0);
 }
 )";
-const char* kBareFs = R"(#version 330 core
+const char* kBareFs = R"(
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uSunDir;
@@ -331,13 +331,6 @@ void main() {
   fragColor = vec4(uColor.rgb * (0.45 + 0.6 * d), 1.0);
 }
 )";
-
-GLuint compileBare(GLenum kind, const char* src) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  return s;
-}
 
 struct BareMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -477,20 +470,14 @@ void bareLoop(benchmark::State& state, int samples) {
   World w = buildScene();
   Engine::instance().clear();
 
-  GLuint prog = glCreateProgram();
-  GLuint vs = compileBare(GL_VERTEX_SHADER, kBareVs), fs = compileBare(GL_FRAGMENT_SHADER, kBareFs);
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glLinkProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    glDeleteProgram(prog);
-    state.SkipWithError("the bare program does not build");
+  // Built with the engine's compile step (its version line); drawn with bare calls.
+  GlProgram bareProgram;
+  std::string err;
+  if (!bareProgram.build(kBareVs, kBareFs, err)) {
+    state.SkipWithError(("the bare program does not build: " + err).c_str());
     return;
   }
+  const GLuint prog = bareProgram.id();
   const GLint uMvp = glGetUniformLocation(prog, "uMvp"), uModel = glGetUniformLocation(prog, "uModel");
   const GLint uColor = glGetUniformLocation(prog, "uColor"), uSun = glGetUniformLocation(prog, "uSunDir");
 
@@ -533,7 +520,7 @@ void bareLoop(benchmark::State& state, int samples) {
 
   timeBare(state, target, drawOnce, static_cast<double>(w.placed.size()));
   glUseProgram(0);
-  glDeleteProgram(prog);
+  bareProgram.destroy();
 }
 
 // The same picture by hand: the sun's shadow map of every object (depth
