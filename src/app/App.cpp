@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/BackKey.h"
+#include "app/ContentDir.h"
 #include "app/FrontEnd.h"
 #include "app/InputScript.h"
 #include "core/GlobalData.h"
@@ -88,7 +89,17 @@ int App::run(const CommandLine& cl) {
     return 0;
   }
   if (!cl.readLevel.empty()) return ReadLevelCommand::run(cl.readLevel, stdout, stderr);
-  if (!cl.assets.empty()) Resources::setRoot(cl.assets);
+  if (!cl.assets.empty()) {
+    Resources::setRoot(cl.assets);
+  } else if (const char* env = std::getenv("QUARTET_ASSETS"); !env || !*env) {
+    const std::string exe = ContentDir::selfExe(), builtIn = QUARTET_DEFAULT_ASSETS;
+    std::optional<std::string> dir = ContentDir::locate(exe, builtIn);
+    if (!dir) {
+      std::fprintf(stderr, "quartet: %s\n", ContentDir::notFound(ContentDir::candidates(exe, builtIn)).c_str());
+      return 2;
+    }
+    Resources::setRoot(*dir);
+  }
   if (!Resources::find("scenes/" + cl.scene, {".json"})) {
     std::fprintf(stderr, "quartet: no scene \"%s\" (looked for %s/scenes/%s.json)\n%s", cl.scene.c_str(),
                  Resources::root().c_str(), cl.scene.c_str(), CommandLine::usage().c_str());
