@@ -146,6 +146,22 @@ bool GlobalData::setIntIfBigger(const std::string& key, int32_t val) {
   return ok && bigger;
 }
 
+bool GlobalData::payLevelWon(int32_t coins) {
+  return Prefs::transaction([coins] {
+    addValue(KEY_COINS, coins);
+    addValue(KEY_CURRENT_LEVEL, 1);
+    return true;
+  });
+}
+
+bool GlobalData::buyUpgrade(const std::string& upgradeKey, int32_t cost) {
+  return Prefs::transaction([&] {
+    if (!addValueSafe(KEY_COINS, -cost)) return false;
+    addValue(upgradeKey, 1);
+    return true;
+  });
+}
+
 int32_t GlobalData::toggleSwitch(const std::string& key) {
   const std::string k = stored(key);
   Prefs::update(k, [](const std::optional<Prefs::Value>& cur) -> std::optional<Prefs::Value> {

@@ -96,6 +96,13 @@ class GlobalData {
   static bool addValueSafe(const std::string& key, int32_t v);
   // Stores val only if it is bigger than the stored value (missing = 0).
   static bool setIntIfBigger(const std::string& key, int32_t val);
+  // A won level: `coins` credited and "current_level" one up in one
+  // transaction, so no kill or leave between the two pays a level twice.
+  static bool payLevelWon(int32_t coins);
+  // An upgrade: `cost` coins off and `upgradeKey` one up in one transaction.
+  // False, with nothing changed, when the coins do not cover it or the store
+  // failed.
+  static bool buyUpgrade(const std::string& upgradeKey, int32_t cost);
   // A settings switch: 1 if it was not 1, else 0. Returns the new value.
   static int32_t toggleSwitch(const std::string& key);
 

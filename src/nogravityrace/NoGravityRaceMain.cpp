@@ -255,8 +255,9 @@ float NoGravityRaceMain::getLifeFireCount() const {
 
 void NoGravityRaceMain::win() {
   const int32_t coins = winCoins(_level);
-  // Credited now, so leaving at once keeps them; the flight is the picture.
-  GlobalData::addValue(GlobalData::KEY_COINS, coins);
+  // Coins and level stored now, together: leaving at once keeps them and
+  // never pays this level again. The flight is the picture.
+  LevelFlow::payWin(coins);
   if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(coins);
   Utils::playAudio("audio/coins_short");
   SceneObject* canvas = Utils::getCanvasObject();

@@ -18,6 +18,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/prefs/StoreFault.h"
 #include "platform/prefs/TempDir.h"
 
 namespace {
@@ -373,6 +374,42 @@ TEST(GlobalDataConcurrencyTest, TwoCopiesBuyingWithTheSameCoinsGetOneUpgrade) {
     EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, -1), 0);
     EXPECT_EQ(GlobalData::intByKeyIn("goshopping", GlobalData::KEY_SPEED_LEVEL, -1), 1);
     Prefs::close();
+  }
+}
+
+// A win pays coins and level, a purchase takes coins and raises an upgrade:
+// when the second write fails, the first is not kept either.
+TEST_F(GlobalDataTest, PaidPairsAreStoredWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    const char* failing;  // keys whose writes fail
+    bool (*pay)();
+    bool paid;
+    int32_t coins, level, speed;
+  } cases[] = {
+      {"win", "nogravityrace.current_level", [] { return GlobalData::payLevelWon(15); }, false, 100, 3, 0},
+      {"win, all stored", "none", [] { return GlobalData::payLevelWon(15); }, true, 115, 4, 0},
+      {"purchase", "nogravityrace.speed_level", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 60); }, false, 100, 3, 0},
+      {"purchase, all stored", "none", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 60); }, true, 40, 3, 1},
+      {"purchase too dear", "none", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 101); }, false, 100, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(Prefs::open(dir.file("prefs.db")));
+    GlobalData::setScope("nogravityrace");
+    GlobalData::setInt(GlobalData::KEY_COINS, 100);
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 3);
+    ASSERT_TRUE(failWritesOf(dir.file("prefs.db"), c.failing));
+    {
+      LogCapture quiet;
+      EXPECT_EQ(c.pay(), c.paid);
+    }
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, -1), c.coins);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, -1), c.level);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0), c.speed);
+    Prefs::close();
+    GlobalData::setScope("");
   }
 }
 
