@@ -413,6 +413,48 @@ TEST_F(GlobalDataTest, PaidPairsAreStoredWholeOrNotAtAll) {
   }
 }
 
+// Hand-edited progress outside its range reads clamped, with one line per
+// key however often it is read; other keys and missing ones are as stored.
+TEST_F(GlobalDataTest, StoredProgressReadsWithinItsRange) {
+  struct Case {
+    const char* key;
+    int32_t stored, read;
+    bool warned;
+  } cases[] = {
+      {GlobalData::KEY_CURRENT_LEVEL, kMax, GlobalData::MAX_LEVEL, true},
+      {GlobalData::KEY_CURRENT_LEVEL, -5, 0, true},
+      {GlobalData::KEY_CURRENT_LEVEL, 41, 41, false},
+      {GlobalData::KEY_SPEED_LEVEL, kMax, GlobalData::MAX_UPGRADE_LEVEL, true},
+      {GlobalData::KEY_CAPACITY_LEVEL, -kMax - 1, 0, true},
+      {GlobalData::KEY_COINS, kMax, kMax, false},
+  };
+  GlobalData::setScope("balloongun");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+    GlobalData::resetRandomKeysForTest();  // forgets the warnings given
+    GlobalData::setScope("balloongun");
+    GlobalData::setInt(c.key, c.stored);
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(GlobalData::intByKey(c.key, -1), c.read);
+      EXPECT_EQ(GlobalData::intByKeyIn("balloongun", c.key, -1), c.read);
+    }
+    EXPECT_EQ(log.lines().size(), c.warned ? 1u : 0u);
+  }
+  GlobalData::deleteKey(GlobalData::KEY_CURRENT_LEVEL);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, -1), -1) << "a missing key reads as the default";
+  GlobalData::setScope("");
+}
+
+// Coins at the limit: one warning, not one per credit.
+TEST_F(GlobalDataTest, CreditsAtTheLimitWarnOnce) {
+  GlobalData::setInt(GlobalData::KEY_COINS, kMax);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) GlobalData::addValue(GlobalData::KEY_COINS, 10);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), kMax);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
 TEST_F(GlobalDataTest, IslandsUseEveryIslandOncePerBlockAndLeaveTheGeneratorAlone) {
   const Random::State before = Random::state();
   std::vector<int32_t> firstRun;
