@@ -144,4 +144,13 @@ TEST_F(ContentHardening, ATemplateThatFailsToBuildIsReportedOnce) {
   EXPECT_EQ(log.lines().size(), 1u);
 }
 
+// A field naming an asset that does not load warns at the first build of
+// the template, not at every one.
+TEST_F(ContentHardening, AMissingAssetInAFieldIsReportedOnce) {
+  put("prefabs/lost", R"({"name": "a", "components": [{"type": "MeshRenderer", "material": "materials/nowhere"}]})");
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) SceneObject::destroyImmediate(SceneObject::instantiate("prefabs/lost"));
+  EXPECT_EQ(log.count("materials/nowhere"), 2) << "the missing file, and the field that names it: " << ::testing::PrintToString(log.lines());
+}
+
 }  // namespace
