@@ -661,4 +661,51 @@ TEST(GlobalDataCrashTest, SigkillAtRandomMomentsKeepsTheLastReportedCoin) {
     EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
 }
 
+// A thousand kills at random moments of a run that keeps winning levels:
+// every time the store opens whole, with coins and level paid together (a
+// level is never paid without its coins or twice) and nothing reported lost.
+TEST(GlobalDataCrashLong, AThousandKillsNeitherLoseAWinNorPayOneTwice) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  constexpr int32_t kCoinsPerWin = 10;
+  std::mt19937 rng(28);
+  int32_t lastSeen = 0;
+  for (int round = 0; round < 1000; ++round) {
+    Prefs::close();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      if (!Prefs::open(path) || Prefs::inMemory()) _exit(3);
+      GlobalData::setScope("nogravityrace");
+      for (;;) {
+        if (!GlobalData::payLevelWon(kCoinsPerWin)) _exit(4);
+        int32_t level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+        if (write(fds[1], &level, sizeof level) != sizeof level) _exit(1);
+      }
+    }
+    close(fds[1]);
+    const int want = std::uniform_int_distribution<int>(0, 3)(rng);
+    int32_t v = 0;
+    for (int i = 0; i < want && read(fds[0], &v, sizeof v) == sizeof v; ++i) lastSeen = std::max(lastSeen, v);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (read(fds[0], &v, sizeof v) == sizeof v) lastSeen = std::max(lastSeen, v);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
+
+    ASSERT_TRUE(Prefs::open(path));
+    const int32_t level = Prefs::getInt("nogravityrace.current_level", 0);
+    ASSERT_EQ(Prefs::getInt("coins", 0), kCoinsPerWin * level) << "round " << round << ": a level paid without its coins";
+    ASSERT_GE(level, lastSeen) << "round " << round;
+  }
+  Prefs::close();
+  EXPECT_GT(lastSeen, 100);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+}
+
 }  // namespace
