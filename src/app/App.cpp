@@ -143,15 +143,24 @@ int App::run(const CommandLine& cl) {
   Input::reset();
 
   InputRecorder recorder;
-  if (!cl.record.empty() && !recorder.open(cl.record, seed)) {
-    std::fprintf(stderr, "quartet: cannot write the record file \"%s\"\n", cl.record.c_str());
+  if (std::string why; !cl.record.empty() && !recorder.open(cl.record, seed, why)) {
+    std::fprintf(stderr, "quartet: cannot write the record file \"%s\": %s\n", Log::printable(cl.record).c_str(), why.c_str());
     return 2;
   }
 
   BackKey back;  // Escape / back: the leave and quit dialogs
   Engine& engine = Engine::instance();
   engine.addSystem(&back);
-  if (!engine.loadScene(cl.scene)) Log::error("scene \"" + cl.scene + "\" did not load; it stays empty");
+  // A scene that does not build is a failed run, not an empty one that plays.
+  if (!engine.loadScene(cl.scene)) {
+    std::fprintf(stderr, "quartet: the scene \"%s\" did not load\n", cl.scene.c_str());
+    engine.clear();
+    engine.removeSystem(&back);
+    recorder.close();
+    front.reset();
+    Prefs::close();
+    return 1;
+  }
 
   int maxFrames = cl.frames ? *cl.frames : headless ? std::max(kDefaultHeadlessFrames, script.lastFrame() + 1) : 0;
   int shotFrame = cl.screenshotFrame ? *cl.screenshotFrame : (cl.frames ? *cl.frames : 1);
@@ -198,7 +207,8 @@ int App::run(const CommandLine& cl) {
       if (spent < budget) std::this_thread::sleep_for(budget - spent);
     }
   }
-  recorder.close();
+  const bool recorded = recorder.close();
+  if (!recorded) Log::error("could not write the record file " + Log::printable(cl.record));
   if (!shotDone && front && !front->screenshot(cl.screenshot)) shotFailed = true;
   if (shotFailed) Log::error("could not write the screenshot " + cl.screenshot);
   // A hand-edited store may hold bytes that are not UTF-8: shown replaced, never fatal.
@@ -218,5 +228,5 @@ int App::run(const CommandLine& cl) {
   front.reset();
   Prefs::close();
   // A screenshot that was asked for and not written is a failed run.
-  return shotFailed ? 1 : 0;
+  return shotFailed || !recorded ? 1 : 0;
 }

@@ -1,12 +1,12 @@
 #include "app/SdlFrontEnd.h"
 
 #include <SDL2/SDL.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "app/PngFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -249,8 +249,8 @@ bool SdlFrontEnd::screenshot(const std::string& path) {
     Log::error("screenshot: no frame has been drawn yet");
     return false;
   }
-  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-    Log::error("screenshot: could not write " + path);
+  if (std::string why; !PngFile::write(path, w, h, rgba, why)) {
+    Log::error("screenshot: could not write " + Log::printable(path) + ": " + why);
     return false;
   }
   return true;

@@ -269,7 +269,7 @@ void BalloonRaceMain::win() {
   _place = playerPlace();
   _coinsEarned = winCoins(_level, p->bonusRate);
   // Credited at once, so a coin shown is a coin kept; the flying coins are the show.
-  GlobalData::addValue(GlobalData::KEY_COINS, _coinsEarned);
+  LevelFlow::payWin(_coinsEarned);
   p->runCompleteEffect();
   Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
   Utils::playAudio("audio/cheer");

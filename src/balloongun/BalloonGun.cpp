@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <limits>
 
 #include "balloongun/BallBullet.h"
 #include "balloongun/BalloonGunLevelBuilder.h"
@@ -351,17 +352,19 @@ void BalloonGun::onGetCoinsMessage(const glm::vec3& wpos, int32_t coins) {
 
 void BalloonGun::successSequence() {
   _gameResult = RESULT_WON;
-  GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-  explodeAllBalloons(false);
   int32_t caught = getCatchedEnemyCount();
   int32_t total = _killers ? static_cast<int32_t>(_killers->size()) : 0;
+  // Every enemy of the level in the cage pays the level's coins three times
+  // more; the bonus and the next level are stored together.
+  const bool allCaught = total > 0 && caught / total >= 1;
+  const int64_t bonus = allCaught ? static_cast<int64_t>(_coinsCount) * 3 : 0;
+  GlobalData::payLevelWon(static_cast<int32_t>(std::min<int64_t>(bonus, std::numeric_limits<int32_t>::max())));
+  explodeAllBalloons(false);
   int32_t rate = 0;
   std::string text;
   float stay;
-  // Every enemy of the level in the cage pays the level's coins three times more.
-  if (total > 0 && caught / total >= 1) {
+  if (allCaught) {
     rate = 3;
-    GlobalData::addValue(GlobalData::KEY_COINS, _coinsCount * 3);
     text = "WELL DONE!\nCOINS:" + std::to_string(_coinsCount) + "x" + std::to_string(rate);
     stay = 5;
   } else {
@@ -530,8 +533,8 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
     }
   } else if (upgrade) {
     int32_t type = upgradeType;
-    if (GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) {
-      GlobalData::addValue(type == UPGRADE_SPEED ? GlobalData::KEY_SPEED_LEVEL : GlobalData::KEY_SIZE_LEVEL, 1);
+    if (GlobalData::buyUpgrade(type == UPGRADE_SPEED ? GlobalData::KEY_SPEED_LEVEL : GlobalData::KEY_SIZE_LEVEL,
+                               getUpgradeCoins(type))) {
       updateUI();
     } else {
       shakeRefused(btn);

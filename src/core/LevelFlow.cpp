@@ -22,9 +22,7 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
       break;
     case MODE_WON:
       mode = MODE_SUCCESS_SCREEN;
-      if (refreshHud) refreshHud();
-      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-      return true;
+      break;
     case MODE_LOST:
       mode = MODE_FAILED_SCREEN;
       break;
@@ -34,6 +32,8 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
   if (refreshHud) refreshHud();
   return true;
 }
+
+void LevelFlow::payWin(int32_t coins) { GlobalData::payLevelWon(coins); }
 
 void LevelFlow::showHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode) {
   if (!canvas) return;

@@ -13,7 +13,7 @@ class Text;
 //   void MyMain::update() {
 //     if (LevelFlow::waiting(_waitTime)) return;
 //     if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
-//     if (_mode == MODE_PLAYING) { ... set MODE_WON or MODE_LOST, maybe _waitTime ... }
+//     if (_mode == MODE_PLAYING) { ... payWin and MODE_WON, or MODE_LOST, maybe _waitTime ... }
 //   }
 //   void MyMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 //
@@ -39,10 +39,15 @@ class LevelFlow : public LevelFlowModes {
   static bool waiting(float& waitTime);
 
   // Carries out the shared orders: MODE_LEVEL_START → startLevel(), playing;
-  // MODE_WON → success screen and the stored "current_level" one up;
+  // MODE_WON → success screen (the level was paid by payWin);
   // MODE_LOST → failure screen. Each refreshes the HUD after the change.
   // True when it handled `mode`; any other mode is the controller's.
   static bool step(int32_t& mode, const std::function<void()>& startLevel, const std::function<void()>& refreshHud);
+
+  // A won level's coins and the stored "current_level" one up, stored
+  // together at the moment of the win: a leave or a kill during the end wait
+  // then neither loses the coins nor pays the level again.
+  static void payWin(int32_t coins);
 
   // The HUD: the coin label under "coins/title" of `canvas`, "Level N" (N =
   // level + 1) on `levelLabel`, and only the panel of `mode` active ("normal"

@@ -11,7 +11,7 @@
 REGISTER_COMPONENT(Projectile) {
   t.field("minSpeed", &Projectile::minSpeed);
   t.field("maxSpeed", &Projectile::maxSpeed);
-  t.field("ballCount", &Projectile::ballCount);
+  t.field("ballCount", &Projectile::ballCount, 0, 1000);
   t.field("timeInterval", &Projectile::timeInterval);
   t.field("cannoDirection", &Projectile::cannoDirection);
   t.field("color", &Projectile::color);

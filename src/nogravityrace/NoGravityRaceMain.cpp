@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "camera/FollowCamera.h"
@@ -80,7 +81,9 @@ void NoGravityRaceMain::onDestroy() {
 }
 
 int32_t NoGravityRaceMain::winCoins(int32_t level) const {
-  return std::max(0, winCoinsBase + winCoinsPerLevel * std::max(0, level));
+  // In 64 bits: content may set coins per level that a high level overflows.
+  const int64_t c = static_cast<int64_t>(winCoinsBase) + static_cast<int64_t>(winCoinsPerLevel) * std::max(0, level);
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 0, std::numeric_limits<int32_t>::max()));
 }
 
 void NoGravityRaceMain::setPaused(bool paused) {
@@ -255,8 +258,9 @@ float NoGravityRaceMain::getLifeFireCount() const {
 
 void NoGravityRaceMain::win() {
   const int32_t coins = winCoins(_level);
-  // Credited now, so leaving at once keeps them; the flight is the picture.
-  GlobalData::addValue(GlobalData::KEY_COINS, coins);
+  // Coins and level stored now, together: leaving at once keeps them and
+  // never pays this level again. The flight is the picture.
+  LevelFlow::payWin(coins);
   if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(coins);
   Utils::playAudio("audio/coins_short");
   SceneObject* canvas = Utils::getCanvasObject();

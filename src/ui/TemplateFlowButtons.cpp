@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "core/XXXMain.h"
 #include "platform/base/Time.h"
@@ -87,7 +88,7 @@ void TemplateFlowButtons::win(SceneObject* btn) {
   if (XProgress* bar = progress.get()) bar->setProgress(1, true);
   // Credited now: the coins shown as won are the player's even if the scene
   // is left before they land. The flight is only the picture.
-  GlobalData::addValue(GlobalData::KEY_COINS, winCoins);
+  LevelFlow::payWin(winCoins);
   if (SceneObject* target = coinTarget.get())
     Utils::coinsFlyToPosition(winCoins, btn->transform().position(), target->transform().position(),
                               [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);

@@ -36,10 +36,10 @@ REGISTER_COMPONENT(ToolkitMain) {
   t.field("drawable", &ToolkitMain::drawable);
   t.field("table", &ToolkitMain::table);
   t.field("rowTemplate", &ToolkitMain::rowTemplate);
-  t.field("rowCount", &ToolkitMain::rowCount);
+  t.field("rowCount", &ToolkitMain::rowCount, 0, 10000);
   t.field("curves", &ToolkitMain::curves);
   t.field("dotTemplate", &ToolkitMain::dotTemplate);
-  t.field("curveSamples", &ToolkitMain::curveSamples);
+  t.field("curveSamples", &ToolkitMain::curveSamples, 0, 256);
   t.field("loop", &ToolkitMain::loop);
   t.field("loopPoints", &ToolkitMain::loopPoints);
   t.field("loopBead", &ToolkitMain::loopBead);

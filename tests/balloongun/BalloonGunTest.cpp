@@ -24,6 +24,9 @@
 #include "platform/ui/Rect.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UI.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/StoreFault.h"
+#include "platform/prefs/TempDir.h"
 
 namespace {
 
@@ -214,6 +217,23 @@ TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefusedAndShowsSo) {
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_size/level"), "Lv.3");
   EXPECT_EQ(sounds("audio/click"), 3) << "every paid upgrade clicks";
   EXPECT_NE(priceColor("btn_upgrade_size"), white) << "40 coins pay for neither";
+}
+
+// A kill or a full disk between taking the coins and raising the upgrade
+// must not take the coins for nothing.
+TEST_F(BalloonGunTest, AnUpgradeWhoseRaiseCannotBeStoredCostsNothing) {
+  TempDir dir;
+  ASSERT_TRUE(Prefs::open(dir.file("prefs.db")));
+  GlobalData::setInt("coins", 100);
+  ASSERT_TRUE(failWritesOf(dir.file("prefs.db"), "balloongun.speed_level"));
+  {
+    LogCapture quiet;
+    click("main/bottom/btn_upgrade_speed");
+  }
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 100);
+  EXPECT_FALSE(GlobalData::hasKey("speed_level"));
+  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.1");
+  Prefs::close();
 }
 
 TEST_F(BalloonGunTest, HoldingAimsAndInflatesAndReleasingShootsAtTheReleasePoint) {
