@@ -129,22 +129,29 @@ void ShoppingBus::update() {
     if (_moveToCallback) _moveToCallback();
   }
 
-  // A press made while the game stands still (the leave dialog is up) is the
-  // dialog's, "No" included: neither it nor its release touches the volley.
-  if (Input::getMouseButtonDown(0)) m_pressWhilePaused = Time::timeScale() == 0;
-  const bool ownPress = !m_pressWhilePaused;
-  if (Input::getMouseButtonDown(0) && _canInteraction && ownPress) {
+  // A press made while the game stands still (the leave dialog or the pause
+  // is up) or on a UI element (the gear, a button) is not the player's aim:
+  // neither it nor its release touches the volley.
+  if (Input::getMouseButtonDown(0)) m_pressIgnored = Time::timeScale() == 0 || Utils::IsPointerOverUI();
+  const bool ownPress = !m_pressIgnored;
+  // A press during the lock of an earlier one leaves that lock running, so
+  // quick taps still let workers out once it ends.
+  if (Input::getMouseButtonDown(0) && _canInteraction && ownPress && !m_pressLocked) {
     _shootCount = 0;
     _waitTime = PRESS_LOCK;
+    m_pressLocked = true;
   }
   if (Input::getMouseButtonUp(0) && _canInteraction && ownPress)
     _shootCount = maxWorkerAmount - static_cast<int32_t>(YellowWorker::workers().size());
+  // The worker leaves on the frame its wait runs out, so a tap every few
+  // frames cannot keep catching the volley one frame before it starts.
   if (_waitTime > 0) {
     _waitTime = std::max(0.0f, _waitTime - Time::deltaTime());
-  } else if (_canInteraction && _shootCount > 0 &&
-             static_cast<int32_t>(YellowWorker::workers().size()) < maxWorkerAmount) {
-    launchWorker();
+    if (_waitTime <= 0) m_pressLocked = false;
   }
+  if (_waitTime <= 0 && _canInteraction && _shootCount > 0 &&
+      static_cast<int32_t>(YellowWorker::workers().size()) < maxWorkerAmount)
+    launchWorker();
 }
 
 void ShoppingBus::launchWorker() {

@@ -66,6 +66,8 @@ class ShoppingBus : public Component {
   void moveToPosition(const glm::vec3& position, std::function<void()> cb);
   void popAllGarbage(BridgeCreator* bridge);
   void OnCollisionWithWorker(YellowWorker* worker);
+  // Shows as many crew figures as workers are not out.
+  void refreshCrew() { createSampleWorkers(); }
   // Where stacked piece `index` lies in the garbage parent.
   static glm::vec3 positionByIndex(int32_t index);
   // Where crew figure `index` stands in the figures' parent.
@@ -77,7 +79,8 @@ class ShoppingBus : public Component {
   void onCollisionEnter(const Collision& c) override;
 
  private:
-  bool m_pressWhilePaused = false;
+  bool m_pressIgnored = false;  // the current press is the UI's (or the paused game's)
+  bool m_pressLocked = false;   // the 0.5 s lock of a press is running
   SceneObject* getFromPool();
   void recycle(SceneObject* obj);
   void createSampleWorkers();

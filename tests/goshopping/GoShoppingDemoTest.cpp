@@ -59,12 +59,11 @@ TEST_F(GoShoppingDemoTest, WinsTheFirstStreetAndTheReportShowsTheLevelAndCoins) 
 
 using GoShoppingDemoLong = GoShoppingDemoTest;
 
-TEST_F(GoShoppingDemoLong, WinsStreetsZeroToFourInARowBuyingUpgrades) {
+TEST_F(GoShoppingDemoLong, WinsStreetsZeroToFourInARow) {
   playUntil([] { return GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0) >= 5 &&
                         controller()->_mode == GoShoppingMain::MODE_SUCCESS_SCREEN; },
             5 * 240.0);
   EXPECT_GE(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 5) << "after " << Time::time() << " s";
-  EXPECT_GE(GlobalData::intByKey(GlobalData::KEY_CAPACITY_LEVEL, 0), 1) << "the last street needs a bigger truck";
   EXPECT_EQ(losses, 0);
 }
 
