@@ -389,6 +389,8 @@ void GoShoppingMain::handlePlaying() {
     if (crewDone()) {
       _mode = MODE_LEAVING;
       m_result = p;
+      // Play is over: the gear is the settings gear again.
+      if (SetButtons* s = setButtons.get()) s->showPauseButton(false);
       Utils::runDelay(
           this,
           [this] {
@@ -465,6 +467,7 @@ void GoShoppingMain::showFailure() {
   const bool stuck = bus && bus->isAllWorkerStuck();
   setText(gameObject(), "failed/image_label/title", stuck ? TEXT_STUCK : TEXT_OVERLOADED);
   updateUI();
+  if (SetButtons* s = setButtons.get()) s->showPauseButton(false);
   if (bus) {
     bus->setInteractionEnabled(false);
     bus->showProjectile(false);

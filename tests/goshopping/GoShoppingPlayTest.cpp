@@ -329,6 +329,7 @@ TEST_F(GoShoppingPlayTest, TheWinStampsComeOneAfterTheOtherInsideTheScreenAndThe
     for (int i = 0; i < 60 * 40 && m->_mode != M::MODE_SUCCESS_SCREEN; ++i) frames(1);
     ASSERT_EQ(m->_mode, M::MODE_SUCCESS_SCREEN);
     EXPECT_EQ(textOf(m->gameObject(), "top/progress/title"), "100%");
+    EXPECT_TRUE(m->gameObject()->findChild("set_buttons/btn_set/set")->activeSelf()) << "the gear still shows pause";
   }
 }
 
