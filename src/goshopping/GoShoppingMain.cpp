@@ -60,6 +60,16 @@ std::string GoShoppingMain::levelTemplatePath(int32_t level) {
   return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
 }
 
+int32_t GoShoppingMain::loopOf(int32_t level) { return std::max(0, level) / LEVEL_TEMPLATE_COUNT; }
+
+float GoShoppingMain::pieceLifeFactor(int32_t level) {
+  return 1.0f + 0.25f * static_cast<float>(std::min(loopOf(level), HARDEST_LOOP));
+}
+
+float GoShoppingMain::collapseShareFor(int32_t level) {
+  return 0.2f + 0.05f * static_cast<float>(std::min(loopOf(level), 2));
+}
+
 const char* GoShoppingMain::upgradeKey(int32_t type) {
   switch (type) {
     case UPGRADE_SPEED: return GlobalData::KEY_SPEED_LEVEL;
@@ -236,6 +246,7 @@ void GoShoppingMain::initLevel() {
 
   for (House* h : parent->getComponentsInChildren<House>()) {
     h->init();
+    if (loopOf(_level) > 0) h->toughen(pieceLifeFactor(_level), collapseShareFor(_level));
     _houseDebrisCount += h->getGarbageCount();
     _houses.emplace_back(h);
   }
@@ -389,8 +400,9 @@ void GoShoppingMain::handlePlaying() {
     if (crewDone()) {
       _mode = MODE_LEAVING;
       m_result = p;
-      // Play is over: the gear is the settings gear again.
-      if (SetButtons* s = setButtons.get()) s->showPauseButton(false);
+      // Play is over: the gear is the settings gear again (an open panel
+      // stays open).
+      if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
       Utils::runDelay(
           this,
           [this] {
@@ -467,7 +479,7 @@ void GoShoppingMain::showFailure() {
   const bool stuck = bus && bus->isAllWorkerStuck();
   setText(gameObject(), "failed/image_label/title", stuck ? TEXT_STUCK : TEXT_OVERLOADED);
   updateUI();
-  if (SetButtons* s = setButtons.get()) s->showPauseButton(false);
+  if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
   if (bus) {
     bus->setInteractionEnabled(false);
     bus->showProjectile(false);

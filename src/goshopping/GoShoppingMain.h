@@ -78,6 +78,15 @@ class GoShoppingMain : public MainController {
   void playBlackScreenAnimation(bool changeToBlack, std::function<void()> callback);
   // "goshopping/prefabs/nlevel_" + level mod 5.
   static std::string levelTemplatePath(int32_t level);
+  // Rising difficulty: the authored streets come round again every
+  // LEVEL_TEMPLATE_COUNT levels; from the second loop (loop 1) on, each loop
+  // makes the houses tougher: pieces take 1 + 0.5 × loop times the hits
+  // (at most 3 times), and a house caves in only once 0.2 + 0.1 × loop of it
+  // is free (at most half). Bounded so every street stays winnable.
+  static int32_t loopOf(int32_t level);
+  static float pieceLifeFactor(int32_t level);
+  static float collapseShareFor(int32_t level);
+  static constexpr int32_t HARDEST_LOOP = 4;
   static const char* upgradeKey(int32_t type);
 
   // The gear pauses play while the settings panel is open.

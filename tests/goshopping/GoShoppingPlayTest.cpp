@@ -385,3 +385,67 @@ TEST_F(GoShoppingPlayTest, TheStreetAndTheHudStayInsideEveryScreenShape) {
 }
 
 }  // namespace
+
+namespace {
+
+int crashSounds() {
+  int n = 0;
+  for (const AudioLogEntry& e : Audio::log()) n += e.clip.rfind("audio/house_crash_", 0) == 0;
+  return n;
+}
+
+// A house caving in crashes; so does a big piece (a roof slab) hitting
+// something fast, measured at its size in the street, not its mesh's.
+TEST_F(GoShoppingPlayTest, AHouseCavingInAndABigPieceLandingFastMakeTheCrashSound) {
+  GoShoppingMain* m = loadToReady();
+  ASSERT_NE(m, nullptr);
+  House* house = m->_houses.front().get();
+  Audio::clearLog();
+  for (SceneObject* c : house->_main->children()) {
+    if (house->cavedIn()) break;
+    c->getComponent<FracturePiece>()->activate();
+    frames(1);
+  }
+  EXPECT_TRUE(house->cavedIn());
+  EXPECT_EQ(crashSounds(), 1) << "one crash as the house caves in";
+
+  WalkMan* slab = nullptr;
+  for (auto& r : WalkMan::s_walkmans)
+    if (r && glm::length(r->_meshFilter->bounds().size()) > 5) slab = r.get();
+  ASSERT_NE(slab, nullptr) << "the street has roof slabs";
+  slab->_rigid->activate();
+  slab->_rigidbody->setVelocity({0, -6, 0});
+  Audio::clearLog();
+  WalkMan::_lastTime = 0;
+  Collision hit;
+  hit.gameObject = m->_bus->gameObject();
+  hit.contacts.push_back({});
+  slab->onCollisionEnter(hit);
+  EXPECT_EQ(crashSounds(), 1);
+}
+
+TEST_F(GoShoppingPlayTest, FromTheSecondLoopOfStreetsOnTheHousesGetTougherUpToABound) {
+  const struct {
+    int32_t level;
+    float life, share;
+  } cases[] = {{0, 1, 0.2f}, {4, 1, 0.2f}, {5, 1.25f, 0.25f}, {12, 1.5f, 0.3f}, {20, 2, 0.3f}, {999, 2, 0.3f}};
+  for (auto c : cases) {
+    EXPECT_FLOAT_EQ(M::pieceLifeFactor(c.level), c.life) << c.level;
+    EXPECT_FLOAT_EQ(M::collapseShareFor(c.level), c.share) << c.level;
+  }
+  // Street 1 of the third loop: the same street, pieces of 1.5 times the life.
+  for (int32_t level : {0, 10}) {
+    SCOPED_TRACE(level);
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, level);
+    GoShoppingMain* m = loadToReady();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->_houseDebrisCount, 48);
+    EXPECT_EQ(m->levelLabel->text, "关卡 " + std::to_string(level + 1));
+    for (const Ref<House>& h : m->_houses) {
+      EXPECT_FLOAT_EQ(h->_main->child(0)->getComponent<WalkMan>()->life, 50 * (level ? 1.5f : 1.0f));
+      EXPECT_FLOAT_EQ(h->_main->getComponent<FractureGroup>()->collapseShare, level ? 0.3f : 0.2f);
+    }
+  }
+}
+
+}  // namespace
