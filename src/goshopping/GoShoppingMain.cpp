@@ -13,6 +13,7 @@
 #include "goshopping/BridgeCreator.h"
 #include "goshopping/House.h"
 #include "goshopping/ShoppingBus.h"
+#include "goshopping/StoredRange.h"
 #include "goshopping/WalkMan.h"
 #include "goshopping/YellowWorker.h"
 #include "platform/base/Color.h"
@@ -22,6 +23,7 @@
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/kits/SplinePathFollower.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/kits/SplineRoad.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -69,6 +71,8 @@ float GoShoppingMain::pieceLifeFactor(int32_t level) {
 float GoShoppingMain::collapseShareFor(int32_t level) {
   return 0.2f + 0.05f * static_cast<float>(std::min(loopOf(level), 2));
 }
+
+int32_t GoShoppingMain::storedLevel() { return storedInRange(GlobalData::KEY_CURRENT_LEVEL, 0, MAX_LEVEL); }
 
 const char* GoShoppingMain::upgradeKey(int32_t type) {
   switch (type) {
@@ -179,8 +183,16 @@ void GoShoppingMain::applyStreetCapacity() {
 void GoShoppingMain::buyUpgrade(int32_t type) {
   const char* key = upgradeKey(type);
   if (!key) return;
-  if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) return;
-  GlobalData::addValue(key, 1);
+  // At the top of the range another level would change nothing.
+  if (ShoppingBus::storedUpgradeLevel(key) >= ShoppingBus::MAX_UPGRADE_LEVEL) return;
+  // The price and the level go together or not at all: a kill (or a failed
+  // write) between the two never takes the coins for nothing.
+  const int32_t price = getUpgradeCoins(type);
+  const bool bought = Prefs::transaction([&] {
+    if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -price)) return false;
+    return GlobalData::setIntIfBigger(key, ShoppingBus::storedUpgradeLevel(key) + 1);
+  });
+  if (!bought) return;
   if (ShoppingBus* bus = _bus.get()) bus->resetCapacityAndWorkerAmount();
   applyStreetCapacity();
   updateUI();
@@ -194,7 +206,7 @@ void GoShoppingMain::OnMessageAddCoins(int32_t num) {
 int32_t GoShoppingMain::getUpgradeCoins(int32_t type) const {
   const char* key = upgradeKey(type);
   if (!key) return 0;
-  const int64_t level = GlobalData::intByKey(key, 0);
+  const int64_t level = ShoppingBus::storedUpgradeLevel(key);
   return static_cast<int32_t>(std::clamp<int64_t>(100 * level + 100, INT32_MIN, 2000));
 }
 
@@ -220,7 +232,7 @@ void GoShoppingMain::initLevel() {
   m_stampFreeAt = 0;
   YellowWorker::removeAllWorkders();
   WalkMan::resetRegistry();
-  if (!_restart) _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  if (!_restart) _level = storedLevel();
   _restart = false;
 
   _houses.clear();
@@ -300,7 +312,7 @@ void GoShoppingMain::updateUpgradeButton() {
   for (const Upgrade& u : kUpgrades) {
     SceneObject* btn = gameObject()->findChild(std::string("normal/bottom/") + u.button);
     if (!btn) continue;
-    setText(btn, "level", "Lv." + std::to_string(GlobalData::intByKey(upgradeKey(u.type), 0) + 1));
+    setText(btn, "level", "Lv." + std::to_string(ShoppingBus::storedUpgradeLevel(upgradeKey(u.type)) + 1));
     const int32_t price = getUpgradeCoins(u.type);
     if (SceneObject* c = btn->findChild("coins"))
       if (Text* t = c->getComponent<Text>()) {
@@ -310,7 +322,7 @@ void GoShoppingMain::updateUpgradeButton() {
     if (u.type == UPGRADE_AMOUNT) {
       const ShoppingBus* bus = _bus.get();
       const int32_t n = bus ? bus->maxWorkerAmount
-                            : ShoppingBus::workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
+                            : ShoppingBus::workerAmountForLevel(ShoppingBus::storedUpgradeLevel(GlobalData::KEY_AMOUNT_LEVEL));
       setText(btn, "title", "队员\n(" + std::to_string(n) + ")");
     }
   }

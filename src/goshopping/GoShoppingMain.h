@@ -87,6 +87,9 @@ class GoShoppingMain : public MainController {
   static float pieceLifeFactor(int32_t level);
   static float collapseShareFor(int32_t level);
   static constexpr int32_t HARDEST_LOOP = 4;
+  // The stored level is held to 0 … MAX_LEVEL (storedInRange).
+  static constexpr int32_t MAX_LEVEL = 9999;
+  static int32_t storedLevel();
   static const char* upgradeKey(int32_t type);
 
   // The gear pauses play while the settings panel is open.

@@ -7,6 +7,7 @@
 #include "core/Utils.h"
 #include "goshopping/BridgeCreator.h"
 #include "goshopping/Projectile.h"
+#include "goshopping/StoredRange.h"
 #include "goshopping/WalkMan.h"
 #include "goshopping/YellowWorker.h"
 #include "platform/audio/AudioSource.h"
@@ -28,14 +29,22 @@ REGISTER_COMPONENT(ShoppingBus) {
   t.field("projectile", &ShoppingBus::projectile);
 }
 
-int32_t ShoppingBus::capacityForLevel(int32_t level) {
-  return static_cast<int32_t>(Utils::getValueByLevel(100.0f, 1000.0f, level));
+namespace {
+int32_t upgradeRange(int32_t level) { return std::clamp(level, 0, ShoppingBus::MAX_UPGRADE_LEVEL); }
+}  // namespace
+
+int32_t ShoppingBus::storedUpgradeLevel(const char* key) {
+  return storedInRange(key, 0, MAX_UPGRADE_LEVEL);
 }
 
-int32_t ShoppingBus::workerAmountForLevel(int32_t level) { return 3 * level + 30; }
+int32_t ShoppingBus::capacityForLevel(int32_t level) {
+  return static_cast<int32_t>(Utils::getValueByLevel(100.0f, 1000.0f, upgradeRange(level)));
+}
+
+int32_t ShoppingBus::workerAmountForLevel(int32_t level) { return 3 * upgradeRange(level) + 30; }
 
 float ShoppingBus::workerIntervalForLevel(int32_t level) {
-  return std::max(0.125f * std::pow(0.9f, static_cast<float>(level)), 0.001f);
+  return std::max(0.125f * std::pow(0.9f, static_cast<float>(upgradeRange(level))), 0.001f);
 }
 
 glm::vec3 ShoppingBus::positionByIndex(int32_t index) {
@@ -71,9 +80,9 @@ void ShoppingBus::init() {
 }
 
 void ShoppingBus::resetCapacityAndWorkerAmount() {
-  capacity = capacityForLevel(GlobalData::intByKey(GlobalData::KEY_CAPACITY_LEVEL, 0));
-  maxWorkerAmount = workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
-  _createWorkerInterval = workerIntervalForLevel(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0));
+  capacity = capacityForLevel(storedUpgradeLevel(GlobalData::KEY_CAPACITY_LEVEL));
+  maxWorkerAmount = workerAmountForLevel(storedUpgradeLevel(GlobalData::KEY_AMOUNT_LEVEL));
+  _createWorkerInterval = workerIntervalForLevel(storedUpgradeLevel(GlobalData::KEY_SPEED_LEVEL));
 }
 
 void ShoppingBus::showProjectile(bool show) {

@@ -45,7 +45,11 @@ class ShoppingBus : public Component {
   Ref<SceneObject> _workerSampleParent;
   std::map<int32_t, Ref<SceneObject>> _pool;
 
-  // Upgrade formulas by stored level.
+  // Upgrade levels read from the store are held to 0 … MAX_UPGRADE_LEVEL
+  // (storedInRange).
+  static constexpr int32_t MAX_UPGRADE_LEVEL = 50;
+  static int32_t storedUpgradeLevel(const char* key);
+  // Upgrade formulas by upgrade level (held to the same range).
   static int32_t capacityForLevel(int32_t level);
   static int32_t workerAmountForLevel(int32_t level);
   static float workerIntervalForLevel(int32_t level);
