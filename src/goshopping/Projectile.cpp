@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Utils.h"
+#include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
@@ -69,7 +70,8 @@ glm::vec2 Projectile::pointerOnCanvas() const {
 
 void Projectile::update() {
   Transform& t = transform();
-  if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI()) {
+  // While the game stands still (paused, the leave dialog) a press does not aim.
+  if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && Time::timeScale() > 0) {
     _touchDownPosition = glm::vec3(pointerOnCanvas(), 0.0f);
     _downVolocity = _currentVelocity;
     _downAngles = t.localEulerAngles();

@@ -117,6 +117,7 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   GoShoppingMain* m = loadToReady();
   ASSERT_NE(m, nullptr);
   startPlay(*m);
+  m->_bus->setInteractionEnabled(true);
   SceneObject* gear = SceneObject::find("Canvas/set_buttons/btn_set");
   EXPECT_TRUE(gear->findChild("pause")->activeSelf());
   tap("Canvas/set_buttons/btn_set");
@@ -127,6 +128,18 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   seconds(2);
   EXPECT_EQ(Time::time(), t) << "game time stands still";
   EXPECT_EQ(w->transform().position(), at);
+  // A drag on the street behind the panel neither aims nor, released, fires.
+  const glm::vec3 aim = m->_bus->projectile->_currentVelocity;
+  YellowWorker::removeAllWorkders();
+  frames(1);
+  Input::queueDown({270, 600});
+  frames(1);
+  Input::queueMove({300, 800});
+  frames(1);
+  Input::queueUp({300, 800});
+  frames(2);
+  EXPECT_EQ(m->_bus->projectile->_currentVelocity, aim);
+  EXPECT_EQ(m->_bus->_shootCount, 0);
   tap("Canvas/set_buttons/btn_set");
   EXPECT_EQ(Time::timeScale(), 1.0f);
   seconds(0.5f);
