@@ -13,6 +13,7 @@
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
@@ -268,8 +269,13 @@ void BalloonRaceMain::win() {
   Runner* p = _player.get();
   _place = playerPlace();
   _coinsEarned = winCoins(_level, p->bonusRate);
-  // Credited at once, so a coin shown is a coin kept; the flying coins are the show.
-  GlobalData::addValue(GlobalData::KEY_COINS, _coinsEarned);
+  // The coins and the next level go to the store together, now: a restart,
+  // the back key or a kill after this frame can never replay a paid level.
+  Prefs::transaction([this] {
+    GlobalData::addValue(GlobalData::KEY_COINS, _coinsEarned);
+    GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+    return true;
+  });
   p->runCompleteEffect();
   Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
   Utils::playAudio("audio/cheer");
@@ -313,6 +319,12 @@ void BalloonRaceMain::update() {
   if (_mode == MODE_PLAYING) updateRace();  // the race is watched also while an end wait runs
   if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
+  if (_mode == MODE_WON) {
+    // The shared flow would raise the level here; the win already stored it.
+    _mode = MODE_SUCCESS_SCREEN;
+    updateUI();
+    return;
+  }
   LevelFlow::step(
       _mode,
       [this] {

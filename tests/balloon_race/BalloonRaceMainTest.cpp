@@ -124,6 +124,40 @@ TEST_F(BalloonRaceMainTest, AFinishPaysTheBonusAndAdvancesTheLevelOnce) {
   EXPECT_NE(SceneObject::find("world/level_parent/level_1"), nullptr);
 }
 
+// Whatever ends the run right after a paid finish, the next race is the next
+// level and the coins were paid once.
+TEST_F(BalloonRaceMainTest, AWinStoresItsCoinsAndItsLevelTogetherAtTheFinish) {
+  enum Leave { Kill, Restart, Menu };
+  const std::pair<Leave, const char*> cases[] = {
+      {Kill, "kill (the store read as it is)"}, {Restart, "restart from the settings panel"}, {Menu, "back to the menu"}};
+  for (const auto& [leave, what] : cases) {
+    SCOPED_TRACE(what);
+    GlobalData::deleteAll();
+    GlobalData::setInt(GlobalData::KEY_COINS, 5);
+    load();
+    tap("Canvas/normal/btn_play");
+    main->_player->bonusRate = 1.8f;
+    main->_player->state = Runner::STATE_FINISHED;
+    frames(1);
+    ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_WON);
+    const int paid = main->_coinsEarned;
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 1) << "stored with the coins";
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + paid);
+    if (leave == Restart) {
+      tap("Canvas/set_buttons/btn_set");
+      frames(30);  // the buttons pop out in real time
+      tap("Canvas/set_buttons/btn_restart");
+    } else if (leave == Menu) {
+      ASSERT_TRUE(Engine::instance().loadScene("menu"));
+    }
+    load();
+    EXPECT_EQ(main->_level, 1);
+    until([&] { return false; }, 3);  // past the old wait: nothing more is paid or raised
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 1);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + paid);
+  }
+}
+
 TEST_F(BalloonRaceMainTest, ThePlaceCountsTheFiguresThatFinishedFirst) {
   load();
   tap("Canvas/normal/btn_play");
