@@ -4,6 +4,12 @@
 #include "BalloonRaceSceneKit.h"
 #include "core/RunReport.h"
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 namespace {
 
 using BalloonRaceDemoTest = BalloonRaceScene;
@@ -49,6 +55,68 @@ TEST_F(BalloonRaceDemoLong, TheDemoPlayerFinishesLevelsZeroToFourInARow) {
       5 * 90.0);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 5) << "after " << Time::time() << " s";
   EXPECT_EQ(losses, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The real binary on a store that outlives the run, as a player's phone keeps it.
+struct StoreRun {
+  std::string store;
+  StoreRun() {
+    char tmpl[] = "/tmp/quartet_race_XXXXXX";
+    dir = mkdtemp(tmpl);
+    store = dir + "/prefs.db";
+  }
+  ~StoreRun() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  Json run(const std::string& args) const {
+    const std::string cmd =
+        std::string(QUARTET_BINARY) + " --headless --report --scene balloonrace " + args + " --prefs " + store + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      std::array<char, 4096> buf{};
+      while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+      pclose(p);
+    }
+    const size_t nl = out.size() < 2 ? std::string::npos : out.find_last_of('\n', out.size() - 2);
+    return Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+  }
+  std::string dir;
+};
+
+int storedLevel(const Json& report) { return report["prefs"].value("balloonrace.current_level", 0); }
+
+// Killed on the very frame after the finish, and started again: the next run
+// races the next course and the coins of the first were paid once.
+TEST(BalloonRaceCommandLine, ARunEndedRightAfterAWinGoesOnWithTheNextCourse) {
+  // The first frame that has paid the win (the run is deterministic).
+  int lo = 1, hi = 4000;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    StoreRun probe;
+    const Json j = probe.run("--autoplay --frames " + std::to_string(mid));
+    ASSERT_FALSE(j.is_discarded());
+    if (j["prefs"].value("coins", 0) > 0) hi = mid; else lo = mid + 1;
+  }
+  StoreRun s;
+  const Json first = s.run("--autoplay --frames " + std::to_string(lo));
+  ASSERT_EQ(first["controller"]["_mode"], BalloonRaceMain::MODE_WON) << first.dump();
+  const int paid = first["controller"]["coins_earned"].get<int>();
+  EXPECT_EQ(storedLevel(first), 1);
+  EXPECT_EQ(first["prefs"]["coins"].get<int>(), paid);
+
+  const Json idle = s.run("--frames 200");  // the start screen of the next course, nothing played
+  EXPECT_EQ(idle["controller"]["_level"], 1);
+  EXPECT_EQ(storedLevel(idle), 1);
+  EXPECT_EQ(idle["prefs"]["coins"].get<int>(), paid);
+
+  const Json second = s.run("--autoplay --frames 3000");
+  EXPECT_GE(storedLevel(second), 2);
+  EXPECT_GT(second["prefs"]["coins"].get<int>(), paid);
 }
 
 }  // namespace
