@@ -17,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "ui/SetButtons.h"
 
@@ -30,6 +31,8 @@ REGISTER_COMPONENT(BalloonRaceMain) {
   t.field("coinTarget", &BalloonRaceMain::coinTarget);
   t.field("placeLabel", &BalloonRaceMain::placeLabel);
   t.field("rewardLabel", &BalloonRaceMain::rewardLabel);
+  t.field("factorLabel", &BalloonRaceMain::factorLabel);
+  t.field("stars", &BalloonRaceMain::stars);
   t.field("pausedLabel", &BalloonRaceMain::pausedLabel);
   t.field("competitorNames", &BalloonRaceMain::competitorNames);
 }
@@ -41,9 +44,53 @@ int32_t BalloonRaceMain::baseCoins(int32_t level) {
   return static_cast<int32_t>(std::min<int64_t>(40 + 20 * static_cast<int64_t>(std::max(level, 0)), kMaxPay));
 }
 
-int32_t BalloonRaceMain::winCoins(int32_t level, float bonusRate) {
-  const double pay = std::clamp(static_cast<double>(baseCoins(level)) * bonusRate, 0.0, static_cast<double>(kMaxPay));
+int32_t BalloonRaceMain::winCoins(int32_t level, float bonusRate, float placeFactor) {
+  const double pay = std::clamp(static_cast<double>(baseCoins(level)) * bonusRate * placeFactor, 0.0,
+                                static_cast<double>(kMaxPay));
   return static_cast<int32_t>(std::lround(pay));
+}
+
+int32_t BalloonRaceMain::placeStars(int32_t place) { return place == 1 ? 3 : place == 2 ? 2 : 1; }
+
+float BalloonRaceMain::placeFactor(int32_t place) {
+  switch (place) {
+    case 1: return 1.5f;
+    case 2: return 1.25f;
+    case 3: return 1.1f;
+    default: return 1.0f;
+  }
+}
+
+BalloonRaceMain::Character BalloonRaceMain::character(int32_t competitor, int32_t level) {
+  // Three characters: a steady one, a hasty one that leaps early and lands
+  // early, and a slow starter that reacts late but flies long.
+  static constexpr Character kBase[] = {
+      {0.15f, 0.05f, 6.5f, 1.3f, 8.1f},
+      {-0.2f, 0.0f, 7.5f, 1.0f, 8.3f},
+      {0.25f, 0.3f, 5.5f, 1.8f, 7.8f},
+  };
+  const int32_t n = static_cast<int32_t>(std::size(kBase));
+  Character c = kBase[((competitor % n) + n) % n];
+  // Over the courses of a loop each gets a little quicker on its feet and in its reactions.
+  const int32_t course = ((level % LEVEL_TEMPLATE_COUNT) + LEVEL_TEMPLATE_COUNT) % LEVEL_TEMPLATE_COUNT;
+  c.speed += 0.04f * static_cast<float>(course);
+  c.reactionDelay *= 1.0f - 0.1f * static_cast<float>(course);
+  return c;
+}
+
+std::vector<size_t> BalloonRaceMain::rank(const std::vector<Standing>& s) {
+  std::vector<size_t> order(s.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t ia, size_t ib) {
+    const Standing& a = s[ia];
+    const Standing& b = s[ib];
+    if (a.crashed != b.crashed) return b.crashed;
+    if (std::abs(a.z - b.z) >= TIE_DISTANCE) return a.z > b.z;
+    const bool fa = a.finishOrder >= 0, fb = b.finishOrder >= 0;
+    if (fa != fb) return fa;
+    return fa && a.finishOrder < b.finishOrder;
+  });
+  return order;
 }
 
 std::string BalloonRaceMain::levelTemplatePath(int32_t level) {
@@ -125,6 +172,7 @@ void BalloonRaceMain::initLevel() {
   _runners.clear();
   _finishOrder.clear();
   _place = 0;
+  _aheadOfPlayer.clear();
 
   SceneObject* w = world.get();
   SceneObject* parent = w ? w->findChild("level_parent") : nullptr;
@@ -163,6 +211,16 @@ void BalloonRaceMain::initLevel() {
       const size_t k = static_cast<size_t>(competitor);
       r->setName(k < competitorNames.size() ? competitorNames[k] : "CPU " + std::to_string(competitor + 1));
       r->setSkin(std::to_string(1 + competitor % 3));
+      const Character c = character(competitor, _level);
+      Transform& tr = r->gameObject()->transform();
+      const glm::vec3 at = tr.position();
+      r->_originX = at.x + c.laneOffset;
+      tr.setPosition({r->_originX, at.y, at.z});
+      r->reactionDelay = c.reactionDelay;
+      r->sightDistance = c.sightDistance;
+      r->flyHold = c.flyHold;
+      r->_originSpeed = c.speed;
+      r->_speed = c.speed;
       ++competitor;
     }
   }
@@ -207,19 +265,28 @@ void BalloonRaceMain::startRace() {
 
 void BalloonRaceMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 
-Runner* BalloonRaceMain::findLeader() const {
-  Runner* best = nullptr;
-  float bestZ = 0;
-  for (const auto& ref : _runners) {
-    Runner* r = ref.get();
-    if (!r || r->state == Runner::STATE_CRASHED || r->_isDead) continue;
-    float z = r->gameObject()->transform().position().z;
-    if (!best || z > bestZ) {
-      best = r;
-      bestZ = z;
+std::vector<BalloonRaceMain::Standing> BalloonRaceMain::standings() const {
+  std::vector<Standing> out(_runners.size());
+  for (size_t i = 0; i < _runners.size(); ++i) {
+    Runner* r = _runners[i].get();
+    if (!r) {
+      out[i].crashed = true;
+      out[i].z = -1e9f;
+      continue;
     }
+    out[i].crashed = r->state == Runner::STATE_CRASHED || r->_isDead;
+    out[i].z = r->gameObject()->transform().position().z;
+    for (size_t k = 0; k < _finishOrder.size(); ++k)
+      if (_finishOrder[k] == static_cast<int32_t>(i)) out[i].finishOrder = static_cast<int32_t>(k);
   }
-  return best;
+  return out;
+}
+
+Runner* BalloonRaceMain::findLeader() const {
+  const std::vector<Standing> s = standings();
+  const std::vector<size_t> order = rank(s);
+  if (order.empty() || s[order[0]].crashed) return nullptr;
+  return _runners[order[0]].get();
 }
 
 void BalloonRaceMain::updateCrown() {
@@ -231,8 +298,9 @@ void BalloonRaceMain::updateCrown() {
 }
 
 int32_t BalloonRaceMain::playerPlace() const {
-  for (size_t i = 0; i < _finishOrder.size(); ++i)
-    if (_finishOrder[i] == 0) return static_cast<int32_t>(i) + 1;
+  const std::vector<size_t> order = rank(standings());
+  for (size_t i = 0; i < order.size(); ++i)
+    if (order[i] == 0 && _player) return static_cast<int32_t>(i) + 1;
   return 0;
 }
 
@@ -246,6 +314,17 @@ void BalloonRaceMain::updateRace() {
   updateCrown();
   Runner* p = _player.get();
   if (!p) return;
+  // A competitor that gets past the player is heard.
+  const float pz = p->gameObject()->transform().position().z;
+  _aheadOfPlayer.resize(_runners.size(), 0);
+  for (size_t i = 1; i < _runners.size(); ++i) {
+    Runner* r = _runners[i].get();
+    if (!r || r->_isDead) continue;
+    const float dz = r->gameObject()->transform().position().z - pz;
+    const int32_t side = dz > PASS_MARGIN ? 1 : dz < -PASS_MARGIN ? -1 : _aheadOfPlayer[i];
+    if (side == 1 && _aheadOfPlayer[i] == -1) Utils::playAudio("audio/race_pass");
+    _aheadOfPlayer[i] = side;
+  }
   if (p->state == Runner::STATE_FINISHED) {
     win();
     return;
@@ -268,7 +347,7 @@ void BalloonRaceMain::updateRace() {
 void BalloonRaceMain::win() {
   Runner* p = _player.get();
   _place = playerPlace();
-  _coinsEarned = winCoins(_level, p->bonusRate);
+  _coinsEarned = winCoins(_level, p->bonusRate, placeFactor(_place));
   // The coins and the next level go to the store together, now: a restart,
   // the back key or a kill after this frame can never replay a paid level.
   Prefs::transaction([this] {
@@ -290,15 +369,28 @@ void BalloonRaceMain::win() {
     }
   }
   if (Text* t = placeLabel.get()) t->text = _place > 0 ? ordinal(_place) + " place!" : "Finished!";
-  if (Text* t = rewardLabel.get()) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "+%d coins  (x%.1f)", _coinsEarned, static_cast<double>(p->bonusRate));
+  if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(_coinsEarned) + " coins";
+  if (Text* t = factorLabel.get()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "stage x%.1f   place x%.2g", static_cast<double>(p->bonusRate),
+                  static_cast<double>(placeFactor(_place)));
     t->text = buf;
   }
+  showStars(placeStars(_place));
   end();
   setCameraState(2);
   _waitTime = END_WAIT;
   _mode = MODE_WON;
+}
+
+void BalloonRaceMain::showStars(int32_t earned) {
+  SceneObject* row = stars.get();
+  if (!row) return;
+  int32_t i = 0;
+  for (SceneObject* star : row->children()) {
+    if (Image* img = star->getComponent<Image>()) img->color = i < earned ? Utils::HexToColor("FFC83D") : Utils::HexToColor("D5D9E3");
+    ++i;
+  }
 }
 
 void BalloonRaceMain::lose() {
@@ -348,4 +440,9 @@ void BalloonRaceMain::report(Json& out) const {
     out["balloons"] = p->balloonCount();
     out["player_z"] = p->gameObject()->transform().position().z;
   }
+  Json rivals = Json::array();
+  for (size_t i = 1; i < _runners.size(); ++i)
+    if (const Runner* r = _runners[i].get())
+      rivals.push_back({{"state", r->state}, {"z", r->gameObject()->transform().position().z}, {"bonusRate", r->bonusRate}});
+  out["competitors"] = rivals;
 }

@@ -29,6 +29,9 @@ REGISTER_COMPONENT(Runner) {
   t.field("crown", &Runner::crown);
   t.field("_originSpeed", &Runner::_originSpeed);
   t.field("_forwardSpeed", &Runner::_forwardSpeed);
+  t.field("sightDistance", &Runner::sightDistance);
+  t.field("reactionDelay", &Runner::reactionDelay);
+  t.field("flyHold", &Runner::flyHold);
 }
 
 namespace {
@@ -243,15 +246,29 @@ int32_t Runner::getMode() {
   return MODE_FALLING;
 }
 
+bool Runner::isStageAhead(float d) const {
+  return Physics::raycast(gameObject()->transform().position() + kForward * d, kDown, 50.0f,
+                          Layers::getMask({"sensor"}));
+}
+
 void Runner::robotStep(float dt) {
   if (_robotWaitTime > 0) {
     _robotWaitTime = std::max(0.0f, _robotWaitTime - dt);
-  } else if (isObstacleAhead(ROBOT_SIGHT) && !_balloons.empty()) {
+  } else if (!_balloons.empty() && isObstacleAhead(sightDistance)) {
+    _seenTime += dt;
+    if (_seenTime >= reactionDelay) {
+      _flyTime = 0;
+      _isTouchDown = true;
+    }
+  } else if (!_balloons.empty() && isStageAhead(sightDistance)) {
+    // Over the finish every balloon left carries it further, so it flies them all.
+    _seenTime = 0;
     _flyTime = 0;
     _isTouchDown = true;
   } else {
+    _seenTime = 0;
     _flyTime += dt;
-    if (_flyTime > ROBOT_FLY_AFTER) _isTouchDown = false;
+    if (_flyTime > flyHold) _isTouchDown = false;
   }
 }
 

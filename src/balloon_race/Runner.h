@@ -82,6 +82,13 @@ class Runner : public Component {
   int32_t _sensorCollisionCount = 0;
   int32_t _obstacleCollisionCount = 0;
   XLiner _liner;  // kept for content that reads a runner's route; the runner itself does not use it
+  // A competitor's character: how far ahead it looks, how long it waits after
+  // seeing an obstacle before it leaps, and how long it holds the order once
+  // the obstacle is out of sight. The defaults are the plain competitor.
+  float sightDistance = ROBOT_SIGHT;
+  float reactionDelay = 0;
+  float flyHold = ROBOT_FLY_AFTER;
+  float _seenTime = 0;  // how long the obstacle ahead has been seen
 
   void init();
   void setRunnerEnabled(bool enabled) { _enableRun = enabled; }
@@ -106,6 +113,8 @@ class Runner : public Component {
   bool isStageBelow() const;
   // Whether a ray along +z from the figure hits anything but a figure within `d`.
   bool isObstacleAhead(float d) const;
+  // Whether a finish-stage part lies below the point `d` ahead of the figure.
+  bool isStageAhead(float d) const;
   int32_t ikType() const { return m_ikType; }
 
   void awake() override;

@@ -1,6 +1,7 @@
 // The race controller on the real scene: start line, start, crown, win, loss, controls, settings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,8 @@
 #include "balloon_race/RaceTouchArea.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Layers.h"
+#include "core/Utils.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "shared/Balloon.h"
 #include "ui/SetButtons.h"
@@ -27,6 +30,44 @@ TEST(BalloonRaceCoins, BaseGrowsByLevelAndTheStageBonusMultipliesIt) {
                {-2, 1.2f, 48}, {2147483647, 3.0f, 1000000000}};
   for (const Case& c : cases)
     EXPECT_EQ(BalloonRaceMain::winCoins(c.level, c.bonus), c.coins) << c.level << " x" << c.bonus;
+}
+
+// One ranking for the crown and the place: distance reached, ties by
+// finishing order; crashed figures last.
+TEST(BalloonRaceRanking, DistanceFirstThenFinishingOrderCrashedLast) {
+  using S = BalloonRaceMain::Standing;
+  struct Case {
+    const char* what;
+    std::vector<S> standings;
+    std::vector<size_t> order;
+  } cases[] = {
+      {"on the road: by distance", {S{false, -1, 10}, S{false, -1, 30}, S{false, -1, 20}}, {1, 2, 0}},
+      {"the one that flew further wins, though it finished last", {S{false, 0, 101}, S{false, 2, 118}, S{false, 1, 107}},
+       {1, 2, 0}},
+      {"one still in the air beyond a finisher is ahead of it", {S{false, 0, 106}, S{false, -1, 109}}, {1, 0}},
+      {"level: the first to finish", {S{false, 1, 106.02f}, S{false, 0, 106}}, {1, 0}},
+      {"level: a finisher before one still racing", {S{false, -1, 106.02f}, S{false, 0, 106}}, {1, 0}},
+      {"any figure still racing before a crashed one further on", {S{true, -1, 90}, S{false, -1, 20}, S{true, -1, 95}},
+       {1, 2, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BalloonRaceMain::rank(c.standings), c.order) << c.what;
+}
+
+TEST(BalloonRacePlaces, AnyPlacePaysAndABetterOnePaysMoreWithMoreStars) {
+  int lastCoins = 1 << 30, lastStars = 4;
+  for (int place = 1; place <= 4; ++place) {
+    const int coins = BalloonRaceMain::winCoins(2, 1.4f, BalloonRaceMain::placeFactor(place));
+    const int stars = BalloonRaceMain::placeStars(place);
+    EXPECT_GE(coins, BalloonRaceMain::winCoins(2, 1.4f)) << place;
+    EXPECT_LE(coins, lastCoins) << place;
+    EXPECT_GE(stars, 1);
+    EXPECT_LE(stars, lastStars);
+    lastCoins = coins;
+    lastStars = stars;
+  }
+  EXPECT_GT(BalloonRaceMain::winCoins(2, 1.4f, BalloonRaceMain::placeFactor(1)),
+            BalloonRaceMain::winCoins(2, 1.4f, BalloonRaceMain::placeFactor(4)));
+  EXPECT_EQ(BalloonRaceMain::placeStars(1), 3);
 }
 
 TEST(BalloonRacePlaces, ReadAsOrdinals) {
@@ -63,14 +104,17 @@ TEST_F(BalloonRaceMainTest, ThePlayersRunnerCarriesTheNameSetOnTheMenu) {
   EXPECT_EQ(main->_player->_ui->findChild("title")->getComponent<Text>()->text, "Ada");
 }
 
-TEST_F(BalloonRaceMainTest, PlayStartsAllFourInTheSameFrame) {
+TEST_F(BalloonRaceMainTest, PlayStartsAllFourInTheSameFrameEachAtItsOwnPace) {
   load();
   tap("Canvas/normal/btn_play");
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
-  frames(30);
-  const float z = main->_player->gameObject()->transform().position().z;
-  EXPECT_GT(z, 2.0f);
-  for (auto& r : main->_runners) EXPECT_FLOAT_EQ(r->gameObject()->transform().position().z, z);
+  frames(60);
+  std::vector<float> zs;
+  for (auto& r : main->_runners) zs.push_back(r->gameObject()->transform().position().z);
+  for (size_t i = 0; i < zs.size(); ++i) {
+    EXPECT_GT(zs[i], 2.0f);
+    for (size_t k = 0; k < i; ++k) EXPECT_GT(std::abs(zs[i] - zs[k]), 0.05f) << "figures " << i << " and " << k;
+  }
 }
 
 TEST_F(BalloonRaceMainTest, TheCrownGoesToWhoeverIsFurthestAlong) {
@@ -108,16 +152,16 @@ TEST_F(BalloonRaceMainTest, AFinishPaysTheBonusAndAdvancesTheLevelOnce) {
   me->state = Runner::STATE_FINISHED;
   frames(1);
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_WON);
-  EXPECT_EQ(main->_coinsEarned, 72);
-  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 72);  // credited at once
   EXPECT_EQ(main->_place, 1);
+  EXPECT_EQ(main->_coinsEarned, 108) << "40 x1.8 for the stage, x1.5 for the first place";
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 108);  // credited at once
   until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 5);
   ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(SceneObject::find("Canvas/success"));
   EXPECT_EQ(SceneObject::find("Canvas/success/card/place")->getComponent<Text>()->text, "1st place!");
   frames(120);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 1);
-  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 72);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 108);
   tap("Canvas/success/card/btn_next");
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_PLAYING);
   EXPECT_EQ(main->_level, 1);
@@ -158,16 +202,35 @@ TEST_F(BalloonRaceMainTest, AWinStoresItsCoinsAndItsLevelTogetherAtTheFinish) {
   }
 }
 
-TEST_F(BalloonRaceMainTest, ThePlaceCountsTheFiguresThatFinishedFirst) {
+TEST_F(BalloonRaceMainTest, ThePlaceAndTheCrownFollowTheSameRankingAndThePlaceShowsInTheReward) {
   load();
   tap("Canvas/normal/btn_play");
-  main->_runners[1]->state = Runner::STATE_FINISHED;
+  auto finishAt = [](Runner* r, float z, float bonus) {
+    Transform& t = r->gameObject()->transform();
+    t.setPosition({t.position().x, t.position().y, z});
+    r->setRunnerEnabled(false);
+    r->bonusRate = bonus;
+    r->state = Runner::STATE_FINISHED;
+  };
+  finishAt(main->_runners[1].get(), 101, 1.2f);  // stopped early on the first part
   frames(1);
-  main->_runners[3]->state = Runner::STATE_FINISHED;
+  finishAt(main->_runners[3].get(), 146, 2.0f);  // flew furthest
   frames(1);
-  main->_player->state = Runner::STATE_FINISHED;
+  EXPECT_TRUE(main->_runners[3]->crown->activeSelf());
+  main->_runners[2]->gameObject()->transform().setPosition({0, 1, 60});  // still on the road
+  finishAt(main->_player.get(), 132, 1.6f);
   frames(1);
-  EXPECT_EQ(main->_place, 3);
+  EXPECT_EQ(main->_place, 2);
+  EXPECT_TRUE(main->_runners[3]->crown->activeSelf()) << "the crown and the place agree";
+  EXPECT_FALSE(main->_player->crown->activeSelf());
+  EXPECT_EQ(main->_coinsEarned, BalloonRaceMain::winCoins(0, 1.6f, 1.25f));
+  until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 5);
+  EXPECT_EQ(SceneObject::find("Canvas/success/card/place")->getComponent<Text>()->text, "2nd place!");
+  EXPECT_EQ(SceneObject::find("Canvas/success/card/factors")->getComponent<Text>()->text, "stage x1.6   place x1.2");
+  int lit = 0;
+  for (SceneObject* star : SceneObject::find("Canvas/success/card/stars")->children())
+    lit += star->getComponent<Image>()->color == Utils::HexToColor("FFC83D");
+  EXPECT_EQ(lit, 2);
 }
 
 TEST_F(BalloonRaceMainTest, ACrashFailsTheLevelAndRetryRunsItAgain) {

@@ -245,6 +245,50 @@ TEST_F(RunnerTest, ACompetitorFliesWhenSomethingIsCloseAheadAndStopsOneAndAHalfS
   EXPECT_FALSE(r->_isTouchDown);
 }
 
+// A competitor's character: its reaction delay and how long it holds the order.
+TEST_F(RunnerTest, ACompetitorLeapsAfterItsReactionDelayAndHoldsTheOrderForItsOwnTime) {
+  struct Case {
+    float reaction, hold;
+  } cases[] = {{0, 1.5f}, {0.2f, 0.8f}, {0.4f, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reaction " << c.reaction << " hold " << c.hold);
+    Runner* r = spawn({0, 1, 0}, true);
+    r->reactionDelay = c.reaction;
+    r->flyHold = c.hold;
+    r->sightDistance = 12;  // sees the wall from the line
+    SceneObject* ahead = wall(10, "vehicle");
+    give(r, 3);
+    r->setRunnerEnabled(true);
+    int down = 0;
+    while (!r->_isTouchDown && down < 100) {
+      steps(1);
+      ++down;
+    }
+    EXPECT_NEAR(down * kStep, c.reaction + kStep, kStep * 1.01f);
+    SceneObject::destroyImmediate(ahead);
+    int up = 0;
+    while (r->_isTouchDown && up < 200) {
+      steps(1);
+      ++up;
+    }
+    EXPECT_NEAR(up * kStep, c.hold, kStep * 1.5f);
+    SceneObject::destroyImmediate(r->gameObject());
+  }
+}
+
+TEST_F(RunnerTest, ACompetitorFliesItsLastBalloonsOverTheFinishStage) {
+  road(-5, 8);
+  for (int i = 0; i < 10; ++i) stagePart(std::to_string(i), 8 + 5.0f * i, 13 + 5.0f * i);
+  Runner* r = spawn({0, 1, 0}, true);
+  give(r, 3);
+  steps(2);
+  r->setRunnerEnabled(true);
+  for (int i = 0; i < 600 && r->state != Runner::STATE_FINISHED; ++i) steps(1);
+  EXPECT_EQ(r->state, Runner::STATE_FINISHED);
+  EXPECT_EQ(r->balloonCount(), 0);
+  EXPECT_GT(r->bonusRate, 1.2f + 1e-3f) << "flew past the first part, at z " << pos(r).z;
+}
+
 TEST_F(RunnerTest, ACompetitorWithoutBalloonsDoesNotTakeOff) {
   road(-5, 200);
   Runner* r = spawn({0, 1, 0}, true);
