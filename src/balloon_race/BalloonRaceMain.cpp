@@ -34,6 +34,7 @@ REGISTER_COMPONENT(BalloonRaceMain) {
   t.field("factorLabel", &BalloonRaceMain::factorLabel);
   t.field("stars", &BalloonRaceMain::stars);
   t.field("pausedLabel", &BalloonRaceMain::pausedLabel);
+  t.field("failLabel", &BalloonRaceMain::failLabel);
   t.field("competitorNames", &BalloonRaceMain::competitorNames);
 }
 
@@ -259,6 +260,7 @@ void BalloonRaceMain::startRace() {
   if (SetButtons* s = setButtons.get()) s->showPauseButton(true);
   setCameraState(1);
   _stuckTime = 0;
+  _stuck = false;
   _bestZ = _player ? _player->gameObject()->transform().position().z : 0.0f;
   updateCrown();
 }
@@ -322,7 +324,7 @@ void BalloonRaceMain::updateRace() {
     if (!r || r->_isDead) continue;
     const float dz = r->gameObject()->transform().position().z - pz;
     const int32_t side = dz > PASS_MARGIN ? 1 : dz < -PASS_MARGIN ? -1 : _aheadOfPlayer[i];
-    if (side == 1 && _aheadOfPlayer[i] == -1) Utils::playAudio("audio/race_pass");
+    if (side == 1 && _aheadOfPlayer[i] == -1) Utils::playAudio(SOUND_PASS);
     _aheadOfPlayer[i] = side;
   }
   if (p->state == Runner::STATE_FINISHED) {
@@ -341,7 +343,11 @@ void BalloonRaceMain::updateRace() {
   } else {
     _stuckTime += Time::deltaTime();
   }
-  if (pos.y < FALL_LIMIT || (_stuckTime > STUCK_TIME && p->_sensorCollisionCount == 0)) p->die();
+  if (pos.y < FALL_LIMIT) p->die();
+  if (_stuckTime > STUCK_TIME && p->_sensorCollisionCount == 0) {
+    _stuck = true;
+    p->die();
+  }
 }
 
 void BalloonRaceMain::win() {
@@ -395,6 +401,16 @@ void BalloonRaceMain::showStars(int32_t earned) {
 
 void BalloonRaceMain::lose() {
   Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
+  // Say what happened: a fall into a gap (with balloons still in hand or
+  // not), being stuck, or a crash once the balloons ran out.
+  const char* why = FAIL_CRASH;
+  if (Runner* p = _player.get()) {
+    if (_stuck)
+      why = FAIL_STUCK;
+    else if (p->gameObject()->transform().position().y < IN_GAP_BELOW)
+      why = FAIL_GAP;
+  }
+  if (Text* t = failLabel.get()) t->text = why;
   end();
   setCameraState(2);
   _waitTime = END_WAIT;

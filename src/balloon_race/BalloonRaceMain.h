@@ -30,10 +30,16 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   // into a vehicle, sitting in a pit) and out of the race.
   static constexpr float STUCK_TIME = 3.0f;
   static constexpr float FALL_LIMIT = -8.0f;  // below the road
+  // A figure whose centre ended this far below the road's top ended in a gap.
+  static constexpr float IN_GAP_BELOW = -1.0f;
+  static constexpr const char* FAIL_GAP = "Fell into a gap!";
+  static constexpr const char* FAIL_STUCK = "Stuck behind the cars!";
+  static constexpr const char* FAIL_CRASH = "Out of balloons!";
   static constexpr float END_WAIT = 1.5f;
   // Two figures this far apart along the road count as one ahead of the other
   // (so two side by side do not "pass" each other every frame).
   static constexpr float PASS_MARGIN = 0.5f;
+  static constexpr const char* SOUND_PASS = "audio/race_pass";
 
   // ---- Settings (content) ----
   Ref<SceneObject> world;  // holds the child "level_parent"
@@ -47,6 +53,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   Ref<Text> factorLabel;          // success panel: the stage's and the place's coin factors
   Ref<SceneObject> stars;         // success panel: one child per star, earned ones lit
   Ref<SceneObject> pausedLabel;   // shown while the settings panel pauses the race
+  Ref<Text> failLabel;            // failure panel: what ended the race
   std::vector<std::string> competitorNames{"Mia", "Leo", "Zoe"};
 
   // A competitor's character for a level: where in its lane it runs, how it
@@ -87,6 +94,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   int32_t _place = 0;        // the player's place once finished (1 = first)
   int32_t _coinsEarned = 0;  // paid for the last win
   float _stuckTime = 0;
+  bool _stuck = false;  // the player was taken out for getting nowhere
   float _bestZ = 0;
   std::vector<int32_t> _finishOrder;  // indices into _runners, first finisher first
   std::vector<int32_t> _aheadOfPlayer;  // per runner: 1 ahead, -1 behind, 0 level with the player

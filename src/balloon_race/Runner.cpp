@@ -214,6 +214,7 @@ void Runner::releaseBalloon(Balloon* b) {
 
 void Runner::releaseAllBalloons() {
   cleanBalloons();
+  if (!autoRun && !_balloons.empty()) Utils::playAudio(SOUND_RELEASE);
   for (auto& r : _balloons) releaseBalloon(r.get());
   _balloons.clear();
 }
@@ -342,6 +343,7 @@ void Runner::fixedUpdate() {
       if (last == MODE_FALLING || last == MODE_FLYING) {
         if (!autoRun && _collisionCount == 0 && _jumpTime > PERFECT_LEAP_TIME) {
           Utils::showSealText(PERFECT_TEXT, 0.25f, 2.0f);
+          Utils::playAudio(SOUND_PERFECT);
           _jumpTime = 0;
         }
         updateBalloonsState(1);
@@ -353,6 +355,7 @@ void Runner::fixedUpdate() {
       _updatePersonLastMode = -1;
       if (last == MODE_RUNNING) {
         if (rb) rb->setVelocity({0, _forwardSpeed, _forwardSpeed});
+        if (!autoRun) Utils::playAudio(SOUND_LEAP);
         _jumpTime = 0;
         _collisionCount = 0;
       }
@@ -380,6 +383,7 @@ void Runner::fixedUpdate() {
         Balloon* oldest = _balloons.front().get();
         _balloons.erase(_balloons.begin());
         releaseBalloon(oldest);
+        if (!autoRun) Utils::playAudio(SOUND_RELEASE);
       }
     }
   }
@@ -402,6 +406,7 @@ void Runner::fixedUpdate() {
   if (_obstacleCollisionCount > 0 && state != STATE_CRASHED && _balloons.empty()) {
     _isDead = true;
     state = STATE_CRASHED;
+    if (!autoRun) Utils::playAudio(SOUND_CRASH);
   }
 }
 

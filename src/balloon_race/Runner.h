@@ -50,6 +50,12 @@ class Runner : public Component {
   static constexpr float RELEASED_LIFETIME = 5.0f;
   static constexpr const char* BALLOON_TEMPLATE = "prefabs/balloon_race/balloon";
   static constexpr const char* PERFECT_TEXT = "Perfect\nLeap!";
+  // The player's figure is heard; the competitors are not (four at once would be noise).
+  static constexpr const char* SOUND_GRAB = "audio/race_grab";
+  static constexpr const char* SOUND_RELEASE = "audio/race_release";
+  static constexpr const char* SOUND_LEAP = "audio/race_leap";
+  static constexpr const char* SOUND_PERFECT = "audio/race_perfect";
+  static constexpr const char* SOUND_CRASH = "audio/race_crash";
 
   // ---- Fields, in the design's order ----
   float bonusRate = 1;

@@ -3,6 +3,9 @@
 
 #include "BalloonRaceSceneKit.h"
 #include "core/RunReport.h"
+#include "platform/audio/Audio.h"
+
+#include <map>
 
 #include <array>
 #include <cstdio>
@@ -27,12 +30,33 @@ TEST_F(BalloonRaceDemoTest, TheDemoPlayerFinishesTheFirstRaceAndIsPaid) {
   EXPECT_EQ(report["prefs"]["coins"].get<int>(), earned);
 }
 
+// Every moment of a race is heard: a whole course played by the demo player.
+TEST_F(BalloonRaceDemoTest, TheRaceIsHeardFromGrabbingABalloonToBeingPassed) {
+  Audio::useRecording();
+  DemoMode::setEnabled(true);
+  load();
+  until([&] { return main->_mode == BalloonRaceMain::MODE_PLAYING; }, 10);
+  Audio::clearLog();
+  until([&] { return main->_mode != BalloonRaceMain::MODE_PLAYING; }, 60);
+  ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_WON);
+  std::map<std::string, int> heard;
+  for (const auto& e : Audio::log()) ++heard[e.clip];
+  for (const char* clip : {Runner::SOUND_GRAB, Runner::SOUND_LEAP, Runner::SOUND_RELEASE, BalloonRaceMain::SOUND_PASS})
+    EXPECT_GE(heard[clip], 1) << clip;
+  EXPECT_EQ(heard[Runner::SOUND_CRASH], 0);
+  EXPECT_LE(heard[Runner::SOUND_GRAB], 10) << "at most the ten balloons of the player's lane: none of the competitors'";
+}
+
 TEST_F(BalloonRaceDemoTest, ARunnerThatNeverFliesCrashesAndFailsTheLevel) {
+  Audio::useRecording();
   load();
   tap("Canvas/normal/btn_play");
   until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 30);
   ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
   EXPECT_EQ(main->_player->state, Runner::STATE_CRASHED);
+  int crashes = 0;
+  for (const auto& e : Audio::log()) crashes += e.clip == Runner::SOUND_CRASH;
+  EXPECT_EQ(crashes, 1);
   Json report = RunReport::build(frameCount);
   EXPECT_EQ(reportedLevel(report), 0);
   EXPECT_EQ(report["prefs"].value("coins", 0), 0);

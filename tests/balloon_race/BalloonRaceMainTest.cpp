@@ -261,6 +261,33 @@ TEST_F(BalloonRaceMainTest, AFigureStuckAgainstTheSideOfACarIsOutOfTheRace) {
   EXPECT_FALSE(main->_player->_isDead) << "not before it has been stuck for a while";
   until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
+  EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, BalloonRaceMain::FAIL_STUCK);
+}
+
+// The failure card says what ended the race.
+TEST_F(BalloonRaceMainTest, TheFailureSaysWhatHappened) {
+  struct Case {
+    const char* what;
+    float z;       // where the player is put on course 1 (the first pit spans 24 … 31, a barrier stands at 61)
+    int balloons;  // held when put there
+    const char* text;
+  } cases[] = {
+      {"into the first pit still holding balloons", 27.5f, 2, BalloonRaceMain::FAIL_GAP},
+      {"into the first pit with none", 27.5f, 0, BalloonRaceMain::FAIL_GAP},
+      {"into the barrier with none", 57, 0, BalloonRaceMain::FAIL_CRASH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load();
+    tap("Canvas/normal/btn_play");
+    Runner* me = main->_player.get();
+    const glm::vec3 at = me->gameObject()->transform().position();
+    me->gameObject()->transform().setPosition({at.x, 1, c.z});
+    for (int i = 0; i < c.balloons; ++i) me->createBalloon({at.x, 2.5f, c.z}, nullptr, 1);
+    until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 10);
+    ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
+    EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, c.text);
+  }
 }
 
 TEST_F(BalloonRaceMainTest, HoldingThePlayFieldOrdersTheFlightButTheSettingsButtonsDoNot) {

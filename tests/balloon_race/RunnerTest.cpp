@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "RunnerTestKit.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/kits/FullBodyIK.h"
 #include "platform/kits/RagdollAnimator.h"
 #include "platform/physics/ConfigurableJoint.h"
@@ -151,8 +153,11 @@ TEST_F(RunnerTest, StampsAPerfectLeapOnlyForThePlayersCleanLongFlight) {
       {"a contact in the flight", false, 2.5f, 1, false},
       {"competitors never", true, 2.5f, 0, false},
   };
+  Audio::useRecording();
+  SceneObject::find("Canvas")->addComponent<AudioSource>();  // where the game's one-shots play
   float x = -3;
   for (const Case& c : cases) {
+    Audio::clearLog();
     // Coming down onto the road after a flight of `flight` seconds.
     Runner* r = spawn({x, 1.05f, 0}, c.autoRun);
     x += 2;
@@ -164,6 +169,9 @@ TEST_F(RunnerTest, StampsAPerfectLeapOnlyForThePlayersCleanLongFlight) {
     EXPECT_EQ(r->_mode, Runner::MODE_RUNNING) << c.what;
     EXPECT_EQ(stamp(), c.stamped ? std::string("Perfect\nLeap!") : std::string()) << c.what;
     EXPECT_EQ(r->_jumpTime == 0, c.stamped) << c.what;
+    bool heard = false;
+    for (const auto& e : Audio::log()) heard |= e.clip == Runner::SOUND_PERFECT;
+    EXPECT_EQ(heard, c.stamped) << c.what;
     SceneObject::destroyImmediate(r->gameObject());
     if (SceneObject* s = SceneObject::find("Canvas/seal_text")) SceneObject::destroyImmediate(s);
   }
