@@ -164,12 +164,15 @@ Json runner() {
                                        {{"name", "left_arm_target"}, {"position", vec(-0.16f, 2.08f, 0.08f)}},
                                        geometry});
 
+  // The name fits its lane (1.4 of the 1.6 between lanes): it shrinks, and the
+  // runner cuts a name too long even then.
   Json text = [](const std::string& name, const std::string& t, int size, Json pos, Json sz) {
     return Json{{"name", name},
                 {"rect", {{"anchoredPosition", pos}, {"sizeDelta", sz}}},
                 {"components", Json::array({{{"type", "Text"}, {"text", t}, {"fontSize", size}, {"color", "#FFFFFF"},
-                                             {"outlineDistance", 5}, {"outlineColor", "#2F3A56"}}})}};
-  }("title", "You", 64, Json::array({0, 40}), Json::array({420, 90}));
+                                             {"outlineDistance", 5}, {"outlineColor", "#2F3A56"}, {"bestFit", true},
+                                             {"minFontSize", 30}}})}};
+  }("title", "You", 64, Json::array({0, 40}), Json::array({215, 90}));
   Json count = {{"name", "count"},
                 {"rect", {{"anchoredPosition", Json::array({0, -40})}, {"sizeDelta", Json::array({200, 80})}}},
                 {"children",

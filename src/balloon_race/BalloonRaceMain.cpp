@@ -66,9 +66,9 @@ BalloonRaceMain::Character BalloonRaceMain::character(int32_t competitor, int32_
   // Three characters: a steady one, a hasty one that leaps early and lands
   // early, and a slow starter that reacts late but flies long.
   static constexpr Character kBase[] = {
-      {0.15f, 0.05f, 6.5f, 1.3f, 8.1f},
-      {-0.2f, 0.0f, 7.5f, 1.0f, 8.3f},
-      {0.25f, 0.3f, 5.5f, 1.8f, 7.8f},
+      {0.1f, 0.05f, 6.5f, 1.3f, 8.1f},
+      {-0.1f, 0.0f, 7.5f, 1.0f, 8.3f},
+      {-0.15f, 0.3f, 5.5f, 1.8f, 7.8f},
   };
   const int32_t n = static_cast<int32_t>(std::size(kBase));
   Character c = kBase[((competitor % n) + n) % n];

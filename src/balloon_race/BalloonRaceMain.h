@@ -59,7 +59,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   // A competitor's character for a level: where in its lane it runs, how it
   // reacts and leaps, and how fast it runs (its skill grows with the level).
   struct Character {
-    float laneOffset;     // x shift within its lane
+    float laneOffset;     // x shift within its lane (small: the name labels stay apart)
     float reactionDelay;  // seconds from seeing an obstacle to leaping
     float sightDistance;  // how far ahead it looks
     float flyHold;        // seconds it keeps flying once the way looks clear

@@ -18,6 +18,8 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "shared/Balloon.h"
 
@@ -92,7 +94,29 @@ void Runner::init() {
 void Runner::setName(const std::string& name) {
   SceneObject* ui = _ui.get();
   SceneObject* title = ui ? ui->findChild("title") : nullptr;
-  if (Text* t = title ? title->getComponent<Text>() : nullptr) t->text = name;
+  Text* t = title ? title->getComponent<Text>() : nullptr;
+  if (!t) return;
+  t->text = name;
+  // The label shrinks to fit its lane (bestFit); a name too long even at the
+  // smallest size loses its end to an ellipsis, so it never reaches a neighbour's.
+  const float width = RectLayout::localRect(title).width;
+  const Font::Spec small = t->spec(t->bestFit ? std::min(t->minFontSize, t->fontSize) : t->fontSize);
+  if (width <= 0 || static_cast<float>(Font::measure(name, small).x) <= width) return;
+  std::vector<size_t> chars;  // where each character starts
+  for (size_t i = 0; i < name.size();) {
+    // UTF-8 lead byte: whole characters are cut, never half of one.
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    chars.push_back(i);
+    i += n;
+  }
+  for (size_t keep = chars.size(); keep-- > 1;) {
+    const std::string cut = name.substr(0, chars[keep]) + "\u2026";
+    if (static_cast<float>(Font::measure(cut, small).x) <= width || keep == 1) {
+      t->text = cut;
+      return;
+    }
+  }
 }
 
 void Runner::setCrownVisible(bool visible) {

@@ -12,7 +12,10 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Layers.h"
 #include "core/Utils.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectLayout.h"
+#include "platform/ui/UISystem.h"
 #include "platform/ui/Text.h"
 #include "shared/Balloon.h"
 #include "ui/SetButtons.h"
@@ -102,6 +105,35 @@ TEST_F(BalloonRaceMainTest, ThePlayersRunnerCarriesTheNameSetOnTheMenu) {
   GlobalData::setString(GlobalData::KEY_PLAYER_NAME, "Ada");
   load();
   EXPECT_EQ(main->_player->_ui->findChild("title")->getComponent<Text>()->text, "Ada");
+}
+
+// A name of the name dialog's greatest length fits its label, and no two
+// figures' labels meet on the start line.
+TEST_F(BalloonRaceMainTest, LongNamesFitTheirLabelsAndLabelsDoNotOverlap) {
+  for (const char* name : {"Ada", "Maximilian Alexa", "WWWWWWWWWWWWWWWW", "Zoë-Åsa Ünal-Ørn"}) {
+    SCOPED_TRACE(name);
+    GlobalData::setString(GlobalData::KEY_PLAYER_NAME, name);
+    load();
+    frames(1);
+    UISystem::layoutAll();
+    std::vector<Rect> boxes;
+    for (auto& r : main->_runners) {
+      SceneObject* title = r->_ui->findChild("title");
+      Text* t = title->getComponent<Text>();
+      const glm::ivec2 m = Font::measure(t->text, t->spec(t->effectiveFontSize()));
+      EXPECT_LE(static_cast<float>(m.x), RectLayout::localRect(title).width + 1) << t->text;
+      const Rect box = RectLayout::screenRect(title);
+      // The drawn text's own width, centred in its box.
+      const float drawn = box.width * static_cast<float>(m.x) / RectLayout::localRect(title).width;
+      boxes.push_back(Rect(box.x + (box.width - drawn) / 2, box.y, drawn, box.height));
+    }
+    const std::string shown = main->_player->_ui->findChild("title")->getComponent<Text>()->text;
+    EXPECT_EQ(shown.substr(0, 3), std::string(name).substr(0, 3)) << shown;
+    for (size_t i = 0; i < boxes.size(); ++i)
+      for (size_t k = 0; k < i; ++k)
+        EXPECT_TRUE(boxes[i].x >= boxes[k].x + boxes[k].width || boxes[k].x >= boxes[i].x + boxes[i].width)
+            << "labels " << i << " and " << k << " meet";
+  }
 }
 
 TEST_F(BalloonRaceMainTest, PlayStartsAllFourInTheSameFrameEachAtItsOwnPace) {
