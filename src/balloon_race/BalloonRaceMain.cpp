@@ -13,6 +13,7 @@
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -237,18 +238,22 @@ void BalloonRaceMain::initLevel() {
 void BalloonRaceMain::setCameraState(int32_t state) {
   FollowCamera* cam = followCamera.get();
   if (!cam) return;
+  // The views are framed for 9:16; a narrower screen sees less to the sides,
+  // so the camera stands back by as much (9:21 is 1.3 times as far).
+  const float aspect = Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()) : 0.5625f;
+  const float k = std::clamp(0.5625f / std::max(aspect, 0.1f), 1.0f, 1.6f);
   if (state == 0) {
-    cam->targetOffset = {-3.1f, 0.8f, 3.5f};
-    cam->distanceAway = 13;
-    cam->distanceUp = 5;
+    cam->targetOffset = {-3.3f, 0.8f, 2.5f};
+    cam->distanceAway = 15 * k;
+    cam->distanceUp = 5.5f * k;
   } else if (state == 1) {
     cam->targetOffset = {-1.6f, 0.5f, 9};
-    cam->distanceAway = 15;
-    cam->distanceUp = 6.5f;
+    cam->distanceAway = 15 * k;
+    cam->distanceUp = 6.5f * k;
   } else if (state == 2) {
     cam->targetOffset = {-0.6f, 1.2f, 3};
-    cam->distanceAway = 11;
-    cam->distanceUp = 4.5f;
+    cam->distanceAway = 11 * k;
+    cam->distanceUp = 4.5f * k;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Layers.h"
 #include "core/Utils.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectLayout.h"
@@ -133,6 +134,50 @@ TEST_F(BalloonRaceMainTest, LongNamesFitTheirLabelsAndLabelsDoNotOverlap) {
       for (size_t k = 0; k < i; ++k)
         EXPECT_TRUE(boxes[i].x >= boxes[k].x + boxes[k].width || boxes[k].x >= boxes[i].x + boxes[i].width)
             << "labels " << i << " and " << k << " meet";
+  }
+}
+
+// On every screen shape, the four figures and their labels on the start
+// line and every label of the first screen keep the safe margin (48 of the
+// 1920 reference units) from the edges.
+TEST_F(BalloonRaceMainTest, TheStartLineAndItsLabelsKeepASafeMarginOnEveryScreenShape) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(540, 1170), glm::ivec2(540, 1260), glm::ivec2(768, 1024),
+                            glm::ivec2(960, 540)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+    Screen::setSize(screen.x, screen.y);
+    load();
+    frames(2);
+    UISystem::layoutAll();
+    const float m = 48.0f * static_cast<float>(std::min(screen.x, screen.y)) / 1080.0f;
+    const Rect safe(m, m, static_cast<float>(screen.x) - 2 * m, static_cast<float>(screen.y) - 2 * m);
+    auto inside = [&](glm::vec2 p) { return p.x >= safe.xMin() && p.x <= safe.xMax() && p.y >= safe.yMin() && p.y <= safe.yMax(); };
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    for (auto& r : main->_runners) {
+      const glm::vec3 at = r->gameObject()->transform().position();
+      for (glm::vec3 p : {at + glm::vec3(0.4f, -1, 0), at + glm::vec3(-0.4f, -1, 0), at + glm::vec3(0, 1, 0)})
+        EXPECT_TRUE(inside(RectLayout::worldToScreen(p, cam))) << r->gameObject()->name;
+      const Rect title = RectLayout::screenRect(r->_ui->findChild("title"));
+      EXPECT_TRUE(inside(title.min()) && inside(title.max())) << r->gameObject()->name << "'s label";
+    }
+    SceneObject* canvas = SceneObject::find("Canvas");
+    // The three panels one at a time, then the HUD that is always there.
+    for (const std::string panel : {"normal", "success", "failed", "top", "coins"}) {
+    if (panel != "top" && panel != "coins")
+      for (const char* p : {"normal", "success", "failed"}) canvas->findChild(p)->setActive(p == panel);
+    frames(30);  // the cards pop in
+    UISystem::layoutAll();
+    for (Text* t : canvas->findChild(panel)->getComponentsInChildren<Text>()) {
+      const Font::Spec spec = t->spec(t->effectiveFontSize());
+      const glm::ivec2 size = Font::measure(t->text, spec);
+      const Rect box = RectLayout::screenRect(t->gameObject());
+      const float k = box.width / std::max(1.0f, RectLayout::localRect(t->gameObject()).width);
+      const float w = static_cast<float>(size.x) * k;
+      EXPECT_LE(static_cast<float>(size.x), RectLayout::localRect(t->gameObject()).width + 1) << t->text;
+      const glm::vec2 c(box.x + box.width / 2, box.y + box.height / 2);
+      EXPECT_TRUE(inside({c.x - w / 2, c.y}) && inside({c.x + w / 2, c.y})) << panel << ": \"" << t->text << "\"";
+    }
+    }
   }
 }
 
