@@ -367,7 +367,8 @@ void BalloonRaceMain::win() {
     return true;
   });
   p->runCompleteEffect();
-  Utils::showSealText("Level\nCompleted!", 0.25f, 1.5f);
+  // The stamp has the end wait to itself; the success card never shows under it.
+  _stamp = Ref<SceneObject>(Utils::showSealText("Level\nCompleted!", 0.25f, END_WAIT - STAMP_POP));
   Utils::playAudio("audio/cheer");
   const glm::vec3 from = p->gameObject()->transform().position() + glm::vec3(0, 2.5f, 0);
   Utils::tipTextWorldSpace(from, "+" + std::to_string(_coinsEarned), "sprites/coin", 1.2f, 0.1f, "ffd23f");
@@ -434,6 +435,7 @@ void BalloonRaceMain::update() {
   if (LevelFlow::waiting(_waitTime)) return;
   if (_mode == MODE_WON) {
     // The shared flow would raise the level here; the win already stored it.
+    if (SceneObject* st = _stamp.get()) SceneObject::destroy(st);
     _mode = MODE_SUCCESS_SCREEN;
     updateUI();
     return;

@@ -36,6 +36,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   static constexpr const char* FAIL_STUCK = "Stuck behind the cars!";
   static constexpr const char* FAIL_CRASH = "Out of balloons!";
   static constexpr float END_WAIT = 1.5f;
+  static constexpr float STAMP_POP = 0.4f;  // the stamp's pop-in, before its stay counts
   // Two figures this far apart along the road count as one ahead of the other
   // (so two side by side do not "pass" each other every frame).
   static constexpr float PASS_MARGIN = 0.5f;
@@ -94,7 +95,8 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   int32_t _place = 0;        // the player's place once finished (1 = first)
   int32_t _coinsEarned = 0;  // paid for the last win
   float _stuckTime = 0;
-  bool _stuck = false;  // the player was taken out for getting nowhere
+  bool _stuck = false;
+  Ref<SceneObject> _stamp;  // the win's "Level Completed!", gone before the card shows  // the player was taken out for getting nowhere
   float _bestZ = 0;
   std::vector<int32_t> _finishOrder;  // indices into _runners, first finisher first
   std::vector<int32_t> _aheadOfPlayer;  // per runner: 1 ahead, -1 behind, 0 level with the player

@@ -232,9 +232,12 @@ TEST_F(BalloonRaceMainTest, AFinishPaysTheBonusAndAdvancesTheLevelOnce) {
   EXPECT_EQ(main->_place, 1);
   EXPECT_EQ(main->_coinsEarned, 108) << "40 x1.8 for the stage, x1.5 for the first place";
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 5 + 108);  // credited at once
+  EXPECT_TRUE(SceneObject::find("Canvas/seal_text")) << "the stamp first";
   until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 5);
   ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(SceneObject::find("Canvas/success"));
+  frames(1);
+  EXPECT_FALSE(SceneObject::find("Canvas/seal_text")) << "then the card alone";
   EXPECT_EQ(SceneObject::find("Canvas/success/card/place")->getComponent<Text>()->text, "1st place!");
   frames(120);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 1);
