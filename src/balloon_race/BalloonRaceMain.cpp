@@ -77,6 +77,10 @@ BalloonRaceMain::Character BalloonRaceMain::character(int32_t competitor, int32_
   const int32_t course = ((level % LEVEL_TEMPLATE_COUNT) + LEVEL_TEMPLATE_COUNT) % LEVEL_TEMPLATE_COUNT;
   c.speed += 0.04f * static_cast<float>(course);
   c.reactionDelay *= 1.0f - 0.1f * static_cast<float>(course);
+  // And from loop to loop, up to a bound.
+  const float loop = static_cast<float>(std::min(loopOf(level), MAX_SKILL_LOOP));
+  c.speed += 0.15f * loop;
+  c.reactionDelay *= 1.0f - 0.1f * loop;
   return c;
 }
 
@@ -190,6 +194,7 @@ void BalloonRaceMain::initLevel() {
     Log::error("BalloonRaceMain: the course template \"" + path + "\" could not be built");
     return;
   }
+  addSections(level, extraSections(_level));
   // The player's figure first, then the competitors in course order.
   for (Runner* r : level->getComponentsInChildren<Runner>())
     if (!r->autoRun && !_player) _player = Ref<Runner>(r);
@@ -233,6 +238,41 @@ void BalloonRaceMain::initLevel() {
       cam->resetCameraPositionByTarget();
     }
   updateUI();
+}
+
+void BalloonRaceMain::addSections(SceneObject* course, int32_t count) {
+  if (count <= 0) return;
+  SceneObject* first = course->findChild("0");  // the finish stage's first part
+  if (!first) {
+    Log::error("BalloonRaceMain: the course has no finish-stage part \"0\"; no stretch is added");
+    return;
+  }
+  const float stageZ = first->transform().position().z - first->transform().localScale().z / 2;
+  const std::vector<SceneObject*> before = course->children();
+  float z = stageZ;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string path = SECTION_PREFIX + std::to_string((_level + i) % SECTION_COUNT);
+    SceneObject* s = SceneObject::instantiate(path, course);
+    if (!s) {
+      Log::error("BalloonRaceMain: the stretch \"" + path + "\" could not be built");
+      break;
+    }
+    s->transform().setPosition({0, 0, z});
+    SceneObject* end = s->findChild("section_end");
+    z += end ? end->transform().localPosition().z : 0.0f;
+  }
+  const float shift = z - stageZ;
+  // The stage and what stands on and beyond it move on; the grass grows under it all.
+  for (SceneObject* o : before) {
+    Transform& t = o->transform();
+    const glm::vec3 p = t.position();
+    if (o->name == "grass") {
+      t.setPosition(p + glm::vec3(0, 0, shift / 2));
+      t.setLocalScale(t.localScale() + glm::vec3(0, 0, shift));
+    } else if (p.z >= stageZ - 0.01f) {
+      t.setPosition(p + glm::vec3(0, 0, shift));
+    }
+  }
 }
 
 void BalloonRaceMain::setCameraState(int32_t state) {
@@ -409,6 +449,7 @@ void BalloonRaceMain::lose() {
   Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
   // Say what happened: a fall into a gap (with balloons still in hand or
   // not), being stuck, or a crash once the balloons ran out.
+  ++_racesLost;
   const char* why = FAIL_CRASH;
   if (Runner* p = _player.get()) {
     if (_stuck)
@@ -456,6 +497,7 @@ void BalloonRaceMain::report(Json& out) const {
   out["runners"] = static_cast<int>(_runners.size());
   out["place"] = _place;
   out["coins_earned"] = _coinsEarned;
+  out["races_lost"] = _racesLost;
   if (const Runner* p = _player.get()) {
     out["player_state"] = p->state;
     out["player_mode"] = p->_mode;

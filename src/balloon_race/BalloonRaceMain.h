@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
   static constexpr const char* PLAYER_NAME = "You";
+  // Difficulty that rises: the five authored courses are played in loops;
+  // from the second loop on (loop 1) each course gets min(loop, 3) extra
+  // stretches before the finish (a pit, a barrier, parked cars, each with its
+  // own balloons before and after it, so every course stays winnable), and
+  // the competitors run 0.15 units/s faster and react 10 % sooner per loop,
+  // up to loop 4.
+  static constexpr int32_t SECTION_COUNT = 3;
+  static constexpr int32_t MAX_EXTRA_SECTIONS = 3;
+  static constexpr int32_t MAX_SKILL_LOOP = 4;
+  static constexpr const char* SECTION_PREFIX = "balloon_race/prefabs/section_";
+  static int32_t loopOf(int32_t level) { return level < 0 ? 0 : level / LEVEL_TEMPLATE_COUNT; }
+  static int32_t extraSections(int32_t level) { return std::min(loopOf(level), MAX_EXTRA_SECTIONS); }
   // A figure that has not got 0.5 units further in this time is stuck (run
   // into a vehicle, sitting in a pit) and out of the race.
   static constexpr float STUCK_TIME = 3.0f;
@@ -94,6 +107,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   Ref<Runner> _leader;
   int32_t _place = 0;        // the player's place once finished (1 = first)
   int32_t _coinsEarned = 0;  // paid for the last win
+  int32_t _racesLost = 0;    // in this run (the report shows it)
   float _stuckTime = 0;
   bool _stuck = false;
   Ref<SceneObject> _stamp;  // the win's "Level Completed!", gone before the card shows  // the player was taken out for getting nowhere
@@ -136,5 +150,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   // The player's race is over: the controls and the pause go.
   void end();
   void setPaused(bool paused);
+  // Puts `count` extra stretches between the course's last road and its finish stage.
+  void addSections(SceneObject* course, int32_t count);
   void showStars(int32_t earned);
 };

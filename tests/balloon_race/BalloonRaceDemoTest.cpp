@@ -6,6 +6,7 @@
 #include "platform/audio/Audio.h"
 
 #include <map>
+#include <vector>
 
 #include <array>
 #include <cstdio>
@@ -62,24 +63,42 @@ TEST_F(BalloonRaceDemoTest, ARunnerThatNeverFliesCrashesAndFailsTheLevel) {
   EXPECT_EQ(report["prefs"].value("coins", 0), 0);
 }
 
-// Long: the five courses one after another.
-using BalloonRaceDemoLong = BalloonRaceDemoTest;
+// Long: thirty courses in a row (six loops of the five) at three frame
+// rates, with no race lost, and the later loops take longer to play.
+class BalloonRaceDemoLong : public BalloonRaceScene, public ::testing::WithParamInterface<int> {};
 
-TEST_F(BalloonRaceDemoLong, TheDemoPlayerFinishesLevelsZeroToFourInARow) {
+TEST_P(BalloonRaceDemoLong, TheDemoPlayerWinsThirtyCoursesInARowAndLaterLoopsTakeLonger) {
+  dt = 1.0f / static_cast<float>(GetParam());
   DemoMode::setEnabled(true);
   load();
+  constexpr int kCourses = 30;
   int losses = 0;
   int last = main->_mode;
+  std::vector<double> wonAt{Time::time()};
   until(
       [&] {
         if (main->_mode == BalloonRaceMain::MODE_LOST && last != BalloonRaceMain::MODE_LOST) ++losses;
         last = main->_mode;
-        return GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0) >= 5;
+        const int level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+        if (level >= static_cast<int>(wonAt.size())) wonAt.push_back(Time::time());
+        return level >= kCourses || losses > 0;
       },
-      5 * 90.0);
-  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 5) << "after " << Time::time() << " s";
-  EXPECT_EQ(losses, 0);
+      kCourses * 150.0);
+  ASSERT_EQ(losses, 0) << "lost course " << GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0) + 1;
+  ASSERT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), kCourses) << "after " << Time::time() << " s";
+  ASSERT_EQ(wonAt.size(), static_cast<size_t>(kCourses + 1));
+  auto loopTime = [&](int loop) {
+    const int n = BalloonRaceMain::LEVEL_TEMPLATE_COUNT;
+    return (wonAt[static_cast<size_t>((loop + 1) * n)] - wonAt[static_cast<size_t>(loop * n)]) / n;
+  };
+  std::printf("per course: loop 1 %.1f s, loop 2 %.1f s, loop 3 %.1f s, loop 6 %.1f s\n", loopTime(0), loopTime(1), loopTime(2), loopTime(5));
+  EXPECT_GT(loopTime(1), loopTime(0) + 2.0);
+  EXPECT_GT(loopTime(2), loopTime(1) + 2.0);
+  EXPECT_EQ(main->_level, kCourses - 1) << "the level shown counts on";
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, BalloonRaceDemoLong, ::testing::Values(30, 60, 120),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::to_string(p.param) + "fps"; });
 
 }  // namespace
 
@@ -113,6 +132,20 @@ struct StoreRun {
 };
 
 int storedLevel(const Json& report) { return report["prefs"].value("balloonrace.current_level", 0); }
+
+// The binary's demo player through one loop of the five courses at each frame
+// rate, without losing one.
+TEST(BalloonRaceCommandLine, TheDemoPlayerWinsTheFiveCoursesInARowAtEachFrameRate) {
+  for (int fps : {30, 60, 120}) {
+    SCOPED_TRACE(testing::Message() << fps << " fps");
+    const int frames = 210 * fps;  // 210 s of game time
+    StoreRun s;
+    const Json j = s.run("--autoplay --dt " + std::to_string(1.0 / fps) + " --frames " + std::to_string(frames));
+    ASSERT_FALSE(j.is_discarded());
+    EXPECT_GE(storedLevel(j), 5);
+    EXPECT_EQ(j["controller"]["races_lost"], 0);
+  }
+}
 
 // Killed on the very frame after the finish, and started again: the next run
 // races the next course and the coins of the first were paid once.

@@ -74,6 +74,27 @@ TEST(BalloonRacePlaces, AnyPlacePaysAndABetterOnePaysMoreWithMoreStars) {
   EXPECT_EQ(BalloonRaceMain::placeStars(1), 3);
 }
 
+// From the second loop of courses on, more to cross and faster competitors,
+// both bounded.
+TEST(BalloonRaceDifficulty, RisesWithTheLoopAndStopsRising) {
+  struct Case {
+    int level, sections;
+  } cases[] = {{0, 0}, {4, 0}, {5, 1}, {9, 1}, {10, 2}, {15, 3}, {29, 3}, {1000, 3}, {2147483647, 3}, {-7, 0}};
+  for (const Case& c : cases) EXPECT_EQ(BalloonRaceMain::extraSections(c.level), c.sections) << c.level;
+  for (int k = 0; k < 3; ++k) {
+    float lastSpeed = 0;
+    for (int loop = 0; loop <= 6; ++loop) {
+      const auto c = BalloonRaceMain::character(k, loop * BalloonRaceMain::LEVEL_TEMPLATE_COUNT + 2);
+      EXPECT_GE(c.speed, lastSpeed);
+      EXPECT_LE(c.speed, 9.5f) << "a competitor stays a runner, not a car";
+      EXPECT_GE(c.reactionDelay, 0.0f);
+      lastSpeed = c.speed;
+    }
+    EXPECT_GT(BalloonRaceMain::character(k, 12).speed, BalloonRaceMain::character(k, 2).speed);
+    EXPECT_EQ(BalloonRaceMain::character(k, 1000002).speed, BalloonRaceMain::character(k, 22).speed);
+  }
+}
+
 TEST(BalloonRacePlaces, ReadAsOrdinals) {
   const std::pair<int, const char*> cases[] = {{1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"},
                                                {11, "11th"}, {12, "12th"}, {21, "21st"}, {22, "22nd"}};
@@ -100,6 +121,41 @@ TEST_F(BalloonRaceMainTest, ShowsTheStoredLevelsCourseWithFourDressedFiguresWait
   EXPECT_EQ(skins.size(), 4u);
   frames(60);
   for (auto& r : main->_runners) EXPECT_NEAR(r->gameObject()->transform().position().z, 0, 0.01f);
+}
+
+// The third loop's course: its authored road, two extra stretches, then the
+// stage moved on past them, with the grass under it all and every balloon
+// hovering over road.
+TEST_F(BalloonRaceMainTest, ALaterLoopsCourseHasItsExtraStretchesBeforeTheStage) {
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);
+  load();
+  const float stageBefore = SceneObject::find("world/level_parent/level_0/0")->transform().position().z;
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 10);
+  load();
+  frames(2);
+  SceneObject* course = SceneObject::find("world/level_parent/level_0");
+  ASSERT_NE(course, nullptr);
+  std::vector<SceneObject*> sections;
+  for (SceneObject* o : course->children())
+    if (o->name.rfind("section_", 0) == 0) sections.push_back(o);
+  ASSERT_EQ(sections.size(), 2u);
+  SceneObject* a = sections[0];
+  SceneObject* b = sections[1];
+  EXPECT_NE(a->name, b->name) << "two different stretches";
+  const float lengths = a->findChild("section_end")->transform().localPosition().z +
+                        b->findChild("section_end")->transform().localPosition().z;
+  EXPECT_NEAR(course->findChild("0")->transform().position().z, stageBefore + lengths, 1e-3f);
+  EXPECT_NEAR(b->transform().position().z, a->transform().position().z + a->findChild("section_end")->transform().localPosition().z, 1e-3f);
+  const Transform& grass = course->findChild("grass")->transform();
+  EXPECT_GT(grass.position().z + grass.localScale().z / 2, course->findChild("9")->transform().position().z);
+  for (SceneObject* sec : {a, b}) {
+    for (SceneObject* o : sec->children()) {
+      if (o->name.rfind("balloon", 0) != 0) continue;
+      EXPECT_NEAR(o->transform().position().y, 2.0f, 0.05f) << o->name;
+    }
+  }
+  EXPECT_EQ(main->_level, 10);
+  EXPECT_EQ(main->levelLabel->text, "Level 11");
 }
 
 TEST_F(BalloonRaceMainTest, ThePlayersRunnerCarriesTheNameSetOnTheMenu) {
