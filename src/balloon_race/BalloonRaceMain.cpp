@@ -49,7 +49,7 @@ int32_t BalloonRaceMain::baseCoins(int32_t level) {
 int32_t BalloonRaceMain::winCoins(int32_t level, float bonusRate, float placeFactor) {
   const double pay = std::clamp(static_cast<double>(baseCoins(level)) * bonusRate * placeFactor, 0.0,
                                 static_cast<double>(kMaxPay));
-  return static_cast<int32_t>(std::lround(pay));
+  return std::isfinite(pay) ? static_cast<int32_t>(std::lround(pay)) : 0;
 }
 
 int32_t BalloonRaceMain::placeStars(int32_t place) { return place == 1 ? 3 : place == 2 ? 2 : 1; }
@@ -251,7 +251,7 @@ void BalloonRaceMain::addSections(SceneObject* course, int32_t count) {
   const std::vector<SceneObject*> before = course->children();
   float z = stageZ;
   for (int32_t i = 0; i < count; ++i) {
-    const std::string path = SECTION_PREFIX + std::to_string((_level + i) % SECTION_COUNT);
+    const std::string path = SECTION_PREFIX + std::to_string((static_cast<int64_t>(_level) + i) % SECTION_COUNT);
     SceneObject* s = SceneObject::instantiate(path, course);
     if (!s) {
       Log::error("BalloonRaceMain: the stretch \"" + path + "\" could not be built");

@@ -4,6 +4,9 @@
 #include "BalloonRaceSceneKit.h"
 #include "core/RunReport.h"
 #include "platform/audio/Audio.h"
+#include "platform/physics/Physics.h"
+
+#include <limits>
 
 #include <map>
 #include <vector>
@@ -46,6 +49,23 @@ TEST_F(BalloonRaceDemoTest, TheRaceIsHeardFromGrabbingABalloonToBeingPassed) {
     EXPECT_GE(heard[clip], 1) << clip;
   EXPECT_EQ(heard[Runner::SOUND_CRASH], 0);
   EXPECT_LE(heard[Runner::SOUND_GRAB], 10) << "at most the ten balloons of the player's lane: none of the competitors'";
+}
+
+// A damaged physics setting flings the figures out of all reason: the demo
+// player reads their place as a float and goes on playing (the sanitizer
+// build fails on a float-to-int overflow here).
+TEST_F(BalloonRaceDemoTest, TheDemoPlayerSurvivesAGravityNoNumberCanHold) {
+  const glm::vec3 normal = Physics::gravity();
+  for (float g : {-3e38f, 3e38f, -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(g);
+    DemoMode::setEnabled(true);
+    load();
+    Physics::setGravity({0, g, 0});
+    until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 20);
+    frames(30);
+    EXPECT_NE(main->_mode, BalloonRaceMain::MODE_WON);
+  }
+  Physics::setGravity(normal);
 }
 
 TEST_F(BalloonRaceDemoTest, ARunnerThatNeverFliesCrashesAndFailsTheLevel) {
