@@ -42,6 +42,20 @@ REGISTER_COMPONENT(BalloonRaceMain) {
 // A stored level far beyond any real one (a damaged store) must not overflow the pay.
 constexpr int64_t kMaxPay = 1000000000;
 
+namespace {
+const Color kStarLit{1, 1, 1, 1};
+const Color kStarUnlit{0.18f, 0.23f, 0.34f, 0.3f};
+
+// A factor as people write it: x1.5, x1.25, x1.0.
+std::string factorText(float f) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "x%.2f", static_cast<double>(f));
+  std::string s = buf;
+  if (s.size() > 3 && s.back() == '0') s.pop_back();
+  return s;
+}
+}  // namespace
+
 int32_t BalloonRaceMain::baseCoins(int32_t level) {
   return static_cast<int32_t>(std::min<int64_t>(40 + 20 * static_cast<int64_t>(std::max(level, 0)), kMaxPay));
 }
@@ -287,9 +301,10 @@ void BalloonRaceMain::setCameraState(int32_t state) {
     cam->distanceAway = 15 * k;
     cam->distanceUp = 5.5f * k;
   } else if (state == 1) {
-    cam->targetOffset = {-1.6f, 0.5f, 9};
-    cam->distanceAway = 15 * k;
-    cam->distanceUp = 6.5f * k;
+    // Looking down the road over all four lanes, so the race is seen.
+    cam->targetOffset = {-3.6f, 0.5f, 7};
+    cam->distanceAway = 17 * k;
+    cam->distanceUp = 7.5f * k;
   } else if (state == 2) {
     cam->targetOffset = {-0.6f, 1.2f, 3};
     cam->distanceAway = 11 * k;
@@ -422,12 +437,7 @@ void BalloonRaceMain::win() {
   }
   if (Text* t = placeLabel.get()) t->text = _place > 0 ? ordinal(_place) + " place!" : "Finished!";
   if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(_coinsEarned) + " coins";
-  if (Text* t = factorLabel.get()) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "stage x%.1f   place x%.2g", static_cast<double>(p->bonusRate),
-                  static_cast<double>(placeFactor(_place)));
-    t->text = buf;
-  }
+  if (Text* t = factorLabel.get()) t->text = "stage " + factorText(p->bonusRate) + "   place " + factorText(placeFactor(_place));
   showStars(placeStars(_place));
   end();
   setCameraState(2);
@@ -440,7 +450,8 @@ void BalloonRaceMain::showStars(int32_t earned) {
   if (!row) return;
   int32_t i = 0;
   for (SceneObject* star : row->children()) {
-    if (Image* img = star->getComponent<Image>()) img->color = i < earned ? Utils::HexToColor("FFC83D") : Utils::HexToColor("D5D9E3");
+    // An unearned star is a faint shadow of one (the sprite has its own gold).
+    if (Image* img = star->getComponent<Image>()) img->color = i < earned ? kStarLit : kStarUnlit;
     ++i;
   }
 }

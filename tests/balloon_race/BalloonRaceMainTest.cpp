@@ -196,7 +196,7 @@ TEST_F(BalloonRaceMainTest, LongNamesFitTheirLabelsAndLabelsDoNotOverlap) {
 // On every screen shape, the four figures and their labels on the start
 // line and every label of the first screen keep the safe margin (48 of the
 // 1920 reference units) from the edges.
-TEST_F(BalloonRaceMainTest, TheStartLineAndItsLabelsKeepASafeMarginOnEveryScreenShape) {
+TEST_F(BalloonRaceMainTest, TheStartLineTheRaceAndTheLabelsKeepASafeMarginOnEveryScreenShape) {
   for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(540, 1170), glm::ivec2(540, 1260), glm::ivec2(768, 1024),
                             glm::ivec2(960, 540)}) {
     SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
@@ -233,6 +233,15 @@ TEST_F(BalloonRaceMainTest, TheStartLineAndItsLabelsKeepASafeMarginOnEveryScreen
       const glm::vec2 c(box.x + box.width / 2, box.y + box.height / 2);
       EXPECT_TRUE(inside({c.x - w / 2, c.y}) && inside({c.x + w / 2, c.y})) << panel << ": \"" << t->text << "\"";
     }
+    }
+    // And once they are off, the race camera still shows all four.
+    load();
+    tap("Canvas/normal/btn_play");
+    frames(60);
+    for (auto& r : main->_runners) {
+      const glm::vec3 at = r->gameObject()->transform().position();
+      for (glm::vec3 p : {at + glm::vec3(0.4f, -1, 0), at + glm::vec3(-0.4f, -1, 0), at + glm::vec3(0, 1, 0)})
+        EXPECT_TRUE(inside(RectLayout::worldToScreen(p, Camera::main()))) << r->gameObject()->name << " in the race";
     }
   }
 }
@@ -362,10 +371,10 @@ TEST_F(BalloonRaceMainTest, ThePlaceAndTheCrownFollowTheSameRankingAndThePlaceSh
   EXPECT_EQ(main->_coinsEarned, BalloonRaceMain::winCoins(0, 1.6f, 1.25f));
   until([&] { return main->_mode == BalloonRaceMain::MODE_SUCCESS_SCREEN; }, 5);
   EXPECT_EQ(SceneObject::find("Canvas/success/card/place")->getComponent<Text>()->text, "2nd place!");
-  EXPECT_EQ(SceneObject::find("Canvas/success/card/factors")->getComponent<Text>()->text, "stage x1.6   place x1.2");
+  EXPECT_EQ(SceneObject::find("Canvas/success/card/factors")->getComponent<Text>()->text, "stage x1.6   place x1.25");
   int lit = 0;
   for (SceneObject* star : SceneObject::find("Canvas/success/card/stars")->children())
-    lit += star->getComponent<Image>()->color == Utils::HexToColor("FFC83D");
+    lit += star->getComponent<Image>()->color.a == 1.0f;
   EXPECT_EQ(lit, 2);
 }
 
