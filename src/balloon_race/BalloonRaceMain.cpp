@@ -481,7 +481,7 @@ void BalloonRaceMain::update() {
   if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
   if (_mode == MODE_WON) {
-    // The shared flow would raise the level here; the win already stored it.
+    // The stamp goes before the success card comes up under it.
     if (SceneObject* st = _stamp.get()) SceneObject::destroy(st);
     _mode = MODE_SUCCESS_SCREEN;
     updateUI();
