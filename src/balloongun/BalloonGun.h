@@ -10,6 +10,7 @@
 
 #include "core/MainController.h"
 #include "platform/base/Ref.h"
+#include "platform/scene/Routine.h"
 
 class Actions;
 class CageSensor;
@@ -92,7 +93,10 @@ class BalloonGun : public MainController {
   void onBtnClicked(SceneObject* btn);
   // Shows "+coins" at the world point and credits the coins at once.
   void onGetCoinsMessage(const glm::vec3& wpos, int32_t coins);
+  // Stops game time (and shows "Paused" and the resume sign on the gear);
+  // resuming restores the time scale the pause found.
   void pauseGame(bool yes);
+  bool isPaused() const { return m_paused; }
   // The upgrade `type` costs more than the balance.
   bool cannotAfford(int32_t type) const;
   // Price of the next upgrade of `type`: min(100 + 10 × level, 500); 0 for an unknown type.
@@ -115,6 +119,11 @@ class BalloonGun : public MainController {
   void showSetButtons(bool show, bool animated);
   void updateSetButtons();
   void updateOptionButton(const std::string& btn, bool check);
+
+  // A delayed step of the level being played, in game time: dropped by the
+  // next level set-up or restart (cancelLevelCalls).
+  void runLevelDelay(std::function<void()> action, float delay);
+  void cancelLevelCalls();
 
   // The killers of the current stage (empty while unset).
   std::vector<Killer*> killers() const;
@@ -149,5 +158,9 @@ class BalloonGun : public MainController {
   // run (the success sequence, the camera's follow) finds it changed and does nothing.
   int m_runGeneration = 0;
   float m_settleTime = 0;
+  std::vector<RoutineHandle> m_levelCalls;
+  Ref<SceneObject> m_winStamp;  // the win's stamp, gone when the result screen comes up
+  bool m_paused = false;
+  float m_scaleBeforePause = 1;
   std::vector<Ref<SceneObject>> m_shaking;  // upgrade buttons shaking now
 };

@@ -40,6 +40,7 @@ void BalloonGunLevelBuilder::setCameraSmooth(FollowCamera* cam, float rate) {
 void BalloonGunLevelBuilder::initLevel() {
   BalloonGun& g = m_gun;
   ++g.m_runGeneration;
+  g.cancelLevelCalls();
   explodeAllBalloons(true);
   g._coinsCount = 0;
   g._gameResult = BalloonGun::RESULT_NONE;
@@ -52,6 +53,7 @@ void BalloonGunLevelBuilder::initLevel() {
   SceneObject* first = g._stages.empty() ? nullptr : g._stages.front().get();
   SceneObject* point = first ? first->findChild("me_point") : nullptr;
   if (m && point) m->transform().setPosition(point->transform().position());
+  if (cam) cam->cancelFixedCameraPosition();  // held outside the cage through the fade
   if (cam && cam->cameraTarget) cam->resetCameraPositionByTarget();
   if (Bow* bow = m ? m->bow.get() : nullptr) bow->setArrowMode(0);
   // Every try can be lost: the figure forgets the callback once it has fired.
@@ -138,12 +140,11 @@ void BalloonGunLevelBuilder::initStage() {
   BalloonGun* gun = &g;
   auto arrived = [gun, last] {
     const int run = gun->m_runGeneration;
-    Utils::runDelay(
-        gun,
+    gun->runLevelDelay(
         [gun, run] {
           if (run == gun->m_runGeneration) setCameraSmooth(gun->followCamera.get(), CAMERA_FOLLOW);
         },
-        FOLLOW_AFTER, false);
+        FOLLOW_AFTER);
     for (Killer* k : gun->killers()) k->setMode(Killer::MODE_WALK);
     if (last) {
       Me* fig = gun->me.get();
@@ -173,15 +174,14 @@ void BalloonGunLevelBuilder::explodeAllBalloons(bool immediate) {
     BallBullet* b = rb.get();
     if (!b) continue;
     if (!immediate && b->transform().position().z > meZ) {
-      Utils::runDelay(
-          &m_gun,
+      m_gun.runLevelDelay(
           [rb] {
             BallBullet* x = rb.get();
             if (!x) return;
             if (Balloon* balloon = x->getBalloon()) balloon->explode(true);
             SceneObject::destroy(x->gameObject());
           },
-          Random::range(0.0f, 1.0f), false);
+          Random::range(0.0f, 1.0f));
     } else {
       if (Balloon* balloon = b->getBalloon()) balloon->explode(false);
       SceneObject::destroy(b->gameObject());
