@@ -17,12 +17,14 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Button.h"
@@ -334,4 +336,69 @@ TEST_F(NoGravitySceneTest, ReopeningResumesAtTheLevelReached) {
   EXPECT_EQ(SceneObject::find("Canvas/top/level_label")->getComponent<Text>()->text, "Level 7");
 }
 
+}  // namespace
+
+namespace {
+// The astronaut's box on the screen: every renderer of it projected.
+Rect astronautOnScreen(AstronautMan* man) {
+  Camera* cam = Camera::main();
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (MeshRenderer* r : man->gameObject()->getComponentsInChildren<MeshRenderer>()) {
+    Bounds b = r->bounds();
+    for (int i = 0; i < 8; ++i) {
+      glm::vec3 c(i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z);
+      glm::vec2 p(cam->worldToScreenPoint(c));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  }
+  return Rect::fromMinMax(lo, hi);
+}
+
+// The boxes a start-screen object draws on the screen, its pulses at their largest.
+std::vector<Rect> drawnBoxes(SceneObject* root) {
+  std::vector<Rect> out;
+  auto add = [&](SceneObject* o) {
+    Rect r = RectLayout::screenRect(o);
+    for (SceneObject* a = o; a && a != root->parent(); a = a->parent()) {
+      Actions* pulse = a->getComponent<Actions>();
+      const float now = a->transform().localScale().x;
+      if (!pulse || pulse->type != Actions::ScaleTo || now <= 0) continue;
+      const float k = std::max({pulse->scaleFrom.x, pulse->scaleTo.x, now}) / now;
+      const glm::vec2 c = RectLayout::screenRect(a).center();
+      r = Rect::fromMinMax(c + (r.min() - c) * k, c + (r.max() - c) * k);
+    }
+    out.push_back(r);
+  };
+  for (Image* i : root->getComponentsInChildren<Image>()) add(i->gameObject());
+  for (Text* t : root->getComponentsInChildren<Text>()) add(t->gameObject());
+  return out;
+}
+
+class NoGravityStartLayoutTest : public NoGravitySceneTest, public ::testing::WithParamInterface<int> {};
+
+// A new player's first screen (level 0, the hold hint) and the start screen
+// of every other course (the hint card) keep the astronaut in view.
+TEST_P(NoGravityStartLayoutTest, PlayAndTheHintLeaveTheAstronautClear) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(540, 1170)}) {
+    Engine::instance().clear();
+    Screen::setSize(screen.x, screen.y);
+    open(GetParam());
+    frames(2);
+    SceneObject* canvas = SceneObject::find("Canvas");
+    RectLayout::syncTree(canvas);
+    const Rect man = astronautOnScreen(main()->astronaut.get());
+    const std::string at = std::to_string(screen.x) + "x" + std::to_string(screen.y);
+    int checked = 0;
+    for (const char* path : {"normal/btn_play", "normal/first_hint", "normal/hint", "normal/title"}) {
+      SceneObject* o = canvas->findChild(path);
+      if (!o || !o->activeInHierarchy()) continue;
+      ++checked;
+      for (const Rect& r : drawnBoxes(o))
+        EXPECT_FALSE(r.overlaps(man)) << at << ": " << path << " covers the astronaut " << r.min().y << ".." << r.max().y << " vs " << man.min().y << ".." << man.max().y;
+    }
+    EXPECT_EQ(checked, 3) << at << ": Play, one hint and the title";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Courses, NoGravityStartLayoutTest, ::testing::Range(0, 8));
 }  // namespace
