@@ -369,6 +369,7 @@ void BalloonGun::successSequence() {
     stay = 3;
   }
   m_winStamp = Ref<SceneObject>(Utils::showSealText(text, 0.25f, stay));
+  LevelFlow::playWin();
   if (!_stages.empty())
     if (SceneObject* last = _stages.back().get())
       if (SceneObject* c = last->findChild("confetti")) c->setActive(true);

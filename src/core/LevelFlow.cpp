@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GlobalData.h"
+#include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -24,6 +25,7 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
       mode = MODE_SUCCESS_SCREEN;
       if (refreshHud) refreshHud();
       GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+      playWin();
       return true;
     case MODE_LOST:
       mode = MODE_FAILED_SCREEN;
@@ -62,3 +64,5 @@ void LevelFlow::followFirstHint(SceneObject* panel) {
   const bool show = !hint || !hint->activeSelf();
   if (card->activeSelf() != show) card->setActive(show);
 }
+
+void LevelFlow::playWin() { Utils::playAudio(WIN_SOUND); }

@@ -11,6 +11,7 @@
 #include "core/Utils.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -40,6 +41,8 @@ REGISTER_COMPONENT(NoGravityRaceMain) {
   t.field("hudTop", &NoGravityRaceMain::hudTop);
   t.field("hudBottom", &NoGravityRaceMain::hudBottom);
   t.field("courseMargin", &NoGravityRaceMain::courseMargin);
+  t.field("fireSound", &NoGravityRaceMain::fireSound);
+  t.field("fireSoundRange", &NoGravityRaceMain::fireSoundRange);
 }
 
 std::string NoGravityRaceMain::levelTemplatePath(int32_t level) {
@@ -273,8 +276,31 @@ void NoGravityRaceMain::win() {
                               [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
 }
 
+bool NoGravityRaceMain::fireNearOrSprayed() const {
+  const AstronautMan* man = astronaut.get();
+  const Rigidbody* root = man ? man->rootBody.get() : nullptr;
+  const double now = Time::time();
+  for (const Ref<FireElement>& r : _fireElements) {
+    const FireElement* f = r.get();
+    if (!f || !f->isBurning() || !f->gameObject()->activeInHierarchy()) continue;
+    if (now - f->_lastSprayTime < SPRAYED_JUST_NOW) return true;
+    if (root && glm::distance(f->transform().position(), root->transform().position()) < fireSoundRange) return true;
+  }
+  return false;
+}
+
+void NoGravityRaceMain::updateFireSound() {
+  AudioSource* src = fireSound.get();
+  if (!src) return;
+  src->mute = GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 1;
+  const bool on = _mode == MODE_PLAYING && !_paused && fireNearOrSprayed();
+  if (on && !src->isPlaying()) src->play();
+  else if (!on && src->isPlaying()) src->stop();
+}
+
 void NoGravityRaceMain::update() {
   followCourse(false);
+  updateFireSound();
   if (_mode != m_lastMode) {
     // The gear shows the pause sign in play; a pause ends with the play.
     const bool playing = _mode == MODE_PLAYING;

@@ -10,6 +10,7 @@
 #include "platform/render/Bounds.h"
 
 class AstronautMan;
+class AudioSource;
 class FireElement;
 class FollowCamera;
 class SceneObject;
@@ -49,6 +50,11 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   float hudTop = 380;
   float hudBottom = 190;
   float courseMargin = 0.8f;
+  // The fire loop, heard in play while a burning fire is within
+  // fireSoundRange of the astronaut or under its spray.
+  Ref<AudioSource> fireSound;
+  float fireSoundRange = 3.0f;
+  static constexpr float SPRAYED_JUST_NOW = 0.25f;  // seconds of game time since a spray report
 
   // ---- State ----
   int32_t _mode = MODE_START;
@@ -75,6 +81,8 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   // the play area, at the height of `focusY` as far as the course allows.
   void courseView(float focusY, glm::vec3& lookAt, float& distance) const;
   void onSettingsButton(const std::string& name);
+  // A burning fire is near the astronaut or has been sprayed just now.
+  bool fireNearOrSprayed() const;
   // "nogravityrace/prefabs/level_" + level mod 8.
   static std::string levelTemplatePath(int32_t level);
 
@@ -90,5 +98,6 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   void followCourse(bool immediate);
   void win();
   void setPaused(bool paused);
+  void updateFireSound();
   int32_t m_lastMode = -1000;
 };

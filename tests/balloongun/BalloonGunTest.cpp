@@ -588,6 +588,7 @@ TEST_P(BalloonGunSuccessTest, ShowsItsTextPaysAndFliesCoins) {
   SceneObject* stamp = canvas->findChild("seal_text");
   ASSERT_TRUE(stamp);
   EXPECT_EQ(stamp->getComponent<Text>()->text, c.text);
+  EXPECT_EQ(sounds("audio/win"), 1) << "the win sounds as its stamp comes";
   EXPECT_TRUE(gun->_stages.back()->findChild("confetti")->activeSelf());
   auto flyingCoins = [&] {
     int n = 0;

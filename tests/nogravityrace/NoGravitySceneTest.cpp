@@ -12,6 +12,7 @@
 #include "nogravityrace/FireArrows.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/NoGravityRaceMain.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -237,6 +238,7 @@ TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
     Prefs::close();
     GlobalData::setInt(GlobalData::KEY_COINS, 7);
     open(c.level);
+    const int wins = sounds("audio/win");
     click("Canvas/normal/btn_play");
     frames(2);
     for (auto& f : main()->_fireElements)
@@ -249,7 +251,57 @@ TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
     EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 7 + c.coins) << "level " << c.level << ": once";
     EXPECT_EQ(SceneObject::find("Canvas/success/card/reward")->getComponent<Text>()->text, "+" + std::to_string(c.coins));
     EXPECT_EQ(SceneObject::find("Canvas/coins/title")->getComponent<Text>()->text, std::to_string(7 + c.coins));
+    EXPECT_EQ(sounds("audio/win"), wins + 1) << "level " << c.level << ": the win sounds once";
   }
+}
+
+// The fire loop sounds in play while a burning fire is near the astronaut
+// or under its spray, and stops when none is, when the fire goes out and
+// while paused.
+TEST_F(NoGravitySceneTest, TheFireLoopSoundsWhileAFireBurnsNearOrUnderTheSpray) {
+  open(0);
+  NoGravityRaceMain* m = main();
+  AudioSource* loop = SceneObject::find("Canvas/fire_sound")->getComponent<AudioSource>();
+  ASSERT_TRUE(loop && loop->clip);
+  const int starts = sounds("audio/fire_loop");
+  frames(2);
+  EXPECT_FALSE(loop->isPlaying()) << "not on the start screen";
+  click("Canvas/normal/btn_play");
+  frames(2);
+  ASSERT_FALSE(m->fireNearOrSprayed()) << "every fire starts out of reach";
+  EXPECT_FALSE(loop->isPlaying());
+
+  FireElement* fire = m->_fireElements.front().get();
+  const glm::vec3 home = fire->transform().position();
+  fire->transform().setPosition(m->astronaut->rootBody->transform().position() + glm::vec3(1.5f, 0, 0));
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying()) << "a fire burns next to the astronaut";
+  EXPECT_EQ(sounds("audio/fire_loop"), starts + 1);
+  frames(30);
+  EXPECT_EQ(sounds("audio/fire_loop"), starts + 1) << "one loop, not restarted every frame";
+
+  fire->transform().setPosition(home);
+  frames(1);
+  EXPECT_FALSE(loop->isPlaying()) << "out of reach again";
+  fire->onSprayed();
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying()) << "a fire under the spray, however far";
+  frames(static_cast<int>(NoGravityRaceMain::SPRAYED_JUST_NOW * 60) + 2);
+  EXPECT_FALSE(loop->isPlaying()) << "the spray moved off it";
+
+  fire->transform().setPosition(m->astronaut->rootBody->transform().position() + glm::vec3(1.5f, 0, 0));
+  frames(1);
+  ASSERT_TRUE(loop->isPlaying());
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  ASSERT_TRUE(m->_paused);
+  EXPECT_FALSE(loop->isPlaying()) << "silent while paused";
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying());
+  while (fire->life > 0) fire->onCollisionWithSmoke();
+  frames(1);
+  EXPECT_FALSE(loop->isPlaying()) << "a fire that is out is silent";
 }
 
 // The settings panel on the HUD: the gear pauses play and a press on it
