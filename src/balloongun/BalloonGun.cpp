@@ -292,8 +292,15 @@ int32_t BalloonGun::getUpgradeCoins(int32_t type) const {
                     : type == UPGRADE_SIZE ? GlobalData::KEY_SIZE_LEVEL
                                            : nullptr;
   if (!key) return 0;
-  int64_t price = 100 + 10 * static_cast<int64_t>(GlobalData::intByKey(key, 0));
-  return static_cast<int32_t>(std::min<int64_t>(price, 500));
+  // Steep enough that a first time round the stages (about 80 coins a
+  // level) buys a few levels, not every one: which to buy is a choice.
+  const int64_t level = std::max<int64_t>(0, GlobalData::intByKey(key, 0));
+  const int64_t price = UPGRADE_BASE_PRICE + UPGRADE_PRICE_STEP * level;
+  return static_cast<int32_t>(std::min<int64_t>(price, UPGRADE_MAX_PRICE));
+}
+
+int32_t BalloonGun::extraStages(int32_t level) {
+  return std::clamp(level / STAGE_LOOP, 0, MAX_EXTRA_STAGES);
 }
 
 int32_t BalloonGun::getCatchedEnemyCount() const {

@@ -53,6 +53,15 @@ class BalloonGun : public MainController {
   // The two ordinary stages that open a level, by level number modulo 11.
   static constexpr int32_t STAGE_PAIRS[11][2] = {{0, 3}, {0, 1}, {0, 2}, {0, 4}, {0, 7}, {1, 4},
                                                  {5, 3}, {1, 8}, {1, 9}, {3, 6}, {6, 8}};
+  // The table comes round every 11 levels; from its second time round a
+  // level gets one more ordinary stage per time round, at most two.
+  static constexpr int32_t STAGE_LOOP = 11;
+  static constexpr int32_t MAX_EXTRA_STAGES = 2;
+  static int32_t extraStages(int32_t level);
+  // Upgrade prices: 100 for the first, 100 more for each level after it, at most this.
+  static constexpr int32_t UPGRADE_BASE_PRICE = 100;
+  static constexpr int32_t UPGRADE_PRICE_STEP = 100;
+  static constexpr int32_t UPGRADE_MAX_PRICE = 1500;
   static constexpr int32_t MAX_FLYING_COINS = 30;
   // After the bonus stage is clear, the cage is counted once the falling
   // enemies have landed: when none is still dropping, or at the latest this long after.
@@ -99,7 +108,7 @@ class BalloonGun : public MainController {
   bool isPaused() const { return m_paused; }
   // The upgrade `type` costs more than the balance.
   bool cannotAfford(int32_t type) const;
-  // Price of the next upgrade of `type`: min(100 + 10 × level, 500); 0 for an unknown type.
+  // Price of the next upgrade of `type`: min(100 + 100 × level, 1500); 0 for an unknown type.
   int32_t getUpgradeCoins(int32_t type) const;
   int32_t getCatchedEnemyCount() const;
   bool isAllEnemyDone() const;

@@ -73,9 +73,14 @@ void BalloonGunLevelBuilder::createStages() {
   if (g._world && !parent) Log::error("BalloonGun: \"world\" has no child \"stages\"");
   if (g._skipRandomStageCount < 1) {
     g.stage_names.clear();
-    const int32_t* pair = BalloonGun::STAGE_PAIRS[((g._levelIndex % 11) + 11) % 11];
+    const int32_t row = ((g._levelIndex % BalloonGun::STAGE_LOOP) + BalloonGun::STAGE_LOOP) % BalloonGun::STAGE_LOOP;
+    const int32_t* pair = BalloonGun::STAGE_PAIRS[row];
     g.stage_names.push_back("stage_" + std::to_string(pair[0]));
     g.stage_names.push_back("stage_" + std::to_string(pair[1]));
+    // Later times round the table: the harder stages of the levels that
+    // follow, before the boss.
+    for (int32_t k = 1; k <= BalloonGun::extraStages(g._levelIndex); ++k)
+      g.stage_names.push_back("stage_" + std::to_string(BalloonGun::STAGE_PAIRS[(row + k) % BalloonGun::STAGE_LOOP][1]));
     g.stage_names.push_back("stage_boss_" +
                             std::to_string(GlobalData::getIslandIdByLevel(BalloonGun::ISLAND_COUNT, g._levelIndex)));
     g.stage_names.push_back("stage_bonus");

@@ -36,7 +36,8 @@ void FireElement::onCollisionWithSmoke() {
   ParticleSystem* ps = _particleSystem.get();
   if (ps) {
     // Hits on a fire already out would give a negative limit; none is none.
-    ps->maxParticles = std::max(0, static_cast<int>(life / 100.0f * _maxParticles));
+    // A tougher fire (life above 100) burns no thicker than the content's limit.
+    ps->maxParticles = std::max(0, static_cast<int>(std::min(life / 100.0f, 1.0f) * _maxParticles));
   }
   if (life > 0) return;
   if (isKinematic) gameObject()->setActive(false);

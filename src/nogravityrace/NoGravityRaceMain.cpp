@@ -51,6 +51,11 @@ std::string NoGravityRaceMain::levelTemplatePath(int32_t level) {
   return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
 }
 
+float NoGravityRaceMain::fireLifeScale(int32_t level) {
+  const int32_t loops = std::clamp(level / LEVEL_TEMPLATE_COUNT, 0, MAX_FIRE_LOOPS);
+  return 1.0f + FIRE_LIFE_PER_LOOP * static_cast<float>(loops);
+}
+
 void NoGravityRaceMain::awake() {
   // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
   registerMessage("onBtnClicked", [this](const std::any& a) {
@@ -219,8 +224,12 @@ void NoGravityRaceMain::initLevel() {
   }
 
   _fireElements.clear();
+  const float toughness = fireLifeScale(_level);
   if (w)
-    for (FireElement* f : w->getComponentsInChildren<FireElement>()) _fireElements.emplace_back(f);
+    for (FireElement* f : w->getComponentsInChildren<FireElement>()) {
+      f->life *= toughness;
+      _fireElements.emplace_back(f);
+    }
   showRedFrame(false);
   if (XProgress* l = lifeBar.get()) l->setProgress(1, false);
   followCourse(true);

@@ -31,6 +31,11 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
+  // Each time round the eight courses the fires burn half their life longer
+  // again, at most three times (30, 45, 60, then 75 for a fire of 30).
+  static constexpr float FIRE_LIFE_PER_LOOP = 0.5f;
+  static constexpr int32_t MAX_FIRE_LOOPS = 3;
+  static float fireLifeScale(int32_t level);
 
   // ---- Settings (content) ----
   Ref<SceneObject> world;  // holds the child "level_parent"

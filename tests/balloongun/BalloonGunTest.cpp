@@ -160,10 +160,12 @@ TEST_F(BalloonGunTest, FirstPlayReusesTheStagesBuiltAtCreation) {
   for (Killer* k : gun->killers()) EXPECT_EQ(k->_mode, Killer::MODE_WALK);
 }
 
-TEST_F(BalloonGunTest, UpgradePricesGrowTenALevelUpTo500) {
+// Steep enough that the coins of a first time round the stages (about 80 a
+// level) buy a few levels, not all of them.
+TEST_F(BalloonGunTest, UpgradePricesGrowAHundredALevelUpTo1500) {
   const struct {
     int level, price;
-  } cases[] = {{0, 100}, {1, 110}, {5, 150}, {39, 490}, {40, 500}, {41, 500}, {1000, 500}};
+  } cases[] = {{0, 100}, {1, 200}, {5, 600}, {13, 1400}, {14, 1500}, {15, 1500}, {1000, 1500}, {-3, 100}};
   for (auto& c : cases) {
     GlobalData::setInt("speed_level", c.level);
     GlobalData::setInt("size_level", c.level);
@@ -204,10 +206,10 @@ TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefusedAndShowsSo) {
   EXPECT_EQ(GlobalData::intByKey("speed_level", -1), 1);
   EXPECT_EQ(sounds(BalloonGun::REFUSED_SOUND), 0);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.2");
-  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/coins"), "110");
+  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/coins"), "200");
   EXPECT_EQ(textOf(canvas, "coins/title"), "0");
 
-  GlobalData::setInt("coins", 250);
+  GlobalData::setInt("coins", 340);
   click("main/bottom/btn_upgrade_size");
   click("main/bottom/btn_upgrade_size");
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 40);

@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Lives, FireThinningTest,
                          ::testing::Values(ThinCase{100, 200, {198, 196, 194}},
                                            // The divisor is 100 whatever the life: the first hit of a 30 fire leaves 29 %.
                                            ThinCase{30, 100, {29, 28, 27}},
-                                           ThinCase{45, 60, {26, 25, 25}}));
+                                           ThinCase{45, 60, {26, 25, 25}},
+                                           // A tougher fire keeps the content's limit until its life is under 100.
+                                           ThinCase{102, 50, {50, 50, 49}}));
 
 TEST_F(FireElementTest, AFixedFireGoesOutWholeAtItsLastLife) {
   FireElement* fire = makeFire(100, 200);

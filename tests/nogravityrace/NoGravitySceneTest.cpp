@@ -255,6 +255,29 @@ TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
   }
 }
 
+// The courses come round every eight levels; each time round their fires
+// burn longer (half their life again, up to three times), so later levels
+// take longer while every fire stays the same to fight.
+TEST_F(NoGravitySceneTest, FiresBurnLongerEachTimeRoundTheCourses) {
+  const struct {
+    int level;
+    float scale;  // of the course's own fires
+  } cases[] = {{0, 1}, {7, 1}, {8, 1.5f}, {15, 1.5f}, {16, 2}, {24, 2.5f}, {31, 2.5f}, {400, 2.5f}};
+  for (auto& c : cases) {
+    Engine::instance().clear();
+    open(c.level % 8);
+    std::vector<float> authored;
+    for (auto& f : main()->_fireElements) authored.push_back(f->life);
+    Engine::instance().clear();
+    open(c.level);
+    ASSERT_EQ(main()->_fireElements.size(), authored.size()) << "level " << c.level << ": the course's own fires";
+    for (size_t i = 0; i < authored.size(); ++i)
+      EXPECT_FLOAT_EQ(main()->_fireElements[i]->life, authored[i] * c.scale) << "level " << c.level;
+    EXPECT_EQ(textOf(SceneObject::find("Canvas"), "top/level_label"), "Level " + std::to_string(c.level + 1))
+        << "the level shown keeps counting";
+  }
+}
+
 // The fire loop sounds in play while a burning fire is near the astronaut
 // or under its spray, and stops when none is, when the fire goes out and
 // while paused.
