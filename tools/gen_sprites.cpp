@@ -398,6 +398,13 @@ Image pause() {
     return im;
 }
 
+// The paused gear's sign: play on.
+Image resume() {
+    Image im(256, 256);
+    im.fill(grow(polygon({{92, 56}, {196, 128}, {92, 200}}), 12), kWhite);
+    return im;
+}
+
 Image closeIcon() {
     Image im(256, 256);
     im.fill(unite({capsule({70, 70}, {186, 186}, 18), capsule({70, 186}, {186, 70}, 18)}), kWhite);
@@ -502,6 +509,21 @@ Image person() {
     im.fill(box({128, 216}, {84, 66}, 62), vgrad(hex(0xFFE06A), hex(0xFFC83D), 150, 282));
     im.fill(head, vgrad(hex(0xFFE06A), hex(0xFFC83D), 34, 134));
     im.fill(ellipse({108, 64}, 12, 18), hex(0xFFFFFF, 0.55f));
+    return im;
+}
+
+// A red enemy's head and shoulders, frowning: what the cage counts.
+Image enemy() {
+    Image im(256, 256);
+    const Sdf head = circle({128, 88}, 54);
+    im.fill(grow(head, 10), kNavy);
+    im.fill(grow(box({128, 218}, {84, 64}, 60), 10), kNavy);
+    im.fill(box({128, 218}, {84, 64}, 60), vgrad(hex(0xF0524F), hex(0xC8342F), 154, 282));
+    im.fill(head, vgrad(hex(0xF7726C), hex(0xD93A36), 34, 142));
+    im.fill(capsule({86, 70}, {116, 84}, 7), kNavy);
+    im.fill(capsule({170, 70}, {140, 84}, 7), kNavy);
+    for (float x : {104.0f, 152.0f}) im.fill(circle({x, 100}, 9), kNavy);
+    im.fill(ellipse({104, 60}, 14, 9), hex(0xFFFFFF, 0.45f));
     return im;
 }
 
@@ -829,6 +851,8 @@ int main(int argc, char** argv) {
         {"tab", tab},
         {"tab_sel", tabSel},
         {"person", person},
+        {"resume", resume},
+        {"enemy", enemy},
     };
     std::vector<std::pair<std::string, Image>> made;
     int failed = 0;

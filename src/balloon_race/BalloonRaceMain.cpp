@@ -485,6 +485,7 @@ void BalloonRaceMain::update() {
     if (SceneObject* st = _stamp.get()) SceneObject::destroy(st);
     _mode = MODE_SUCCESS_SCREEN;
     updateUI();
+    LevelFlow::playWin();
     return;
   }
   LevelFlow::step(

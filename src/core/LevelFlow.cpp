@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GlobalData.h"
+#include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -22,7 +23,9 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
       break;
     case MODE_WON:
       mode = MODE_SUCCESS_SCREEN;
-      break;
+      if (refreshHud) refreshHud();
+      playWin();  // the win itself was paid by payWin, at its moment
+      return true;
     case MODE_LOST:
       mode = MODE_FAILED_SCREEN;
       break;
@@ -62,3 +65,5 @@ void LevelFlow::followFirstHint(SceneObject* panel) {
   const bool show = !hint || !hint->activeSelf();
   if (card->activeSelf() != show) card->setActive(show);
 }
+
+void LevelFlow::playWin() { Utils::playAudio(WIN_SOUND); }

@@ -49,6 +49,11 @@ class LevelFlow : public LevelFlowModes {
   // then neither loses the coins nor pays the level again.
   static void payWin(int32_t coins);
 
+  // The win's clip, played once as a level is won: step plays it on the
+  // success screen; a game with its own win sequence calls playWin there.
+  static constexpr const char* WIN_SOUND = "audio/win";
+  static void playWin();
+
   // The HUD: the coin label under "coins/title" of `canvas`, "Level N" (N =
   // level + 1) on `levelLabel`, and only the panel of `mode` active ("normal"
   // on the start screen, "success", "failed"; none while playing).
