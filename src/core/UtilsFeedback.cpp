@@ -14,6 +14,7 @@
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Rect.h"
@@ -105,6 +106,15 @@ void startOneOff(Actions* a, std::function<void()> callback) {
     if (callback) callback();
   });
 }
+
+// Every button a player presses clicks, unless what it does already made a
+// sound of its own (a refused upgrade, a scene button's click).
+const bool g_pressClicks = [] {
+  Button::setPressFeedback([](bool handlersSounded) {
+    if (!handlersSounded) Utils::playAudio("audio/click");
+  });
+  return true;
+}();
 
 }  // namespace
 

@@ -33,7 +33,6 @@ SceneObject* RecordsButton::open() {
     Log::error("content error: RecordsButton \"" + name() + "\" has no panel template");
     return nullptr;
   }
-  Utils::playAudio("audio/click");
   const std::string scene = toolkitScene;
   return CustomDialog::showDialog(
       panel.get(),
@@ -42,9 +41,7 @@ SceneObject* RecordsButton::open() {
         if (Button* first = tabs ? tabs->getButton(0) : nullptr) first->click();
       },
       [scene](SceneObject* d, const std::string& button) {
-        if (button.rfind("tab_", 0) == 0) {
-          Utils::playAudio("audio/click");
-        } else if (button == "btn_cancel") {
+        if (button == "btn_cancel") {
           CustomDialog::closeDialog(d);
         } else if (button == "btn_toolkit") {
           CustomDialog::closeDialog(d);
