@@ -297,6 +297,7 @@ void BalloonRaceMain::win() {
 
 void BalloonRaceMain::lose() {
   Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
+  Utils::shakeAndVibrate(2.0f);
   end();
   setCameraState(2);
   _waitTime = END_WAIT;

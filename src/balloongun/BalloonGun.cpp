@@ -190,6 +190,7 @@ void BalloonGun::handleMode() {
       break;
     case MODE_STAGE_START:
       initStage();
+      if (SceneObject* s = currentStage(); s && s->name.rfind("stage_boss_", 0) == 0) Utils::shakeAndVibrate(2.0f);
       _mode = MODE_PLAYING;
       break;
     case MODE_PLAYING:

@@ -1,14 +1,17 @@
 // Utils: on-screen feedback (tips, stamps, flying coins, one-off tweens,
 // button looks) and sound.
+#include <algorithm>
 #include <cmath>
 
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/ScreenShake.h"
 #include "core/Utils.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/kits/HostCall.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/ObjectTemplate.h"
@@ -137,6 +140,16 @@ void Utils::playAudio(const std::string& path, bool loop, float volumn, Componen
       src->playOneShot(clip, volumn);
     }
   }, delay, false);
+}
+
+void Utils::shakeAndVibrate(float strength) {
+  if (GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0) == 1) return;
+  if (Camera* cam = Camera::main()) {
+    ScreenShake* s = makesureAddComponent<ScreenShake>(cam->gameObject());
+    if (!s->cam) s->cam = Ref<Camera>(cam);
+    s->shakeCamera(strength);
+  }
+  HostCall::vibrate(std::clamp(static_cast<int>(std::lround(30.0f * strength)), 10, 200));
 }
 
 void Utils::playAudioInPosition(const std::string& name, const glm::vec3& position) {
