@@ -80,7 +80,7 @@ void BalloonRaceMain::start() {
   initLevel();
   _ignoreInitLevelCount = 1;
   updateUI();
-  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  LevelFlow::showFirstHintInPlay(gameObject()->findChild("normal"), _level);
 }
 
 void BalloonRaceMain::onDestroy() { Time::setTimeScale(1); }

@@ -100,9 +100,8 @@ void BalloonGun::start() {
   }
   showSetButtons(false, false);
   updateSetButtons();
-  // A new player's start screen shows the hold gesture; gone at the first
-  // touch (Play included), before the play's own "hold_tip" comes up.
-  LevelFlow::showFirstHint(gameObject()->findChild("main"), _levelIndex);
+  // Holding does nothing on the start screen, so its first hint stays off:
+  // the play's own "hold_tip" shows the gesture once play has begun.
 }
 
 void BalloonGun::armFailure() {
