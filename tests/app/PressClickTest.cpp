@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BackKeyScene.h"
-
 #include <string>
 #include <vector>
 
+#include "BackKeyScene.h"
 #include "core/GlobalData.h"
 #include "core/Utils.h"
 #include "platform/audio/Audio.h"
@@ -32,11 +31,10 @@ TEST_F(PressClickTest, EveryKindOfButtonClicksOncePerPress) {
   ASSERT_TRUE(Engine::instance().loadScene("menu"));
   frames(5);
   const std::vector<std::string> menuTaps = {
-      "Canvas/set_buttons/btn_set",           "Canvas/set_buttons/btn_shake",
-      "Canvas/set_buttons/btn_shake",         "Canvas/bottom/btn_records",
-      "Canvas/records/tabs/tab_2",            "Canvas/records/btn_cancel",
-      "Canvas/bottom/btn_name",               "Canvas/dialog/btn_cancel",
-      "Canvas/bottom/btn_name",               "Canvas/dialog/btn_ok",
+      "Canvas/set_buttons/btn_set", "Canvas/set_buttons/btn_shake", "Canvas/set_buttons/btn_shake",
+      "Canvas/bottom/btn_records",  "Canvas/records/tabs/tab_2",    "Canvas/records/btn_cancel",
+      "Canvas/bottom/btn_name",     "Canvas/dialog/btn_cancel",     "Canvas/bottom/btn_name",
+      "Canvas/dialog/btn_ok",
   };
   for (size_t i = 0; i < menuTaps.size(); ++i) {
     press(menuTaps[i]);
