@@ -21,7 +21,7 @@ bool BackKey::cancelTopmostPanel() {
     for (SceneObject* c : panel->children()) {
       if (c->name != "btn_cancel" || !c->activeSelf()) continue;
       if (Button* b = c->getComponent<Button>(); b && b->isInteractable()) {
-        b->click();
+        b->press();
         return true;
       }
     }

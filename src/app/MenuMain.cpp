@@ -20,9 +20,6 @@ REGISTER_COMPONENT(MenuMain) {
 }
 
 void MenuMain::start() {
-  // The settings panel's presses click like every other button here.
-  for (SetButtons* s : gameObject()->getComponentsInChildren<SetButtons>())
-    s->setCallback([](const std::string&) { Utils::playAudio("audio/click"); });
   readStore();
   updateUI();
 }

@@ -147,7 +147,7 @@ void BalloonRaceMain::start() {
   initLevel();
   _ignoreInitLevelCount = 1;
   updateUI();
-  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  LevelFlow::showFirstHintInPlay(gameObject()->findChild("normal"), _level);
 }
 
 void BalloonRaceMain::onDestroy() { Time::setTimeScale(1); }
@@ -453,6 +453,7 @@ void BalloonRaceMain::showStars(int32_t earned) {
 
 void BalloonRaceMain::lose() {
   Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
+  Utils::shakeAndVibrate(2.0f);
   // Say what happened: a fall into a gap (with balloons still in hand or
   // not), being stuck, or a crash once the balloons ran out.
   ++_racesLost;

@@ -101,9 +101,8 @@ void BalloonGun::start() {
   }
   showSetButtons(false, false);
   updateSetButtons();
-  // A new player's start screen shows the hold gesture; gone at the first
-  // touch (Play included), before the play's own "hold_tip" comes up.
-  LevelFlow::showFirstHint(gameObject()->findChild("main"), _levelIndex);
+  // Holding does nothing on the start screen, so its first hint stays off:
+  // the play's own "hold_tip" shows the gesture once play has begun.
 }
 
 void BalloonGun::armFailure() {
@@ -191,6 +190,7 @@ void BalloonGun::handleMode() {
       break;
     case MODE_STAGE_START:
       initStage();
+      if (SceneObject* s = currentStage(); s && s->name.rfind("stage_boss_", 0) == 0) Utils::shakeAndVibrate(2.0f);
       _mode = MODE_PLAYING;
       break;
     case MODE_PLAYING:

@@ -67,6 +67,11 @@ class LevelFlow : public LevelFlowModes {
   static constexpr const char* FIRST_HINT = "first_hint";
   static constexpr const char* SCREEN_HINT = "hint";
   static void showFirstHint(SceneObject* panel, int32_t level);
+  // The same hint for a gesture that does nothing on the first screen (the
+  // hold games): kept off it, the hint comes up once the panel has gone (play
+  // has begun), moved under the panel's parent, for a player at level 0; it
+  // goes at the first touch and does not come back.
+  static void showFirstHintInPlay(SceneObject* panel, int32_t level);
   // Each frame while the panel can show: the card back once the hint is gone.
   static void followFirstHint(SceneObject* panel);
 };

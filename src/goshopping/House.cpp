@@ -54,7 +54,10 @@ void House::init() {
       Log::info("name:" + e->gameObject()->name);
       e->explodeChildren();
     }
-  if (FractureGroup* f = main->getComponent<FractureGroup>()) f->init();
+  if (FractureGroup* f = main->getComponent<FractureGroup>()) {
+    f->init();
+    f->onCaveIn.add([] { Utils::shakeAndVibrate(1.5f); });
+  }
   std::vector<SceneObject*> parts(main->children().begin(), main->children().end());
   for (SceneObject* c : parts) {
     c->tag = "walkman";

@@ -59,6 +59,7 @@ void AstronautMan::setExtinguisherOpen(bool open) {
 
 void AstronautMan::update() {
   if (life != _lastLife) {
+    if (life < _lastLife && _restoreTime <= 0) Utils::shakeAndVibrate(1.0f);  // a fire's new hit, once
     _lastLife = life;
     _restoreTime = HURT_TIME;
   }

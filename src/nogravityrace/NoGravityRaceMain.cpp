@@ -73,7 +73,7 @@ void NoGravityRaceMain::start() {
   followCourse(true);
   if (XProgress* p = progress.get()) p->setProgress(1, false);
   showRedFrame(false);
-  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  LevelFlow::showFirstHintInPlay(gameObject()->findChild("normal"), _level);
   if (SetButtons* s = setButtons.get()) {
     Ref<NoGravityRaceMain> self(this);
     s->setCallback([self](const std::string& name) {

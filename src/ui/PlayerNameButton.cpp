@@ -55,7 +55,6 @@ std::string PlayerNameButton::cleanName(const std::string& text, int maxChars) {
 }
 
 void PlayerNameButton::openDialog() {
-  Utils::playAudio("audio/click");
   Ref<PlayerNameButton> self(this);
   SceneObject* d = CustomDialog::showInputDialog(
       GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, ""), "Your name", "Up to 16 letters", "OK", "Cancel",

@@ -61,7 +61,6 @@ void TemplateFlowButtons::lateUpdate() {
 
 void TemplateFlowButtons::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
-  Utils::playAudio("audio/click");
   XXXMain* m = main.get();
   if (!m || m->_mode != XXXMain::MODE_PLAYING) return;
   if (btn->name == "btn_win")
@@ -105,7 +104,6 @@ void TemplateFlowButtons::lose() {
 }
 
 void TemplateFlowButtons::onSettingsButton(const std::string& name) {
-  Utils::playAudio("audio/click");
   XXXMain* m = main.get();
   SetButtons* s = setButtons.get();
   if (!m || !s) return;

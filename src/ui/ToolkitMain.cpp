@@ -63,7 +63,6 @@ void ToolkitMain::awake() {
 
 void ToolkitMain::start() {
   if (TabController* t = tabs.get()) {
-    t->setCallback([](TabController*, int) { Utils::playAudio("audio/click"); });
     if (Button* first = t->getButton(0)) first->click();
   }
   buildCurves();
@@ -171,7 +170,6 @@ void ToolkitMain::update() {
 
 void ToolkitMain::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
-  Utils::playAudio("audio/click");
   const std::string& n = btn->name;
   Ref<ToolkitMain> self(this);
   if (n == "btn_back") {

@@ -12,6 +12,7 @@
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
+#include "platform/kits/HostCall.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/ParticleSystem.h"
@@ -192,6 +193,26 @@ TEST_F(AstronautManTest, ALifeChangeHurtsForOneSecondOfGameTimeAndASecondChangeR
   EXPECT_TRUE(man->isHurting());
   frames(6, 0.1f);  // 1.1 s after it
   EXPECT_FALSE(man->isHurting());
+}
+
+// A burn is felt when it starts, not on each step it goes on; a new burn
+// after the hurt has passed is felt again; a refill is not a hit.
+TEST_F(AstronautManTest, AFiresHitBuzzesOnceWhenItStarts) {
+  build();
+  const int before = HostCall::vibrationRequests();
+  for (int i = 0; i < 10; ++i) {
+    man->life -= 1;
+    frames(1, kStep);
+  }
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 1);
+  frames(60, kStep);  // the hurt is over
+  man->life -= 1;
+  frames(1, kStep);
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 2);
+  frames(60, kStep);
+  man->life = 100;
+  frames(1, kStep);
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 2);
 }
 
 TEST_F(AstronautManTest, SwitchedOffItIgnoresThePointer) {

@@ -74,6 +74,7 @@ void Audio::useRecording() {
 
 const std::vector<AudioLogEntry>& Audio::log() { return g.log; }
 void Audio::clearLog() { g.log.clear(); }
+int Audio::startedCount() { return g.nextVoice; }
 
 float Audio::rolloff(float distance, float maxDistance) {
   if (maxDistance <= 0) return 0;

@@ -37,6 +37,9 @@ class Audio {
 
   static const std::vector<AudioLogEntry>& log();
   static void clearLog();
+  // How many sounds have started so far; grows by one per start (the log is
+  // trimmed, this is not).
+  static int startedCount();
 
   // Linear roll-off with the distance from the listener: 1 at the listener,
   // falling to 0 at `maxDistance` and silent beyond.

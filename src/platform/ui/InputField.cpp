@@ -70,7 +70,9 @@ void InputField::pressKey(Key k) {
   InputField* f = focused();
   if (!f) return;
   if (k == Key::Enter) {
+    Ref<InputField> self(f);
     f->deactivate();
+    if (InputField* g = self.get()) g->onSubmit.invoke(g->text);
     return;
   }
   auto cps = Font::decodeUtf8(f->text);
