@@ -391,6 +391,7 @@ void GoShoppingMain::handlePlaying() {
   if (p >= COMPLETE_RATIO && !_isLevelCompeleted) {
     _isLevelCompeleted = true;
     showStamp("Level Completed!");
+    LevelFlow::playWin();
     updateUI();
     // The street after this one is what the store offers next; a replay of a
     // street already completed raises nothing.
