@@ -60,6 +60,11 @@ void SdlFrontEnd::quitVideo() {
 bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#ifdef __EMSCRIPTEN__
+  // Keys count only while the canvas has the focus: what is typed into the
+  // page's text box (the name field) must not arrive twice.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
   if (!s_videoUp) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       err = std::string("SDL video does not start: ") + SDL_GetError();
