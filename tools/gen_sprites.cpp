@@ -693,6 +693,48 @@ Image confetti() {
     return im;
 }
 
+// ---- app icon ------------------------------------------------------------------
+
+// Four glossy balloons, one per game, on a sky tile. Drawn on a 512 canvas and
+// rendered straight at each size (not downscaled) so the small ones stay crisp;
+// the thin strings only appear where they would be wider than about a pixel.
+Image appIcon(int size) {
+    Image im(size, size);
+    const float k = float(size) / 512.0f;
+    auto at = [k](Sdf s) -> Sdf { return [s, k](V2 p) { return s(p * (1.0f / k)) * k; }; };
+    const float ol = std::max(14.0f, 1.0f / k);  // the outline never thinner than a pixel
+
+    const Sdf tile = box({256, 256}, {244, 244}, 92);
+    im.fill(at(grow(tile, 4)), hex(0x2C5FB8));
+    im.fill(at(tile), [k](V2 p) { return lerp(hex(0x8FE3FF), hex(0x3A86FF), clamp01(p.y / k / 512.0f)); });
+
+    struct Balloon {
+        V2 c;
+        uint32_t colour;
+    };
+    // back row first, so the front pair overlaps it
+    const Balloon balloons[] = {
+        {{164, 148}, 0x2EC4B6}, {{348, 148}, 0x9B5DE5}, {{184, 290}, 0xFFE066}, {{328, 290}, 0xFF4D4D}};
+    const float rx = 84, ry = 96;
+    if (size >= 48) {
+        const V2 tie{256, 468};
+        std::vector<Sdf> strings;
+        for (const Balloon& b : balloons) strings.push_back(capsule({b.c.x, b.c.y + ry}, tie, 5));
+        im.fill(at(unite(strings)), hex(0xF8F9FA));
+    }
+    for (const Balloon& b : balloons) {
+        const Sdf body = ellipse(b.c, rx, ry);
+        const Sdf knot = grow(polygon({{b.c.x, b.c.y + ry - 8}, {b.c.x + 16, b.c.y + ry + 20}, {b.c.x - 16, b.c.y + ry + 20}}), 3);
+        const Sdf shape = unite({body, knot});
+        im.fill(at(grow(shape, ol)), kNavy);
+        const Col base = hex(b.colour);
+        const Col dark = lerp(base, kNavy, 0.28f);
+        im.fill(at(shape), [=](V2 p) { return lerp(base, dark, clamp01((p.y / k - (b.c.y - ry * 0.2f)) / (ry * 1.4f))); });
+        im.fill(at(ellipse({b.c.x - 32, b.c.y - 40}, 18, 30)), hex(0xFFFFFF, 0.8f));
+    }
+    return im;
+}
+
 // ---- output --------------------------------------------------------------------
 
 struct Sprite {
@@ -739,8 +781,26 @@ bool writeSheet(const std::string& path, const std::vector<std::pair<std::string
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR [SHEET.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT_DIR [SHEET.png] | --icons OUT_DIR\n", argv[0]);
         return 2;
+    }
+    if (std::string(argv[1]) == "--icons") {
+        // The app icon at the sizes desktops and the web manifest ask for.
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: %s --icons OUT_DIR\n", argv[0]);
+            return 2;
+        }
+        int failed = 0;
+        const int sizes[] = {16, 32, 48, 64, 128, 192, 256, 512};
+        for (int n : sizes) {
+            const std::string path = std::string(argv[2]) + "/quartet-" + std::to_string(n) + ".png";
+            if (!writePng(path, appIcon(n))) {
+                std::fprintf(stderr, "gen_sprites: cannot write %s\n", path.c_str());
+                failed++;
+            }
+        }
+        std::printf("gen_sprites: wrote %d icons to %s\n", int(std::size(sizes)) - failed, argv[2]);
+        return failed ? 1 : 0;
     }
     const std::string dir = argv[1];
     const Sprite sprites[] = {
