@@ -34,19 +34,25 @@ rm -rf "$OUT/stage"
 mkdir -p "$STAGE/fonts"
 cp -r "$ROOT/assets/." "$STAGE/"
 rm -rf "$STAGE/icons"  # served beside the page, not packed
-for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf; do
-  [ -f "$f" ] || { echo "build-web: missing font $f; run tools/setup-web.sh" >&2; exit 1; }
-  cp "$f" "$STAGE/fonts/"
-done
-# The CJK face is most of the download: keep only the characters the game's
-# texts use and the 3,500 commonest simplified ones (names a player types);
-# anything else shows the face's fallback box. Kept under the file name the
-# game opens (a TrueType file; FreeType reads it by content).
+# Fonts are most of the download: each face keeps the characters the game's
+# texts use, and what a player may type in a name: the Latin, Greek and
+# Cyrillic letters (DejaVu) and the 3,500 commonest simplified Chinese
+# characters (the CJK face); anything else shows the fallback box. Each is
+# kept under the file name the game opens (FreeType reads a face by content).
 CJK=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
-[ -f "$CJK" ] || { echo "build-web: missing font $CJK; run tools/setup-web.sh" >&2; exit 1; }
+for f in /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$CJK"; do
+  [ -f "$f" ] || { echo "build-web: missing font $f; run tools/setup-web.sh" >&2; exit 1; }
+done
 /usr/bin/python3 "$ROOT/tools/web/font_chars.py" "$ROOT" 3500 > "$OUT/stage/chars.txt"
-/usr/bin/python3 -m fontTools.subset "$CJK" --font-number=0 --text-file="$OUT/stage/chars.txt" \
-  --output-file="$STAGE/fonts/wqy-microhei.ttc" --notdef-outline --no-hinting --layout-features='' 2>/dev/null
+subset() {
+  /usr/bin/python3 -m fontTools.subset "$@" --text-file="$OUT/stage/chars.txt" --notdef-outline \
+    --layout-features='*' 2>&1 | { grep -v "FFTM NOT subset" || true; }
+}
+for f in DejaVuSans DejaVuSans-Bold; do
+  subset "/usr/share/fonts/truetype/dejavu/$f.ttf" --output-file="$STAGE/fonts/$f.ttf" \
+    --unicodes='U+0020-024F,U+0370-03FF,U+0400-052F,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+2100-21FF,U+2190-21FF'
+done
+subset "$CJK" --font-number=0 --output-file="$STAGE/fonts/wqy-microhei.ttc" --no-hinting --layout-features=''
 
 emcmake cmake -S "$ROOT/web" -B "$OUT/obj" -DCMAKE_BUILD_TYPE=Release \
   -DQUARTET_DEPS="$DEPS" -DQUARTET_ASSETS="$STAGE" >/dev/null

@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "app/Backgrounding.h"
 #include "app/CommandLine.h"
+#include "core/GlobalData.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
@@ -81,10 +82,10 @@ EMSCRIPTEN_KEEPALIVE void quartet_report() {
 }
 
 // The screen rectangle (pixels, origin bottom left) of the named object; false
-// when there is none.
+// when there is none or it is not shown.
 EMSCRIPTEN_KEEPALIVE int quartet_rect(const char* name, float* out) {
   SceneObject* o = SceneObject::find(name);
-  if (!o) return 0;
+  if (!o || !o->activeInHierarchy()) return 0;
   Rect rc = RectLayout::screenRect(o);
   out[0] = rc.x;
   out[1] = rc.y;
@@ -127,5 +128,18 @@ EMSCRIPTEN_KEEPALIVE void quartet_text(const char* utf8) {
   }
 }
 EMSCRIPTEN_KEEPALIVE void quartet_text_enter() { InputField::pressKey(InputField::Key::Enter); }
+
+// The pointer as this frame sees it: held (0/1), x, y (screen pixels, origin bottom left).
+EMSCRIPTEN_KEEPALIVE void quartet_pointer(float* out) {
+  const glm::vec3 p = Input::mousePosition();
+  out[0] = Input::getMouseButton(0) ? 1.0f : 0.0f;
+  out[1] = p.x;
+  out[2] = p.y;
+}
+
+// Credits coins as a game does (for the page's store tests).
+EMSCRIPTEN_KEEPALIVE void quartet_credit(int coins) { GlobalData::addValue(GlobalData::KEY_COINS, coins); }
+// The coin balance the counters show.
+EMSCRIPTEN_KEEPALIVE int quartet_coins() { return GlobalData::intByKey(GlobalData::KEY_COINS, 0); }
 }
 #endif
