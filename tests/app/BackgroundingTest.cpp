@@ -48,6 +48,10 @@ TEST_F(BackgroundingTest, HiddenInPlayPausesAndShownStaysPaused) {
     EXPECT_EQ(Time::time(), t0) << "still paused after coming back";
     EXPECT_TRUE(shown("Canvas/set_buttons/btn_sound")) << "the pause panel shows";
     EXPECT_EQ(Engine::instance().sceneName(), scene);
+    // The player resumes with the gear.
+    tapNamed("Canvas/set_buttons/btn_set");
+    seconds(1);
+    EXPECT_GT(Time::time(), t0) << "the gear resumes play";
   }
 }
 

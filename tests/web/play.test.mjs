@@ -304,8 +304,10 @@ test('a second finger neither ends nor moves the first finger\'s hold', async ()
 });
 
 test('a hidden tab pauses the game behind its pause panel, and it stays paused when shown', async () => {
-  const page = await phonePage();
-  await page.goto(base + '?autoplay=1', { waitUntil: 'load', timeout: LOAD_MS });
+  // The player's own hands: a demo player's held press would keep other touches out.
+  const context = await browser.createBrowserContext();
+  const page = await phonePage(context);
+  await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
   await waitForMenu(page);
   await tapNamed(page, 'btn_balloongun');
   await waitScene(page, 'balloongun');
@@ -333,7 +335,7 @@ test('a hidden tab pauses the game behind its pause panel, and it stays paused w
   await tapNamed(page, 'Canvas/set_buttons/btn_set');
   await waitFrames(page, 30);
   assert.ok((await report(page)).game_time > t0, 'the gear did not resume the game');
-  await page.close();
+  await context.close();
 });
 
 test('the name field types through the page\'s own text box, which takes the focus', async () => {
@@ -358,6 +360,7 @@ test('the name field types through the page\'s own text box, which takes the foc
 
 test('closing the page at random moments after coins are credited loses none that were shown', async () => {
   const context = await browser.createBrowserContext();
+  const anchor = await context.newPage();  // the context lives while its pages come and go
   // Each page checks what the one before it showed, then credits and is closed.
   let expected = 0;
   for (let trial = 0; trial <= CLOSE_TRIALS; trial++) {
@@ -375,6 +378,7 @@ test('closing the page at random moments after coins are credited loses none tha
     await page.close();
   }
   console.log(`web: ${CLOSE_TRIALS} random closes just after a credit, no coin lost (${expected} in the end)`);
+  await anchor.close();
   await context.close();
 });
 
