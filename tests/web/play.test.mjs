@@ -60,7 +60,8 @@ before(async () => {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium will not start as root without it
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, defaultViewport: PHONE });
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, defaultViewport: PHONE,
+    protocolTimeout: PLAY_MS });  // a wait for many slow software frames is one long call
 });
 
 after(async () => {
