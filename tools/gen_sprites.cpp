@@ -405,6 +405,16 @@ Image resume() {
     return im;
 }
 
+// A house: the settings panel's way back to the menu.
+Image home() {
+    Image im(256, 256);
+    Sdf roof = grow(polygon({{128, 42}, {214, 124}, {42, 124}}), 12);
+    Sdf body = box({128, 168}, {64, 58}, 10);
+    Sdf door = box({128, 196}, {20, 34}, 6);
+    im.fill(unite({roof, cutout(body, door)}), kWhite);
+    return im;
+}
+
 Image closeIcon() {
     Image im(256, 256);
     im.fill(unite({capsule({70, 70}, {186, 186}, 18), capsule({70, 186}, {186, 70}, 18)}), kWhite);
@@ -824,6 +834,7 @@ int main(int argc, char** argv) {
         {"vibrate_off", vibrateOff},
         {"restart", restart},
         {"pause", pause},
+        {"home", home},
         {"close", closeIcon},
         {"ring", ring},
         {"button", button},

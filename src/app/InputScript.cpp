@@ -215,6 +215,7 @@ void InputRecorder::frame(int frame, float dt) {
     m_lastDt = dt;
   }
   for (auto& e : Input::appliedThisFrame()) {
+    if (e.kind == Input::Kind::Home) continue;  // follows from a recorded tap on the home button
     const char* k = e.kind == Input::Kind::Down ? "down"
                     : e.kind == Input::Kind::Move ? "move"
                     : e.kind == Input::Kind::Up   ? "up"

@@ -32,6 +32,7 @@ struct State {
   std::map<int, Voice> voices;
   std::array<int, AudioMixer::kVoices> slotOwner{};
   int nextVoice = 0;
+  bool silenced = false;
   AudioMixer mixer;
 } g;
 
@@ -50,6 +51,12 @@ void choose() {
 }  // namespace
 
 Audio::Backend Audio::backend() { return g.backend; }
+
+void Audio::setSilenced(bool silenced) {
+  g.silenced = silenced;
+  g.mixer.setPaused(silenced);
+}
+bool Audio::silenced() { return g.silenced; }
 
 bool Audio::useMixer() {
   g.chosen = true;

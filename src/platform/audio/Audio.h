@@ -41,6 +41,11 @@ class Audio {
   // trimmed, this is not).
   static int startedCount();
 
+  // Holds the device silent (a hidden page) without stopping any voice; a
+  // looping sound goes on where it was once unheld.
+  static void setSilenced(bool silenced);
+  static bool silenced();
+
   // Linear roll-off with the distance from the listener: 1 at the listener,
   // falling to 0 at `maxDistance` and silent beyond.
   static constexpr float kMaxDistance = 100.0f;
