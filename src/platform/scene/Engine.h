@@ -20,8 +20,8 @@ class Engine {
   // One frame of `realDt` seconds of real time, in the documented order.
   void frame(float realDt);
 
-  // Replaces the scene now: the old objects are destroyed, then
-  // assets/scenes/<name>.json is loaded. False (and a log line) on failure;
+  // Replaces the scene now: the old objects are destroyed, the time scale
+  // goes back to 1, then assets/scenes/<name>.json is loaded. False (and a log line) on failure;
   // the scene is then empty.
   bool loadScene(const std::string& name);
   // Loads a scene at the end of the current frame (safe from game code).
