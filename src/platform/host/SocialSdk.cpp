@@ -1,4 +1,4 @@
-#include "platform/kits/SocialSdk.h"
+#include "platform/host/SocialSdk.h"
 
 #include "platform/base/Log.h"
 #include "platform/scene/Engine.h"
