@@ -12,6 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -160,3 +161,14 @@ void Audio::reset() {
   g.slotOwner.fill(0);
   g.log.clear();
 }
+
+namespace {
+// Every process starts recording, with no voices and an empty log.
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] {
+    Audio::useRecording();
+    Audio::reset();
+  });
+  return true;
+}();
+}  // namespace

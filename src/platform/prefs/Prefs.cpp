@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -831,3 +832,14 @@ bool Prefs::update(const std::string& key, const Change& change) {
     return !next || set(key, *next);
   });
 }
+
+namespace {
+// Closed: the store is an empty one in memory again.
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] {
+    Prefs::close();
+    Prefs::setBusyTimeoutMs(2000);
+  });
+  return true;
+}();
+}  // namespace

@@ -384,3 +384,10 @@ bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& heigh
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return true;
 }
+
+namespace {
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] { RenderSystem::instance().resetOptions(); });
+  return true;
+}();
+}  // namespace

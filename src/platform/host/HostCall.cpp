@@ -1,4 +1,4 @@
-#include "platform/kits/HostCall.h"
+#include "platform/host/HostCall.h"
 
 #include "platform/base/Log.h"
 
