@@ -11,7 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
-#include "platform/kits/HostCall.h"
+#include "platform/host/HostCall.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/ObjectTemplate.h"

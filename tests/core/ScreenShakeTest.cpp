@@ -6,7 +6,7 @@
 #include "core/GlobalData.h"
 #include "core/ScreenShake.h"
 #include "core/Utils.h"
-#include "platform/kits/HostCall.h"
+#include "platform/host/HostCall.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
