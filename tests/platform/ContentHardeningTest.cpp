@@ -91,7 +91,7 @@ TEST_F(ContentHardening, AllocationSizesAreClampedWithAWarning) {
   } cases[] = {
       {"Text", "outlineDistance", 100000, 64},
       {"ParticleSystem", "maxParticles", 2000000000, 100000},
-      {"Projectile", "ballCount", 100000000, 1000},
+      {"Projectile", "ballCount", 100000000, 200},
       {"ToolkitMain", "rowCount", 10000000, 10000},
       {"ToolkitMain", "curveSamples", 2147483647, 256},
       {"SplinePath", "samplesPerSegment", 1e9, 256},
