@@ -80,7 +80,7 @@ const SceneCase kScenes[] = {
      },
      nullptr, ""},
     {"goshopping", nullptr, [] { return allOf<House>("house"); },
-     "pending the truck's framing fix for tall phones (the first house is cut at 9:21)", "9x21"},
+     nullptr, ""},
     {"nogravityrace", "Canvas/normal/btn_play",
      [] {
        auto out = allOf<AstronautMan>("the astronaut");
@@ -96,8 +96,7 @@ const SceneCase kScenes[] = {
            out.push_back({"the player's runner", p->gameObject()});
        return out;
      },
-     "pending the race's framing fix (its title runs into the margin on phones)",
-     "9x16,9x19_5,9x21"},
+     nullptr, ""},
 };
 
 struct Case {
