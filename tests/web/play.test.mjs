@@ -73,7 +73,16 @@ after(async () => {
 // A phone-shaped page (in `context`, the browser's own profile by default)
 // whose console lines and reports are collected.
 async function phonePage(context = browser) {
-  const page = await context.newPage();
+  // Chromium now and then refuses a new tab just after another context closed; a moment later it opens.
+  let page;
+  for (let attempt = 1; !page; attempt++) {
+    try {
+      page = await context.newPage();
+    } catch (e) {
+      if (attempt >= 5 || !/Session with given id not found/.test(String(e))) throw e;
+      await sleep(1000);
+    }
+  }
   await page.emulate({ viewport: PHONE, userAgent: PHONE_UA });
   const seen = { lines: [], reports: [], errors: [] };
   page.on('console', (m) => {
