@@ -73,7 +73,16 @@ after(async () => {
 // A phone-shaped page (in `context`, the browser's own profile by default)
 // whose console lines and reports are collected.
 async function phonePage(context = browser) {
-  const page = await context.newPage();
+  // Chromium now and then refuses a new tab just after another context closed; a moment later it opens.
+  let page;
+  for (let attempt = 1; !page; attempt++) {
+    try {
+      page = await context.newPage();
+    } catch (e) {
+      if (attempt >= 5 || !/Session with given id not found/.test(String(e))) throw e;
+      await sleep(1000);
+    }
+  }
   await page.emulate({ viewport: PHONE, userAgent: PHONE_UA });
   const seen = { lines: [], reports: [], errors: [] };
   page.on('console', (m) => {
@@ -360,16 +369,14 @@ test('the name field types through the page\'s own text box, which takes the foc
 });
 
 test('closing the page at random moments after coins are credited loses none that were shown', async () => {
-  const context = await browser.createBrowserContext();
-  const anchor = await context.newPage();  // the context lives while its pages come and go
   // Each page checks what the one before it showed, then credits and is closed.
-  let expected = 0;
+  let expected = null;
   for (let trial = 0; trial <= CLOSE_TRIALS; trial++) {
-    const page = await phonePage(context);
+    const page = await phonePage();
     await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
     await waitForMenu(page);
     const coins = (await report(page)).prefs.coins || 0;
-    assert.equal(coins, expected, `after close ${trial}: ${coins} coins, ${expected} were shown`);
+    if (expected !== null) assert.equal(coins, expected, `after close ${trial}: ${coins} coins, ${expected} were shown`);
     if (trial === CLOSE_TRIALS) { await page.close(); break; }
     // Credited; the close lands anywhere from at once to a few frames later.
     const credit = 1 + (trial % 3);
@@ -379,8 +386,6 @@ test('closing the page at random moments after coins are credited loses none tha
     await page.close();
   }
   console.log(`web: ${CLOSE_TRIALS} random closes just after a credit, no coin lost (${expected} in the end)`);
-  await anchor.close();
-  await context.close();
 });
 
 test('without WebGL 2 the page says what is missing', async () => {
