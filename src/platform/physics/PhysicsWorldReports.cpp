@@ -317,35 +317,16 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
           if (!self || !other || !target) break;
           Component* c = cr.get();
           if (!c || !c->isActiveAndEnabled() || !c->mayHandle(callback)) continue;
+          const auto which = static_cast<Component::Callback>(callback);
           if (r.trigger) {
-            switch (r.type) {
-              case Report::Enter:
-                c->onTriggerEnter(other.get());
-                break;
-              case Report::Stay:
-                c->onTriggerStay(other.get());
-                break;
-              case Report::Exit:
-                c->onTriggerExit(other.get());
-                break;
-            }
+            c->reportTrigger(which, other.get());
             continue;
           }
           col.collider = other.get();
           col.rigidbody = otherBody.get();
           col.gameObject = other->gameObject();
           col.thisCollider = self.get();
-          switch (r.type) {
-            case Report::Enter:
-              c->onCollisionEnter(col);
-              break;
-            case Report::Stay:
-              c->onCollisionStay(col);
-              break;
-            case Report::Exit:
-              c->onCollisionExit(col);
-              break;
-          }
+          c->reportCollision(which, col);
         }
       }
     }
