@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "platform/base/Assert.h"
+
 namespace {
 int32_t g_nextId = 1;
 std::unordered_map<int32_t, Object*>& registry() {
@@ -12,7 +14,8 @@ std::unordered_map<int32_t, Object*>& registry() {
 
 Object::Object() : m_id(g_nextId++), m_handle(std::make_shared<ObjectHandle>()) {
   m_handle->ptr = this;
-  registry()[m_id] = this;
+  const bool fresh = registry().insert_or_assign(m_id, this).second;
+  Q_ASSERT(fresh);  // instance ids are never reused in a process
 }
 
 Object::~Object() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/Assert.h"
+
 namespace {
 struct State {
   float dt = 0, unscaledDt = 0;
@@ -37,5 +39,8 @@ void Time::beginFrame(float realDt) {
   ++g.frame;
 }
 
-void Time::setInFixedStep(bool on) { g.inFixed = on; }
+void Time::setInFixedStep(bool on) {
+  Q_ASSERT(on != g.inFixed);  // fixed steps neither nest nor end twice
+  g.inFixed = on;
+}
 void Time::advanceFixed() { g.fixedTime += kFixedDeltaTime; }

@@ -147,6 +147,8 @@ class PhysicsWorld : public EngineSystem {
     PhysicsActor* actB = nullptr;
   };
   struct Report;
+  // The Exit report of a pair that has ended (velocities left at zero).
+  static Report exitReport(const PairState& st);
 
   void resetBullet();
   PhysicsActor* newActor(int kind);

@@ -220,13 +220,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       continue;
     }
     ended = true;
-    Report r;
-    r.type = Report::Exit;
-    r.trigger = st.trigger;
-    r.a = st.a;
-    r.b = st.b;
-    r.bodyA = st.bodyA;
-    r.bodyB = st.bodyB;
+    Report r = exitReport(st);
     if (Collider* ca = st.a.get()) r.velA = velocityOf(ca, false);
     if (Collider* cb = st.b.get()) r.velB = velocityOf(cb, false);
     out.push_back(std::move(r));
@@ -235,6 +229,17 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     std::erase_if(m_pairs, [step](const auto& kv) { return kv.second.step != step; });
     setPairs(std::move(m_pairs));
   }
+}
+
+PhysicsWorld::Report PhysicsWorld::exitReport(const PairState& st) {
+  Report r;
+  r.type = Report::Exit;
+  r.trigger = st.trigger;
+  r.a = st.a;
+  r.b = st.b;
+  r.bodyA = st.bodyA;
+  r.bodyB = st.bodyB;
+  return r;
 }
 
 void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
@@ -257,14 +262,7 @@ void PhysicsWorld::endVanishedPairs(std::vector<Report>& out) {
       kept.push_back(std::move(m_pairs[i]));
       continue;
     }
-    Report r;
-    r.type = Report::Exit;
-    r.trigger = st.trigger;
-    r.a = st.a;
-    r.b = st.b;
-    r.bodyA = st.bodyA;
-    r.bodyB = st.bodyB;
-    out.push_back(std::move(r));
+    out.push_back(exitReport(st));
   }
   setPairs(std::move(kept));
 }
@@ -317,35 +315,16 @@ void PhysicsWorld::deliver(std::vector<Report>& reports) {
           if (!self || !other || !target) break;
           Component* c = cr.get();
           if (!c || !c->isActiveAndEnabled() || !c->mayHandle(callback)) continue;
+          const auto which = static_cast<Component::Callback>(callback);
           if (r.trigger) {
-            switch (r.type) {
-              case Report::Enter:
-                c->onTriggerEnter(other.get());
-                break;
-              case Report::Stay:
-                c->onTriggerStay(other.get());
-                break;
-              case Report::Exit:
-                c->onTriggerExit(other.get());
-                break;
-            }
+            c->reportTrigger(which, other.get());
             continue;
           }
           col.collider = other.get();
           col.rigidbody = otherBody.get();
           col.gameObject = other->gameObject();
           col.thisCollider = self.get();
-          switch (r.type) {
-            case Report::Enter:
-              c->onCollisionEnter(col);
-              break;
-            case Report::Stay:
-              c->onCollisionStay(col);
-              break;
-            case Report::Exit:
-              c->onCollisionExit(col);
-              break;
-          }
+          c->reportCollision(which, col);
         }
       }
     }

@@ -48,16 +48,6 @@ class Component : public Object {
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
-  // The defaults note that they ran, so physics learns which callbacks a
-  // component does without and stops preparing (or sending) what only they
-  // would get. An override must not call them.
-  virtual void onCollisionEnter(const Collision&) { m_noHandler |= kCollisionEnter; }
-  virtual void onCollisionStay(const Collision&) { m_noHandler |= kCollisionStay; }
-  virtual void onCollisionExit(const Collision&) { m_noHandler |= kCollisionExit; }
-  virtual void onTriggerEnter(Collider*) { m_noHandler |= kTriggerEnter; }
-  virtual void onTriggerStay(Collider*) { m_noHandler |= kTriggerStay; }
-  virtual void onTriggerExit(Collider*) { m_noHandler |= kTriggerExit; }
-
   enum Callback : uint8_t {
     kCollisionEnter = 1,
     kCollisionStay = 2,
@@ -68,6 +58,17 @@ class Component : public Object {
   };
   // False once the component is known to do nothing on any of `callbacks`.
   bool mayHandle(uint8_t callbacks) const { return (m_noHandler & callbacks) != callbacks; }
+  // Physics reports through these; they call the handlers below.
+  void reportCollision(Callback which, const Collision& c) {
+    if (which == kCollisionEnter) onCollisionEnter(c);
+    else if (which == kCollisionStay) onCollisionStay(c);
+    else onCollisionExit(c);
+  }
+  void reportTrigger(Callback which, Collider* other) {
+    if (which == kTriggerEnter) onTriggerEnter(other);
+    else if (which == kTriggerStay) onTriggerStay(other);
+    else onTriggerExit(other);
+  }
   virtual void onParticleCollision(SceneObject*) {}
 
   // Starts a routine hosted by this component; empty when the host is not
@@ -83,6 +84,18 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Engine;
+
+  // Contact and trigger handlers: override them (publicly, so tests can call
+  // them). The defaults note that they ran, so physics learns which callbacks
+  // a component does without and stops preparing (or sending) what only they
+  // would get; being private, no override can run them and so lose its own
+  // reports.
+  virtual void onCollisionEnter(const Collision&) { m_noHandler |= kCollisionEnter; }
+  virtual void onCollisionStay(const Collision&) { m_noHandler |= kCollisionStay; }
+  virtual void onCollisionExit(const Collision&) { m_noHandler |= kCollisionExit; }
+  virtual void onTriggerEnter(Collider*) { m_noHandler |= kTriggerEnter; }
+  virtual void onTriggerStay(Collider*) { m_noHandler |= kTriggerStay; }
+  virtual void onTriggerExit(Collider*) { m_noHandler |= kTriggerExit; }
 
   SceneObject* m_object = nullptr;
   bool m_enabled = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Assert.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -20,6 +21,10 @@ Engine& Engine::instance() {
 Engine::~Engine() { m_roots.clear(); }
 
 void Engine::frame(float realDt) {
+  // A frame run from inside a frame (a component calling it) would step the
+  // slot lists it is iterating.
+  Q_ASSERT(!m_inFrame);
+  m_inFrame = true;
   Time::beginFrame(realDt);
   Input::beginFrame();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->beginFrame();
@@ -58,6 +63,7 @@ void Engine::frame(float realDt) {
     loadScene(s);
   }
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->render();
+  m_inFrame = false;
 }
 
 void Engine::runStarts() {
@@ -83,6 +89,8 @@ void Engine::enlist(Component* c) {
 }
 
 void Engine::unlist(Component* c) {
+  // A listed component is always found at its own slot (compact keeps them).
+  Q_ASSERT(c->m_slot < static_cast<int>(m_slots.size()) && (c->m_slot < 0 || m_slots[c->m_slot] == c));
   if (c->m_slot >= 0 && c->m_slot < static_cast<int>(m_slots.size()) && m_slots[c->m_slot] == c) {
     m_slots[c->m_slot] = nullptr;
     m_slotsHoles = true;

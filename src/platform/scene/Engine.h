@@ -88,4 +88,5 @@ class Engine {
   std::string m_sceneName;
   std::string m_pendingScene;
   bool m_quit = false;
+  bool m_inFrame = false;
 };

@@ -27,6 +27,7 @@ void Engine::resetProcessState() {
   m_sceneName.clear();
   m_pendingScene.clear();
   m_quit = false;
+  m_inFrame = false;
   Time::reset();
   Input::reset();
   Random::initState(0);

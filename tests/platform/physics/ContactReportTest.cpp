@@ -284,4 +284,35 @@ TEST_F(ContactReportTest, AHandlerAddedToAPairWithoutOneGetsItsContactPoints) {
   }
 }
 
+// An override that ran the default handler would mark its own callback as
+// unhandled and hear nothing more; the defaults are out of its reach.
+template <class T>
+concept ReachesTheDefaultHandlers = requires(T& t, const Collision& c, Collider* o) {
+  t.Component::onCollisionEnter(c);
+} || requires(T& t, const Collision& c) { t.Component::onCollisionStay(c); } ||
+    requires(T& t, const Collision& c) { t.Component::onCollisionExit(c); } ||
+    requires(T& t, Collider* o) { t.Component::onTriggerEnter(o); } ||
+    requires(T& t, Collider* o) { t.Component::onTriggerStay(o); } ||
+    requires(T& t, Collider* o) { t.Component::onTriggerExit(o); };
+
+// A handler that forwards to its parent class's, the way that is possible.
+struct CountingLog : PhysicsContactLog {
+  int forwarded = 0;
+  void onCollisionStay(const Collision& c) override {
+    ++forwarded;
+    PhysicsContactLog::onCollisionStay(c);
+  }
+};
+
+TEST_F(ContactReportTest, OverridesCannotSwitchTheirOwnReportsOff) {
+  static_assert(!ReachesTheDefaultHandlers<PhysicsContactLog>);
+  static_assert(requires(PhysicsContactLog& t, const Collision& c) { t.onCollisionStay(c); },
+                "its own overrides stay callable");
+  ground();
+  auto* log = dynamicBox("box", {0, 0.5f, 0})->addComponent<CountingLog>();
+  fixedSteps(20);
+  EXPECT_GE(log->forwarded, 15);
+  EXPECT_EQ(log->stays, log->forwarded);
+}
+
 }  // namespace
