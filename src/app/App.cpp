@@ -17,6 +17,7 @@
 #include "app/InputScript.h"
 #include "core/GlobalData.h"
 #include "app/ReadLevelCommand.h"
+#include "app/SceneFallback.h"
 #include "core/DemoMode.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
@@ -150,6 +151,8 @@ int App::run(const CommandLine& cl) {
     Prefs::close();
     return 1;
   }
+  SceneFallback fallback;  // a game the menu opens that does not load: back to the menu
+  engine.addSystem(&fallback);
 
   int maxFrames = cl.frames ? *cl.frames : headless ? std::max(kDefaultHeadlessFrames, script.lastFrame() + 1) : 0;
   int shotFrame = cl.screenshotFrame ? *cl.screenshotFrame : (cl.frames ? *cl.frames : 1);
@@ -213,6 +216,7 @@ int App::run(const CommandLine& cl) {
     std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   }
   engine.clear();
+  engine.removeSystem(&fallback);
   engine.removeSystem(&back);
   front.reset();
   Prefs::close();

@@ -253,6 +253,7 @@ bool Engine::loadScene(const std::string& name) {
   clear();
   m_sceneName = name;
   bool ok = TemplateLoader::loadScene(name);
+  m_sceneLoadFailed = !ok;
   sceneLoaded.invoke(name);
   return ok;
 }
