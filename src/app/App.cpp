@@ -18,6 +18,7 @@
 #include "app/InputScript.h"
 #include "core/GlobalData.h"
 #include "app/ReadLevelCommand.h"
+#include "app/SceneFallback.h"
 #include "core/DemoMode.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
@@ -190,6 +191,9 @@ std::optional<int> AppRun::start(const CommandLine& cl, const Options& opt) {
     Prefs::close();
     return 1;
   }
+  // A game the menu opens that does not load: back to the menu.
+  m_fallback = std::make_unique<SceneFallback>();
+  engine.addSystem(m_fallback.get());
   m_started = true;
 
   m_maxFrames = cl.frames ? *cl.frames : m_headless ? std::max(kDefaultHeadlessFrames, m_script.lastFrame() + 1) : 0;
@@ -266,6 +270,8 @@ int AppRun::finish() {
     std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   }
   engine.clear();
+  engine.removeSystem(m_fallback.get());
+  m_fallback.reset();
   engine.removeSystem(m_back.get());
   m_back.reset();
   m_front.reset();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/BackKey.h"
+#include "app/SceneFallback.h"
 #include "app/InputScript.h"
 
 #include "app/CommandLine.h"
@@ -70,6 +71,7 @@ class AppRun {
   InputRecorder m_recorder;
   std::unique_ptr<FrontEnd> m_front;
   std::unique_ptr<BackKey> m_back;
+  std::unique_ptr<SceneFallback> m_fallback;
   bool m_headless = false;
   bool m_started = false;
   int m_frame = 0;

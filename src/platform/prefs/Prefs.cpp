@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -41,7 +42,10 @@ struct Store {
   bool warnedNotReady = false;
   int txnDepth = 0;       // nesting of Prefs::transaction
   bool txnFailed = false;  // a write inside the open transaction failed
-  int failedWrites = 0;    // in a row; only the first is logged (a full disk fails every write)
+  int failedWrites = 0;    // since writing last worked (a full disk fails every write)
+  // Writes of the open transaction, kept whole in memory if the disk refuses them.
+  std::map<std::string, std::optional<Prefs::Value>> txnWrites;
+  bool txnKept = false;  // the disk refused one: the rest of the transaction is memory only
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* put = nullptr;
   sqlite3_stmt* has = nullptr;
@@ -52,6 +56,27 @@ struct Store {
 
 Store g_store;
 int g_busyMs = 2000;
+
+// Writes the disk refused for want of room (or a read-only store): kept for
+// the run, read before the file, and written before the next write, so
+// progress made while space comes and goes is not lost. nullopt = deleted.
+std::map<std::string, std::optional<Prefs::Value>> g_pending;
+
+// A refusal that more room (or a writable file) would mend.
+bool keepable(int rc) {
+  const int p = rc & 0xff;
+  return p == SQLITE_FULL || p == SQLITE_IOERR || p == SQLITE_READONLY;
+}
+
+// What a write not yet on disk makes `key` read as; null when nothing is pending.
+const std::optional<Prefs::Value>* overlay(const std::string& key) {
+  if (g_store.txnDepth > 0) {
+    auto t = g_store.txnWrites.find(key);
+    if (t != g_store.txnWrites.end()) return &t->second;
+  }
+  auto p = g_pending.find(key);
+  return p == g_pending.end() ? nullptr : &p->second;
+}
 
 // IF NOT EXISTS: two copies starting on a fresh file both see no table; the
 // second must not take the first one's table for a broken file.
@@ -107,6 +132,7 @@ void noteStoreWorks() {
 }
 
 void closeStore() {
+  g_pending.clear();
   // A store opened afresh logs its own first failure.
   g_failureLogged = g_saidFailing = false;
   g_unlogged = 0;
@@ -220,8 +246,16 @@ bool refuseInFailedTransaction(const std::string& what) {
   return true;
 }
 
-// Runs a prepared write statement; `what` names it in the log line.
-bool runWrite(sqlite3_stmt* st, const std::string& what) {
+// Runs a prepared write statement; `what` names it in the log line. With
+// `kept` given, a refusal for want of room is not a failure: *kept is set
+// and the caller keeps the value in memory.
+bool runWrite(sqlite3_stmt* st, const std::string& what, bool* kept = nullptr) {
+  if (kept && g_store.txnDepth > 0 && g_store.txnKept) {  // the rest of a kept transaction stays in memory
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    *kept = true;
+    return true;
+  }
   if (refuseInFailedTransaction(what)) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -238,23 +272,85 @@ bool runWrite(sqlite3_stmt* st, const std::string& what) {
 #endif
     return true;
   }
+  if (kept && keepable(rc)) {
+    if (g_store.txnDepth > 0)
+      g_store.txnKept = true;
+    else if (g_store.db && !sqlite3_get_autocommit(g_store.db))
+      sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    noteStoreFailed("prefs: could not " + what + ": " + msg + "; kept in memory, written when the disk takes it");
+    *kept = true;
+    return true;
+  }
   dropOpenTransaction();
   noteStoreFailed("prefs: could not " + what + ": " + msg);
   return false;
 }
 
-template <typename Bind>
-bool put(const std::string& key, int kind, Bind bindValue) {
+// Binds a value's kind (2) and value (3) to the put statement.
+void bindValue(sqlite3_stmt* st, const Prefs::Value& v) {
+  if (const int32_t* i = std::get_if<int32_t>(&v)) {
+    sqlite3_bind_int(st, 2, KIND_INT);
+    sqlite3_bind_int(st, 3, *i);
+  } else if (const float* f = std::get_if<float>(&v)) {
+    sqlite3_bind_int(st, 2, KIND_FLOAT);
+    sqlite3_bind_double(st, 3, static_cast<double>(*f));
+  } else {
+    const std::string& s = std::get<std::string>(v);
+    sqlite3_bind_int(st, 2, KIND_STRING);
+    sqlite3_bind_text(st, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// Writes what the disk refused earlier, in one transaction, before anything
+// newer; on failure it all stays pending.
+void flushPending() {
+  if (g_pending.empty() || g_store.txnDepth > 0 || !g_store.db || !g_store.schemaReady) return;
+  if (sqlite3_exec(g_store.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  bool ok = true;
+  for (const auto& [key, v] : g_pending) {
+    sqlite3_stmt* st = v ? g_store.put : g_store.del;
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (v) bindValue(st, *v);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!ok) break;
+  }
+  if (ok && sqlite3_exec(g_store.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    g_pending.clear();
+    noteStoreWorks();
+    return;
+  }
+  if (!sqlite3_get_autocommit(g_store.db)) sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// A write at the top level, or inside a transaction; kept in memory when
+// the disk refuses it for want of room.
+bool keepOrWrite(sqlite3_stmt* st, const std::string& what, const std::string& key,
+                 const std::optional<Prefs::Value>& v) {
+  if (g_store.txnDepth > 0) g_store.txnWrites[key] = v;
+  bool kept = false;
+  const bool ok = runWrite(st, what, &kept);
+  if (g_store.txnDepth == 0) {
+    if (kept)
+      g_pending[key] = v;
+    else if (ok)
+      g_pending.erase(key);  // on disk now: an older refused value must not follow it
+  }
+  return ok;
+}
+
+bool put(const std::string& key, const Prefs::Value& v) {
   std::string why;
   if (!ready(&why)) {
     noteStoreFailed("prefs: could not store \"" + key + "\": " + why);
     return false;
   }
+  flushPending();
   sqlite3_stmt* st = g_store.put;
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(st, 2, kind);
-  bindValue(st);
-  return runWrite(st, "store \"" + key + "\"");
+  bindValue(st, v);
+  return keepOrWrite(st, "store \"" + key + "\"", key, v);
 }
 
 // Looks a key up; calls `onRow` with the statement positioned on its row.
@@ -636,11 +732,12 @@ bool Prefs::open(const std::string& path) {
 void Prefs::openDefault() { open(defaultPath()); }
 
 void Prefs::close() {
+  flushPending();  // a last try for what the disk refused
   closeStore();
   g_fellBack = g_readOnly = false;
 }
 
-bool Prefs::notSaving() { return g_fellBack || g_readOnly || g_store.failedWrites > 0; }
+bool Prefs::notSaving() { return g_fellBack || g_readOnly || g_store.failedWrites > 0 || !g_pending.empty(); }
 
 std::string Prefs::path() { return g_store.path; }
 
@@ -665,6 +762,7 @@ void Prefs::setBusyTimeoutMs(int ms) {
 }
 
 bool Prefs::hasKey(const std::string& key) {
+  if (const std::optional<Value>* o = overlay(key)) return o->has_value();
   if (!readyToRead()) return false;
   sqlite3_stmt* st = g_store.has;
   sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -677,6 +775,8 @@ bool Prefs::hasKey(const std::string& key) {
 }
 
 int32_t Prefs::getInt(const std::string& key, int32_t def) {
+  if (const std::optional<Value>* o = overlay(key))
+    return *o && std::holds_alternative<int32_t>(**o) ? std::get<int32_t>(**o) : def;
   return readValue(key, def, [&key](sqlite3_stmt* st, int32_t d) {
     Value v;
     return decodeNamed(st, 0, key, v) && std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : d;
@@ -684,6 +784,8 @@ int32_t Prefs::getInt(const std::string& key, int32_t def) {
 }
 
 float Prefs::getFloat(const std::string& key, float def) {
+  if (const std::optional<Value>* o = overlay(key))
+    return *o && std::holds_alternative<float>(**o) ? std::get<float>(**o) : def;
   return readValue(key, def, [&key](sqlite3_stmt* st, float d) {
     Value v;
     return decodeNamed(st, 0, key, v) && std::holds_alternative<float>(v) ? std::get<float>(v) : d;
@@ -691,6 +793,8 @@ float Prefs::getFloat(const std::string& key, float def) {
 }
 
 std::string Prefs::getString(const std::string& key, const std::string& def) {
+  if (const std::optional<Value>* o = overlay(key))
+    return *o && std::holds_alternative<std::string>(**o) ? std::get<std::string>(**o) : def;
   return readValue(key, def, [&key](sqlite3_stmt* st, const std::string& d) {
     Value v;
     return decodeNamed(st, 0, key, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
@@ -698,9 +802,7 @@ std::string Prefs::getString(const std::string& key, const std::string& def) {
   });
 }
 
-bool Prefs::setInt(const std::string& key, int32_t val) {
-  return put(key, KIND_INT, [val](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, val); });
-}
+bool Prefs::setInt(const std::string& key, int32_t val) { return put(key, Value(val)); }
 
 bool Prefs::setFloat(const std::string& key, float val) {
   // SQLite turns NaN into NULL; refuse it rather than store a hole.
@@ -708,14 +810,11 @@ bool Prefs::setFloat(const std::string& key, float val) {
     Log::error("prefs: could not store \"" + key + "\": not a number");
     return false;
   }
-  return put(key, KIND_FLOAT,
-             [val](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(val)); });
+  return put(key, Value(val));
 }
 
 bool Prefs::setString(const std::string& key, const std::string& val) {
-  return put(key, KIND_STRING, [&val](sqlite3_stmt* st) {
-    sqlite3_bind_text(st, 3, val.data(), static_cast<int>(val.size()), SQLITE_TRANSIENT);
-  });
+  return put(key, Value(val));
 }
 
 bool Prefs::deleteKey(const std::string& key) {
@@ -724,8 +823,9 @@ bool Prefs::deleteKey(const std::string& key) {
     noteStoreFailed("prefs: could not delete \"" + key + "\": " + why);
     return false;
   }
+  flushPending();
   sqlite3_bind_text(g_store.del, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  return runWrite(g_store.del, "delete \"" + key + "\"");
+  return keepOrWrite(g_store.del, "delete \"" + key + "\"", key, std::nullopt);
 }
 
 bool Prefs::deleteAll() {
@@ -734,7 +834,9 @@ bool Prefs::deleteAll() {
     noteStoreFailed("prefs: could not delete all keys: " + why);
     return false;
   }
-  return runWrite(g_store.delAll, "delete all keys");
+  const bool ok = runWrite(g_store.delAll, "delete all keys");
+  if (ok) g_pending.clear();
+  return ok;
 }
 
 std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
@@ -752,10 +854,21 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
   if (rc != SQLITE_DONE)
     noteStoreFailed(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
   sqlite3_reset(st);
+  if (!g_pending.empty()) {  // what the disk has not taken yet, over what it holds
+    std::map<std::string, Value> merged(out.begin(), out.end());
+    for (const auto& [k, v] : g_pending) {
+      if (v)
+        merged[k] = *v;
+      else
+        merged.erase(k);
+    }
+    out.assign(merged.begin(), merged.end());
+  }
   return out;
 }
 
 std::optional<Prefs::Value> Prefs::get(const std::string& key) {
+  if (const std::optional<Value>* o = overlay(key)) return *o;
   return readValue(key, std::optional<Value>(), [&key](sqlite3_stmt* st, const std::optional<Value>& d) {
     Value v;
     return decodeNamed(st, 0, key, v) ? std::optional<Value>(v) : d;
@@ -778,14 +891,23 @@ bool Prefs::set(const std::string& key, const Value& val) {
 
 namespace {
 
+int g_lastTxnRc = SQLITE_OK;  // of the last execTxn
+
 bool execTxn(const char* sql, const char* what) {
   int rc = sqlite3_exec(g_store.db, sql, nullptr, nullptr, nullptr);
+  g_lastTxnRc = rc;
   if (rc == SQLITE_OK) {
     if (std::string_view(sql).starts_with("COMMIT")) noteStoreWorks();  // a begin proves nothing yet
     return true;
   }
   noteStoreFailed(std::string("prefs: could not ") + what + ": " + sqlite3_errmsg(g_store.db));
   return false;
+}
+
+// The writes of a transaction the disk refused, kept whole for later.
+void keepTransaction() {
+  for (auto& [k, v] : g_store.txnWrites) g_pending[k] = std::move(v);
+  g_store.txnWrites.clear();
 }
 
 }  // namespace
@@ -804,25 +926,52 @@ bool Prefs::transaction(const std::function<bool()>& body) {
     if (!ok) g_store.txnFailed = true;
     return ok && !g_store.txnFailed;
   }
+  flushPending();
+  g_store.txnWrites.clear();
+  g_store.txnFailed = g_store.txnKept = false;
   // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so
-  // what the body reads cannot change before it commits.
-  if (!execTxn("BEGIN IMMEDIATE", "start a transaction")) {
+  // what the body reads cannot change before it commits. A store that cannot
+  // be written at all runs the body in memory, kept whole.
+  const bool begun = execTxn("BEGIN IMMEDIATE", "start a transaction");
+  if (!begun) {
     dropOpenTransaction();
-    return false;
+    if (!keepable(g_lastTxnRc)) return false;
+    g_store.txnKept = true;
   }
   g_store.txnDepth = 1;
-  g_store.txnFailed = false;
   bool ok = body();
   g_store.txnDepth = 0;
   ok = ok && !g_store.txnFailed;
   g_store.txnFailed = false;
-  if (ok && execTxn("COMMIT", "commit")) {
+  const bool kept = g_store.txnKept;
+  g_store.txnKept = false;
+  auto rollback = [] {
+    if (!sqlite3_get_autocommit(g_store.db)) sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  };
+  if (!ok) {
+    rollback();
+    g_store.txnWrites.clear();
+    return false;
+  }
+  if (kept) {
+    rollback();
+    keepTransaction();
+    return true;
+  }
+  if (execTxn("COMMIT", "commit")) {
+    for (const auto& kv : g_store.txnWrites) g_pending.erase(kv.first);
+    g_store.txnWrites.clear();
 #ifdef __EMSCRIPTEN__
     if (!g_store.path.empty()) quartet_store_committed();
 #endif
     return true;
   }
-  if (!sqlite3_get_autocommit(g_store.db)) sqlite3_exec(g_store.db, "ROLLBACK", nullptr, nullptr, nullptr);
+  rollback();
+  if (keepable(g_lastTxnRc)) {
+    keepTransaction();
+    return true;
+  }
+  g_store.txnWrites.clear();
   return false;
 }
 

@@ -264,6 +264,7 @@ bool Engine::loadScene(const std::string& name) {
   Time::setTimeScale(1.0f);
   m_sceneName = name;
   bool ok = TemplateLoader::loadScene(name);
+  m_sceneLoadFailed = !ok;
   sceneLoaded.invoke(name);
   return ok;
 }

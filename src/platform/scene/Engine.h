@@ -27,6 +27,8 @@ class Engine {
   // Loads a scene at the end of the current frame (safe from game code).
   void requestScene(const std::string& name);
   const std::string& sceneName() const { return m_sceneName; }
+  // True when the last scene loaded did not build (what there is of it runs).
+  bool sceneLoadFailed() const { return m_sceneLoadFailed; }
   std::string pendingScene() const { return m_pendingScene; }
   // Destroys every object now and resets the frame state.
   void clear();
@@ -86,6 +88,7 @@ class Engine {
   std::vector<RoutineHandle> m_routines;
   std::vector<EngineSystem*> m_systems;
   std::string m_sceneName;
+  bool m_sceneLoadFailed = false;
   std::string m_pendingScene;
   bool m_quit = false;
   bool m_inFrame = false;

@@ -379,7 +379,10 @@ TEST_F(PrefsTest, FileLockedExclusivelyIsKeptAndUsedOnceFree) {
   EXPECT_EQ(Prefs::getInt("coins", 0), 7);
 }
 
-TEST_F(PrefsTest, WriteThatCannotReachTheDiskIsNotClaimed) {
+// A write the disk refuses for want of room is kept in memory: it reads
+// back, the run says it is not saving, and the next write once there is room
+// puts it on the disk.
+TEST_F(PrefsTest, AWriteTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom) {
   ASSERT_TRUE(Prefs::open(store));
   Prefs::setInt("coins", 1);
   Prefs::close();
@@ -390,21 +393,27 @@ TEST_F(PrefsTest, WriteThatCannotReachTheDiskIsNotClaimed) {
         signal(SIGXFSZ, SIG_IGN);
         if (!Prefs::open(store)) _exit(10);
         rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = 64 * 1024;
+        getrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t room = lim.rlim_cur;
+        lim.rlim_cur = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &lim);
         LogCapture log;
-        bool stored = Prefs::setString("big", std::string(1 << 20, 'x'));
-        if (stored) _exit(11);
+        if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);
         if (log.count("could not store \"big\"") != 1) _exit(12);
-        if (Prefs::hasKey("big")) _exit(13);
-        if (Prefs::getInt("coins", 0) != 1) _exit(14);
+        if (!Prefs::hasKey("big") || Prefs::getString("big", "").size() != 1u << 20) _exit(13);
+        if (!Prefs::notSaving()) _exit(14);
+        if (Prefs::getInt("coins", 0) != 1) _exit(15);
+        lim.rlim_cur = room;  // room again
+        setrlimit(RLIMIT_FSIZE, &lim);
+        if (!Prefs::setInt("coins", 2)) _exit(16);
+        if (Prefs::notSaving()) _exit(17);
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 
   ASSERT_TRUE(Prefs::open(store));
-  EXPECT_FALSE(Prefs::hasKey("big"));
-  EXPECT_EQ(Prefs::getInt("coins", 0), 1);
+  EXPECT_EQ(Prefs::getString("big", "").size(), 1u << 20);
+  EXPECT_EQ(Prefs::getInt("coins", 0), 2);
 }
 
 // A disk that fails and works by turns (nearly full): at most a failure line
@@ -422,7 +431,7 @@ TEST_F(PrefsTest, ADiskFailingByTurnsLogsAtMostTwoLines) {
         setrlimit(RLIMIT_FSIZE, &lim);
         LogCapture log;
         for (int i = 0; i < 10; ++i) {
-          if (Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);
+          if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);  // kept in memory
           if (!Prefs::setInt("coins", i)) _exit(30 + i);  // (the WAL grows a page a commit: 10 fit)
         }
         if (log.lines().size() != 2) _exit(20 + static_cast<int>(std::min<size_t>(log.lines().size(), 50)));
@@ -449,7 +458,8 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenAtStartIsReadOnly) {
         if (Prefs::getInt("coins", 0) != 423) _exit(11);
         if (!Prefs::notSaving()) _exit(12);
         if (!log.contains("opened it read-only")) _exit(13);
-        if (Prefs::setInt("coins", 424)) _exit(14);
+        // Kept for the run, never on the disk.
+        if (!Prefs::setInt("coins", 424) || Prefs::getInt("coins", 0) != 424) _exit(14);
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
@@ -560,7 +570,9 @@ TEST_F(PrefsTest, TransactionCommitsAllOrNothing) {
 }
 
 // A write that fails inside a transaction takes the earlier ones with it.
-TEST_F(PrefsTest, FailedWriteInATransactionUndoesTheWholeOfIt) {
+// A transaction the disk refuses is kept whole in memory (all of it reads
+// back, none of it is on the disk) and goes to the disk whole at the next try.
+TEST_F(PrefsTest, ATransactionTheDiskRefusesIsKeptWhole) {
   ASSERT_TRUE(Prefs::open(store));
   Prefs::setInt("coins", 1);
   Prefs::close();
@@ -569,25 +581,39 @@ TEST_F(PrefsTest, FailedWriteInATransactionUndoesTheWholeOfIt) {
         signal(SIGXFSZ, SIG_IGN);
         if (!Prefs::open(store)) _exit(10);
         rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = 64 * 1024;
+        getrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t room = lim.rlim_cur;
+        lim.rlim_cur = 64 * 1024;
         setrlimit(RLIMIT_FSIZE, &lim);
         LogCapture log;
         bool committed = Prefs::transaction([] {
           Prefs::setInt("coins", 2);
           Prefs::setString("big", std::string(1 << 20, 'x'));
-          Prefs::setInt("after", 1);  // refused: the transaction already failed
+          Prefs::setInt("after", 1);  // after the refusal: kept with the rest
           return true;
         });
-        if (committed) _exit(11);
-        if (Prefs::getInt("coins", 0) != 1) _exit(12);
-        if (Prefs::hasKey("big") || Prefs::hasKey("after")) _exit(13);
+        if (!committed) _exit(11);
+        if (Prefs::getInt("coins", 0) != 2 || !Prefs::hasKey("big") || Prefs::getInt("after", 0) != 1) _exit(12);
         if (log.lines().empty()) _exit(14);
+        // Nothing of it reached the file yet.
+        sqlite3* other = nullptr;
+        sqlite3_open(store.c_str(), &other);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'coins'", -1, &st, nullptr);
+        const int onDisk = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(other);
+        if (onDisk != 1) _exit(15);
+        lim.rlim_cur = room;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        Prefs::close();  // the last try writes it
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   ASSERT_TRUE(Prefs::open(store));
-  EXPECT_EQ(Prefs::getInt("coins", 0), 1);
-  EXPECT_FALSE(Prefs::hasKey("after"));
+  EXPECT_EQ(Prefs::getInt("coins", 0), 2);
+  EXPECT_EQ(Prefs::getInt("after", 0), 1);
+  EXPECT_TRUE(Prefs::hasKey("big"));
 }
 
 TEST_F(PrefsTest, UpdateWhileAnotherCopyHoldsTheWriteLockFailsOutLoud) {
