@@ -18,9 +18,11 @@
 #include "core/GlobalData.h"
 #include "app/ReadLevelCommand.h"
 #include "core/DemoMode.h"
+#include "core/Lang.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
 #include "platform/base/Log.h"
+#include "platform/kits/HostLocale.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -125,6 +127,7 @@ int App::run(const CommandLine& cl) {
   Random::initState(seed);
   Prefs::open(cl.prefs.empty() ? Prefs::defaultPath() : cl.prefs);
   GlobalData::migrateStore();
+  Lang::setLanguage(Lang::choose(cl.lang, HostLocale::preferred()));
   if (front) RenderSystem::instance().applyQuality(quality(cl));
   DemoMode::setEnabled(cl.autoplay);
   Screen::setSize(cl.windowW, cl.windowH);

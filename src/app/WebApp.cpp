@@ -12,8 +12,10 @@
 #include "app/CommandLine.h"
 #include "app/FrontEnd.h"
 #include "core/DemoMode.h"
+#include "core/Lang.h"
 #include "core/GlobalData.h"
 #include "platform/base/Log.h"
+#include "platform/kits/HostLocale.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -89,6 +91,7 @@ int WebApp::run(const std::vector<std::string>& args) {
   Random::initState(cl.seed ? *cl.seed : static_cast<int>(emscripten_get_now()));
   Prefs::open(cl.prefs.empty() ? kStorePath : cl.prefs);
   GlobalData::migrateStore();
+  Lang::setLanguage(Lang::choose(cl.lang, HostLocale::preferred()));
   DemoMode::setEnabled(cl.autoplay);
   Time::reset();
   Input::reset();

@@ -25,7 +25,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
-  static constexpr const char* PLAYER_NAME = "You";
+  static constexpr const char* PLAYER_NAME = "balloonrace.you";  // a text key
   // A figure that has not got 0.5 units further in this time is stuck (run
   // into a vehicle, sitting in a pit) and out of the race.
   static constexpr float STUCK_TIME = 3.0f;

@@ -49,7 +49,7 @@ class Runner : public Component {
   static constexpr float ROBOT_FLY_AFTER = 1.5f;
   static constexpr float RELEASED_LIFETIME = 5.0f;
   static constexpr const char* BALLOON_TEMPLATE = "prefabs/balloon_race/balloon";
-  static constexpr const char* PERFECT_TEXT = "Perfect\nLeap!";
+  static constexpr const char* PERFECT_TEXT = "balloonrace.perfect_leap";  // a text key
 
   // ---- Fields, in the design's order ----
   float bonusRate = 1;

@@ -6,6 +6,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "goshopping/Bridge.h"
@@ -205,7 +206,7 @@ void GoShoppingMain::initLevel() {
 
 void GoShoppingMain::updateUI() {
   if (XProgress* p = progress.get()) p->setProgress(getGarbageTakenPercent(), false);
-  if (Text* l = levelLabel.get()) l->text = "关卡 " + std::to_string(_level + 1);
+  if (Text* l = levelLabel.get()) l->text = Lang::text("common.level", {{"level", int64_t{_level} + 1}});
   const struct {
     const char* name;
     int32_t mode;
@@ -220,7 +221,7 @@ void GoShoppingMain::updateUpgradeButton() {
   for (const Upgrade& u : kUpgrades) {
     SceneObject* btn = gameObject()->findChild(std::string("normal/bottom/") + u.button);
     if (!btn) continue;
-    setText(btn, "level", "Lv." + std::to_string(GlobalData::intByKey(upgradeKey(u.type), 0) + 1));
+    setText(btn, "level", Lang::text("common.upgrade_level", {{"level", int64_t{GlobalData::intByKey(upgradeKey(u.type), 0)} + 1}}));
     const int32_t price = getUpgradeCoins(u.type);
     if (SceneObject* c = btn->findChild("coins"))
       if (Text* t = c->getComponent<Text>()) {
@@ -231,7 +232,7 @@ void GoShoppingMain::updateUpgradeButton() {
       const ShoppingBus* bus = _bus.get();
       const int32_t n = bus ? bus->maxWorkerAmount
                             : ShoppingBus::workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
-      setText(btn, "title", "队员\n(" + std::to_string(n) + ")");
+      setText(btn, "title", Lang::text("goshopping.crew", {{"count", int64_t{n}}}));
     }
   }
 }
@@ -298,14 +299,14 @@ void GoShoppingMain::handlePlaying() {
   if (XProgress* pr = progress.get()) pr->setProgress(p, false);
   if (p >= COMPLETE_RATIO && !_isLevelCompeleted) {
     _isLevelCompeleted = true;
-    Utils::showSealText("Level Completed!", 0.25f, 2);
+    Utils::showSealText(Lang::text("common.level_completed"), 0.25f, 2);
     updateUI();
     GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
   }
   if (p >= 1 && !_isPerfectCompleted) {
     _isPerfectCompleted = true;
     const int32_t bonus = bus->getEarnCoin() / 2;
-    Utils::showSealText("Perfect Job! \n Reward " + std::to_string(bonus) + " Coins", 0.25f, 2);
+    Utils::showSealText(Lang::text("goshopping.perfect", {{"coins", int64_t{bonus}}}), 0.25f, 2);
     showCoinsTip(bonus);
     bus->addEarnCoin(bonus);
     bus->setInteractionEnabled(false);
@@ -372,7 +373,7 @@ void GoShoppingMain::showFailure() {
   _mode = MODE_FAILED_SCREEN;
   ShoppingBus* bus = _bus.get();
   const bool stuck = bus && bus->isAllWorkerStuck();
-  setText(gameObject(), "failed/image_label/title", stuck ? TEXT_STUCK : TEXT_OVERLOADED);
+  setText(gameObject(), "failed/image_label/title", Lang::text(stuck ? TEXT_STUCK : TEXT_OVERLOADED));
   updateUI();
   if (bus) {
     bus->setInteractionEnabled(false);

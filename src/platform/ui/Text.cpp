@@ -9,7 +9,9 @@
 
 REGISTER_COMPONENT(Text) {
   t.base<Graphic>();
-  t.field("text", &Text::text);
+  // Words given in content (an override's too) replace a key set before.
+  t.field("text", &Text::text, +[](Text& x) { x.textKey.clear(); });
+  t.field("key", &Text::textKey, +[](Text& x) { x.refreshKey(); });
   t.field("font", &Text::font);
   t.field("fontSize", &Text::fontSize, 0, 1024);
   t.field("fontStyle", &Text::fontStyle);
@@ -19,6 +21,16 @@ REGISTER_COMPONENT(Text) {
   t.field("outlineColor", &Text::outlineColor);
   t.field("bestFit", &Text::bestFit);
   t.field("minFontSize", &Text::minFontSize, 0, 1024);
+}
+
+namespace {
+Text::KeyLookup s_keyLookup = nullptr;
+}
+
+void Text::setKeyLookup(KeyLookup lookup) { s_keyLookup = lookup; }
+
+void Text::refreshKey() {
+  if (!textKey.empty() && s_keyLookup) text = s_keyLookup(textKey);
 }
 
 int Text::effectiveFontSize() const {
