@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -34,13 +37,24 @@ std::string tablePath(const std::string& code) { return "text/" + code; }
 // One content error line for a table that does not load.
 std::optional<Json> loadTable(const std::string& code, bool quiet = false) {
   const std::string path = tablePath(code);
-  auto file = Resources::find(path, {".json"});
+  std::optional<std::string> file = Resources::find(path, {".json"});
+  std::optional<std::string> text;
+  if (file) {
+    text = Resources::readText(path, ".json");
+  } else if (std::error_code ec; !std::filesystem::is_directory(Resources::root() + "/text", ec)) {
+    // A content folder without texts of its own (a test's, a small mod's)
+    // speaks with the game's.
+    file = Resources::defaultRoot() + "/" + path + ".json";
+    std::ifstream in(*file, std::ios::binary);
+    if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
+  }
   auto fail = [&](const std::string& why) -> std::optional<Json> {
-    if (!quiet) Log::error("content error in \"" + path + "\" (" + (file ? *file : Resources::root() + "/" + path + ".json") + "): " + why + "; playing in English");
+    if (!quiet)
+      Log::error("content error in \"" + path + "\" (" + (file ? *file : Resources::root() + "/" + path + ".json") +
+                 "): " + why + "; playing in English");
     return std::nullopt;
   };
   if (!file) return fail("no such string table");
-  auto text = Resources::readText(path, ".json");
   if (!text) return fail("cannot be read");
   Json j;
   std::string err;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "core/LangTestKit.h"
 
 #include <algorithm>
 #include <string>
 
 #include "app/App.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "platform/audio/Audio.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -146,6 +148,43 @@ TEST_F(MenuTest, SettingsGearShowsTheSoundAndVibrationSwitches) {
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
 }
 
+// The settings' language button goes through the three languages; every
+// label, the built ones too, changes at once, and the choice is stored.
+TEST_F(MenuTest, TheLanguageButtonChangesEveryLabelAtOnceAndIsStored) {
+  GlobalData::setScope("goshopping");
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 13);
+  GlobalData::setScope("");
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  tapNamed("Canvas/set_buttons/btn_set");
+  frames(20);
+  struct Step {
+    const char* lang;
+    const char* button;
+    const char* footer;
+    const char* card;
+    const char* level;
+    const char* name;
+  } steps[] = {
+      {"zh-Hans", "中文", "点一个游戏开始玩", "垃圾车", "关卡 14", "你的名字"},
+      {"es", "ES", "Toca un juego para jugar", "Camión de basura", "Nivel 14", "Tu nombre"},
+      {"en", "EN", "Tap a game to play", "Garbage truck", "Level 14", "Your name"},
+  };
+  EXPECT_EQ(textOf(SceneObject::find("Canvas"), "set_buttons/btn_lang/title"), "EN");
+  for (const Step& s : steps) {
+    tapNamed("Canvas/set_buttons/btn_lang");
+    SceneObject* canvas = SceneObject::find("Canvas");
+    EXPECT_EQ(Lang::language(), s.lang);
+    EXPECT_EQ(GlobalData::stringByKey(GlobalData::KEY_LANGUAGE, ""), s.lang);
+    EXPECT_EQ(textOf(canvas, "set_buttons/btn_lang/title"), s.button);
+    EXPECT_EQ(textOf(canvas, "footer"), s.footer);
+    EXPECT_EQ(textOf(canvas, "games/btn_goshopping/label"), s.card);
+    EXPECT_EQ(textOf(canvas, "games/btn_goshopping/level/title"), s.level);
+    EXPECT_EQ(textOf(canvas, "bottom/btn_name/title"), s.name);
+  }
+  EXPECT_GE(sounds("audio/click"), 4);
+}
+
 TEST_F(MenuTest, AButtonPressClicksUnlessSoundIsOff) {
   // Counts only the click: the scene opened may start sounds of its own.
   auto clicks = [] {
@@ -179,9 +218,12 @@ TEST_F(MenuTest, TappingTheBackgroundDoesNothing) {
 class SceneContentTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
 
 // Every scene loads cleanly and every label fits its box and has its glyphs,
-// at the phone size and on a wide desktop window.
+// in every language at the phone sizes, and on a wide desktop window.
 TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
+    SCOPED_TRACE(describe(run));
+    const glm::ivec2 screen = run.screen;
+    Lang::setLanguage(run.lang);
     Screen::setSize(screen.x, screen.y);
     LogCapture log;
     bool loaded = Engine::instance().loadScene(GetParam());
@@ -195,11 +237,7 @@ TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
     int texts = 0;
     for (Text* t : canvas->getComponentsInChildren<Text>()) {
       ++texts;
-      Font::Spec spec = t->spec(t->effectiveFontSize());
-      glm::ivec2 m = Font::measure(t->text, spec);
-      Rect box = RectLayout::localRect(t->gameObject());
-      EXPECT_LE(m.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
-      for (uint32_t cp : Font::decodeUtf8(t->text)) EXPECT_TRUE(Font::hasGlyph(cp, spec)) << t->text;
+      expectLabelFits(t);
       if (screen.x < screen.y) {
         Rect r = RectLayout::screenRect(t->gameObject());
         EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";

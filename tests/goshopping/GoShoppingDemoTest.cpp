@@ -9,6 +9,7 @@
 
 #include "GameRun.h"
 #include "GoShoppingTestKit.h"
+#include "core/Lang.h"
 #include "core/RunReport.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) 
     playUntil([&] { return main->_mode == GoShoppingMain::MODE_FAILED_SCREEN; }, Time::time() + 8.0);
   }
   ASSERT_EQ(main->_mode, GoShoppingMain::MODE_FAILED_SCREEN);
-  EXPECT_EQ(textOf(main->gameObject(), "failed/image_label/title"), GoShoppingMain::TEXT_STUCK);
+  EXPECT_EQ(textOf(main->gameObject(), "failed/image_label/title"), Lang::text(GoShoppingMain::TEXT_STUCK));
   EXPECT_TRUE(main->gameObject()->findChild("failed")->activeSelf());
   EXPECT_EQ(main->_bus->getGarbageCount(), 0);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 0);

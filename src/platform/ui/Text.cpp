@@ -43,6 +43,13 @@ int Text::effectiveFontSize() const {
   if (m.x > 0 && r.width > 0 && m.x > r.width) k = std::min(k, r.width / static_cast<float>(m.x));
   if (m.y > 0 && r.height > 0 && m.y > r.height) k = std::min(k, r.height / static_cast<float>(m.y));
   int size = static_cast<int>(std::floor(static_cast<float>(fontSize) * k));
+  // Glyph widths do not scale exactly with the size: step down until it fits.
+  const int floorSize = std::min(minFontSize, fontSize);
+  for (int tries = 0; k < 1.0f && size > floorSize && tries < 8; ++tries) {
+    glm::ivec2 at = Font::measure(text, spec(size));
+    if ((r.width <= 0 || at.x <= r.width) && (r.height <= 0 || at.y <= r.height)) break;
+    --size;
+  }
   m_fitKey = std::move(key);
   m_fitSize = std::max(std::min(minFontSize, fontSize), size);
   return m_fitSize;
