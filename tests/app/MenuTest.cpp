@@ -21,6 +21,7 @@
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/UISystem.h"
 
 namespace {
 
@@ -246,6 +247,39 @@ TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
     EXPECT_GT(texts, 2);
   }
 }
+
+class PanelsFitTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
+
+// The balloon race and the template scene: each of their panels shown in turn,
+// every label fits and stays on screen, in every language on both phone shapes.
+TEST_P(PanelsFitTest, EveryLabelOfEveryPanelFits) {
+  for (const LabelRun& run : labelRuns()) {
+    SCOPED_TRACE(describe(run));
+    Lang::setLanguage(run.lang);
+    Screen::setSize(run.screen.x, run.screen.y);
+    LogCapture log;
+    ASSERT_TRUE(Engine::instance().loadScene(GetParam()));
+    frames(2);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    SceneObject* canvas = SceneObject::find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    const Rect screenBox(0, 0, static_cast<float>(run.screen.x), static_cast<float>(run.screen.y));
+    const char* panels[] = {"normal", "success", "failed", "paused", "hud", "play_ui"};
+    for (const char* panel : panels) {
+      if (!canvas->findChild(panel)) continue;
+      for (const char* p : panels)
+        if (SceneObject* o = canvas->findChild(p)) o->setActive(std::string(p) == panel);
+      UISystem::layoutAll();
+      for (Text* t : canvas->getComponentsInChildren<Text>()) {
+        expectLabelFits(t, panel);
+        Rect r = RectLayout::screenRect(t->gameObject());
+        EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << panel << ": \"" << t->text << "\" is off screen";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PanelsFitTest, ::testing::Values("balloonrace", "template"));
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest,
                          ::testing::Values("menu", "balloongun", "goshopping", "nogravityrace", "balloonrace"));
