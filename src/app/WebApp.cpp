@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/App.h"
 #include "app/BackKey.h"
@@ -138,5 +139,14 @@ EMSCRIPTEN_KEEPALIVE void quartet_frame_stats(double* out) {
 EMSCRIPTEN_KEEPALIVE void quartet_pause() { emscripten_pause_main_loop(); }
 
 EMSCRIPTEN_KEEPALIVE const char* quartet_scene() { return Engine::instance().sceneName().c_str(); }
+
+// The page's own messages come from the game's tables, in the game's language.
+EMSCRIPTEN_KEEPALIVE const char* quartet_text(const char* key) {
+  static std::string text;
+  text = Lang::text(key ? key : "");
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quartet_language() { return Lang::language().c_str(); }
 }
 #endif

@@ -151,3 +151,28 @@ test('the browser build plays Balloon Gun from the menu and keeps the store over
     `${(wallMs / frames).toFixed(2)} ms per frame on the clock; coins ${played.prefs.coins}`);
   await page.close();
 });
+
+// With no language stored, the game takes the page's (the browser's languages)
+// and so does the page; the menu's labels are in it.
+for (const [languages, want, cardLevel] of [[['zh-CN', 'zh', 'en'], 'zh-Hans', '关卡 1'],
+                                             [['es-ES', 'es', 'en'], 'es', 'Nivel 1']]) {
+  test(`the browser build speaks the page's language: ${languages[0]}`, async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(navigator, 'languages', { get: () => list });
+      Object.defineProperty(navigator, 'language', { get: () => list[0] });
+    }, languages);
+    const seen = watch(page);
+    await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
+    await waitForMenu(page, seen);
+    const r = await report(page, seen);
+    assert.equal(r.scene, 'menu');
+    assert.equal(r.language, want);
+    assert.equal(r.prefs.language, undefined, 'the page language is not stored');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), want);
+    assert.equal(await page.evaluate(() => window.quartet.text('common.level').replace('{level}', '1')), cardLevel);
+    if (shots) fs.writeFileSync(path.join(shots, `web-menu-${want}.png`), await page.screenshot());
+    assert.deepEqual(seen.errors, [], 'the page threw');
+    await page.close();
+  });
+}
