@@ -43,6 +43,8 @@ cmake --build "$OUT/obj" -j"$JOBS" -- -k
 
 cp "$OUT/obj/quartet.html" "$OUT/index.html"
 cp "$OUT/obj/quartet.js" "$OUT/obj/quartet.wasm" "$OUT/obj/quartet.data" "$OUT/"
+# The page's own messages before the game runs come from the same string tables.
+rm -rf "$OUT/text" && cp -r "$ROOT/assets/text" "$OUT/text"
 for f in quartet.wasm quartet.data quartet.js index.html; do
   printf 'build-web: %-13s %8d KB, %8d KB gzipped\n' "$f" $(( $(stat -c %s "$OUT/$f") / 1024 )) \
     $(( $(gzip -9c "$OUT/$f" | wc -c) / 1024 ))
