@@ -234,6 +234,8 @@ TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     SceneObject* canvas = SceneObject::find("Canvas");
     ASSERT_NE(canvas, nullptr);
+    // The banner that stands in for the footer when nothing can be stored.
+    if (SceneObject* banner = canvas->findChild("not_saved")) banner->setActive(true);
     Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
     int texts = 0;
     for (Text* t : canvas->getComponentsInChildren<Text>()) {
