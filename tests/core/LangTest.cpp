@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,6 +63,46 @@ TEST_F(LangTest, EveryTableHasEveryKeyAndTheEnglishPlaceholders) {
       }
     }
   }
+}
+
+// Every key the game names (content's "key" fields, code's Lang::text calls
+// and the records' label and format lists) is in the English table, so no
+// screen ever shows a bare key.
+TEST_F(LangTest, EveryKeyTheGameNamesIsInTheTables) {
+  const std::vector<std::string> keys = Lang::keysOf(Lang::ENGLISH);
+  const std::set<std::string> known(keys.begin(), keys.end());
+  const std::string root = QUARTET_SOURCE_DIR;
+  static const std::regex inContent(R"re("key": *"([^"]+)")re");
+  static const std::regex inList(R"re("(?:labels|formats)": *\[([^\]]*)\])re");
+  static const std::regex listItem(R"re("([^"]+)")re");
+  static const std::regex inCode(R"re(Lang::text\("([^"]+)")re");
+  static const std::regex constant(R"re(constexpr const char\* [A-Z_]+ = "([a-z_]+\.[a-z_.]+)";)re");
+  int named = 0;
+  auto check = [&](const std::string& key, const std::string& file) {
+    ++named;
+    EXPECT_TRUE(known.count(key)) << "\"" << key << "\" in " << file;
+  };
+  for (const char* dir : {"/assets", "/src"}) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root + dir)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".json" && ext != ".cpp" && ext != ".h")) continue;
+      if (e.path().parent_path().filename() == "text") continue;
+      std::ifstream in(e.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string file = e.path().string();
+      if (ext == ".json") {
+        for (std::sregex_iterator it(text.begin(), text.end(), inContent), end; it != end; ++it) check((*it)[1], file);
+        for (std::sregex_iterator it(text.begin(), text.end(), inList), end; it != end; ++it) {
+          const std::string list = (*it)[1];
+          for (std::sregex_iterator i(list.begin(), list.end(), listItem); i != end; ++i) check((*i)[1], file);
+        }
+      } else {
+        for (const std::regex* re : {&inCode, &constant})
+          for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it) check((*it)[1], file);
+      }
+    }
+  }
+  EXPECT_GT(named, 100);
 }
 
 // Placeholders by name, plural forms, ordinal places and numbers as each
