@@ -55,7 +55,8 @@ before(async () => {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium will not start as root without it
-  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+  // A wait runs inside one protocol call, so the call may last as long as the wait.
+  browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args, protocolTimeout: PLAY_MS + 60_000,
     defaultViewport: { width: 540, height: 960, hasTouch: true, isMobile: true } });
 });
 
