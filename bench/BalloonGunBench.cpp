@@ -3,6 +3,8 @@
 // game time per second, with the real scene, physics, ragdolls and UI.
 #include <benchmark/benchmark.h>
 
+#include "DemoBench.h"
+
 #include "balloongun/BalloonGun.h"
 #include "core/DemoMode.h"
 #include "platform/base/Log.h"
@@ -61,5 +63,15 @@ void BM_BalloonGunLevel(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(frames) * kDt, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BalloonGunLevel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Thirty levels in a row from the first: the stage table's second and third
+// times round add ordinary stages. The demo player must win them all, and
+// s_loop1 < s_loop3 shows the game time a level takes rise.
+void BM_BalloonGunCampaign(benchmark::State& state) {
+  Screen::setSize(540, 960);
+  DemoBench::campaign<BalloonGun>(state, "balloongun", 30, BalloonGun::STAGE_LOOP, 180.0,
+                                  [](const BalloonGun& g) { return g._gameResult == BalloonGun::RESULT_FAILED; });
+}
+BENCHMARK(BM_BalloonGunCampaign)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -28,4 +28,16 @@ void BM_NoGravityHeaviestLevelDemo(benchmark::State& state) {
 }
 BENCHMARK(BM_NoGravityHeaviestLevelDemo)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
+// Thirty levels in a row from the first, so the fires of the second, third
+// and fourth time round the eight courses burn longer: the demo player must
+// win them all, and s_loop1 < s_loop3 shows the game time a level takes rise.
+void BM_NoGravityCampaign(benchmark::State& state) {
+  DemoBench::campaign<NoGravityRaceMain>(state, "nogravityrace", 30, NoGravityRaceMain::LEVEL_TEMPLATE_COUNT, 300.0,
+                                         [](const NoGravityRaceMain& m) {
+                                           return m._mode == NoGravityRaceMain::MODE_LOST ||
+                                                  m._mode == NoGravityRaceMain::MODE_FAILED_SCREEN;
+                                         });
+}
+BENCHMARK(BM_NoGravityCampaign)->Unit(benchmark::kSecond)->Iterations(1);
+
 }  // namespace

@@ -15,10 +15,11 @@ struct GameRun {
   std::string out;     // standard output
   nlohmann::json report;  // the last line of `out` as JSON, or discarded
 
-  static GameRun headless(const std::string& args) {
+  // `program`: the command that starts the game (another copy of it, say).
+  static GameRun headless(const std::string& args, const std::string& program = QUARTET_BINARY) {
     char tmpl[] = "/tmp/quartet_run_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    const std::string cmd = std::string(QUARTET_BINARY) + " --headless --report " + args + " --prefs " + dir +
+    const std::string cmd = program + " --headless --report " + args + " --prefs " + dir +
                             "/prefs.db 2>/dev/null";
     GameRun r;
     if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "platform/prefs/TempDir.h"
@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generator → (output folder under assets/, files listed).
+// Generator and its arguments (as in "[gen_sprites --icons icons]": everything
+// before the folder) → (output folder under assets/, files listed).
 struct Section {
   std::string folder;
   std::set<std::string> files;
@@ -34,11 +35,10 @@ std::map<std::string, Section> readManifest() {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      std::istringstream head(line.substr(1, line.size() - 2));
-      std::string gen, folder;
-      head >> gen >> folder;
-      cur = &out[gen];
-      cur->folder = folder;
+      const std::string head = line.substr(1, line.size() - 2);
+      const size_t cut = head.rfind(' ');
+      cur = &out[head.substr(0, cut)];
+      cur->folder = head.substr(cut + 1);
     } else if (cur) {
       cur->files.insert(line);
     }
@@ -83,7 +83,13 @@ TEST_P(GeneratedContentTest, CommittedFilesAreWhatTheGeneratorWrites) {
 
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedContentTest,
                          ::testing::Values("gen_balloongun_content", "gen_nogravity_levels", "gen_sprites",
-                                           "gen_goshopping_content", "gen_balloonrace_content"),
-                         [](const auto& row) { return std::string(row.param); });
+                                           "gen_goshopping_content", "gen_balloonrace_content",
+                                           "gen_sprites --icons"),
+                         [](const auto& row) {
+                           std::string name;
+                           for (const char* c = row.param; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_') name += *c;
+                           return name;
+                         });
 
 }  // namespace

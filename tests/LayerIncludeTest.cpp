@@ -27,18 +27,20 @@ struct Layer {
   bool apart;  // folders on this line may not include each other
 };
 
-// Folder → layer, from the docs' block. Empty when the block is missing.
-std::map<std::string, Layer> readLayerTable(std::string& err) {
+// Folder → layer, from the docs' block (```layers for src/, ```platform-layers
+// for the sub-folders of src/platform/). Empty when the block is missing.
+std::map<std::string, Layer> readLayerTable(std::string& err, const std::string& name = "layers") {
   std::ifstream in(kRoot / "docs/architecture.md");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t a = text.find("```layers\n");
-  size_t b = a == std::string::npos ? a : text.find("```", a + 10);
+  const std::string open = "```" + name + "\n";
+  size_t a = text.find(open);
+  size_t b = a == std::string::npos ? a : text.find("```", a + open.size());
   std::map<std::string, Layer> table;
   if (b == std::string::npos) {
-    err = "docs/architecture.md has no ```layers block";
+    err = "docs/architecture.md has no ```" + name + " block";
     return table;
   }
-  std::istringstream block(text.substr(a + 10, b - a - 10));
+  std::istringstream block(text.substr(a + open.size(), b - a - open.size()));
   std::string row;
   int rank = 0;
   while (std::getline(block, row)) {
@@ -138,6 +140,55 @@ std::vector<std::string> violations(const std::map<std::string, Layer>& table) {
   return out;
 }
 
+// The same rules inside platform/, by sub-folder: src/platform/X and
+// tests/platform/X are folder X. Tests at the top of tests/platform/ check the
+// layer as a whole and may include any of it; test helpers (such as
+// prefs/TempDir.h) may be included from any sub-folder.
+std::vector<std::string> platformViolations(const std::map<std::string, Layer>& table) {
+  std::vector<std::string> out;
+  auto subFolder = [](const fs::path& p, const fs::path& base) -> std::optional<std::string> {
+    fs::path rel = fs::relative(fs::weakly_canonical(p), base);
+    auto it = rel.begin();
+    if (it == rel.end() || *it != "platform" || ++it == rel.end()) return std::nullopt;
+    fs::path second = *it;
+    return ++it == rel.end() ? std::string() : second.string();
+  };
+  const fs::path src = kRoot / "src", tests = kRoot / "tests";
+  for (const fs::path& tree : {src, tests}) {
+    const bool isTests = tree == tests;
+    if (!fs::exists(tree / "platform")) continue;
+    for (const auto& e : fs::recursive_directory_iterator(tree / "platform")) {
+      const fs::path& p = e.path();
+      if (!e.is_regular_file() || (p.extension() != ".h" && p.extension() != ".cpp")) continue;
+      std::string from = subFolder(p, tree).value_or("");
+      const std::string name = fs::relative(p, kRoot).string();
+      if (from.empty()) {
+        if (!isTests) out.push_back(name + " is outside every sub-folder of src/platform/");
+        continue;
+      }
+      if (!table.count(from)) {
+        out.push_back((isTests ? "tests/platform/" : "src/platform/") + from +
+                      "/ is not in the platform-layers table of docs/architecture.md");
+        continue;
+      }
+      for (const std::string& inc : quotedIncludes(p)) {
+        // Test helpers are placed by the outer table only; what is checked
+        // here is which of platform's own code a file builds on.
+        fs::path beside = p.parent_path() / inc;
+        if (isTests && (fs::exists(beside) || fs::exists(tests / inc))) continue;
+        std::optional<std::string> to;
+        if (fs::exists(beside)) to = subFolder(beside, src);
+        else if (fs::exists(src / inc)) to = subFolder(src / inc, src);
+        if (!to) continue;  // outside platform/: the outer table's business
+        if (auto why = refusal(table, from, *to)) out.push_back(name + " includes \"" + inc + "\": " + *why);
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 TEST(LayerIncludeTest, EveryIncludeFollowsTheLayerOrder) {
   std::string err;
   auto table = readLayerTable(err);
@@ -147,6 +198,21 @@ TEST(LayerIncludeTest, EveryIncludeFollowsTheLayerOrder) {
   std::string all;
   for (const auto& b : bad) all += "\n  " + b;
   EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) against the layer order:" << all;
+}
+
+TEST(LayerIncludeTest, PlatformsSubFoldersFollowTheirOwnOrder) {
+  std::string err;
+  auto table = readLayerTable(err, "platform-layers");
+  ASSERT_FALSE(table.empty()) << err;
+  for (const char* f : {"base", "scene", "physics", "render"}) ASSERT_TRUE(table.count(f)) << f;
+  for (const auto& d : fs::directory_iterator(kRoot / "src/platform")) {
+    if (!d.is_directory()) continue;
+    EXPECT_TRUE(table.count(d.path().filename().string())) << d.path().filename();
+  }
+  std::vector<std::string> bad = platformViolations(table);
+  std::string all;
+  for (const auto& b : bad) all += "\n  " + b;
+  EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) against platform's order:" << all;
 }
 
 // The games line of the table is the build's list of mini-games.

@@ -526,7 +526,7 @@ Json bonusStage() {
        {"components", Json::array({{{"type", "Image"}, {"sprite", "sprites/panel"}, {"imageType", 1},
                                     {"border", Json::array({40, 40, 40, 40})}, {"color", "#FFFFFFEE"}}})}},
       {{"name", "icon"}, {"rect", {{"sizeDelta", Json::array({90, 90})}, {"anchoredPosition", Json::array({-90, 40})}}},
-       {"components", Json::array({{{"type", "Image"}, {"sprite", "sprites/coin"}, {"preserveAspect", true}}})}},
+       {"components", Json::array({{{"type", "Image"}, {"sprite", "sprites/enemy"}, {"preserveAspect", true}}})}},
       {{"name", "title"}, {"rect", {{"sizeDelta", Json::array({200, 120})}, {"anchoredPosition", Json::array({40, 40})}}},
        {"components", Json::array({{{"type", "Text"}, {"text", "0"}, {"fontSize", 96}, {"color", "#FFFFFF"},
                                     {"outlineDistance", 6}, {"outlineColor", "#2F3A56"}}})}},

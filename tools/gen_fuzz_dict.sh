@@ -11,5 +11,6 @@ out=${1:-fuzz/content.dict}
     echo "\"$k\""
   done
   grep -rhoE 'REGISTER_COMPONENT\([A-Za-z_]+\)' src | sed -E 's/REGISTER_COMPONENT\((.*)\)/"\1"/' | sort -u
-  grep -rhoE 't\.field\("[A-Za-z_]+"' src | sed 's/t.field(//' | sort -u
+  # A leading "_" is not part of the content name (ComponentRegistry.h).
+  grep -rhoE 't\.field\("[A-Za-z_]+"' src | sed 's/t.field(//; s/^"_/"/' | sort -u
 } | awk '/^#/ { print; next } { printf "kw%d=%s\n", ++n, $0 }' > "$out"

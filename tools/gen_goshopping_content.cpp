@@ -187,7 +187,7 @@ void truck() {
   garbage["_"] = "Stacked pieces: 11 rows of 3 a layer, x backwards along the bed.";
   kids.push_back(garbage);
   Json launcher = obj("launcher", v3(0, 4.6f, 2.6f));
-  launcher["components"] = Json::array({{{"type", "Projectile"}, {"minSpeed", 8}, {"maxSpeed", 20}, {"ballCount", 14},
+  launcher["components"] = Json::array({{{"type", "Projectile"}, {"minSpeed", 8}, {"maxSpeed", 20}, {"startSpeed", 13}, {"ballCount", 14},
                                          {"timeInterval", 0.11f}, {"color", "#FF9F1C"}}});
   launcher["children"] = Json::array({visual("base", "cylinder", "goshopping/materials/launcher", v3(0, -0.9f, 0),
                                              v3(0.9f, 0.35f, 0.9f)),

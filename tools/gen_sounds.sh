@@ -255,4 +255,41 @@ mix chr.wav chf.wav 1 crowd.wav 0.9
 fx chr.wav chrt.wav trim 0 1.5 fade t 0 1.5 0.3
 fin chrt.wav cheer
 
+# ---- the balloon race -------------------------------------------------------
+# race_grab: a rubbery squeak rising as a balloon is caught
+syn rg_sq.wav synth 0.16 sine 620:1240 fade t 0.003 $(decay 0.16)
+syn rg_sq2.wav synth 0.16 triangle 1240:2480 fade t 0.003 $(decay 0.1)
+cut pink.wav 5.5 0.05 rg_rub.wav bandpass 2600 1600h fade t 0.001 0.05 0.04
+mix rg.wav rg_sq.wav 1 rg_sq2.wav 0.25 rg_rub.wav 0.3
+fin rg.wav race_grab
+# race_release: a soft falling "pwoo" as a balloon floats away
+syn rr_tone.wav synth 0.3 sine 900:420 fade t 0.01 $(decay 0.3)
+cut pink.wav 6.0 0.25 rr_air.wav bandpass 1400 900h fade t 0.02 0.25 0.2
+mix rr.wav rr_tone.wav 1 rr_air.wav 0.35
+fin rr.wav race_release
+# race_leap: a springy boing with an upward whoosh
+syn rl_boing.wav synth 0.35 sine 180:520 tremolo 18 30 fade t 0.002 $(decay 0.35)
+cut white.wav 6.5 0.3 rl_air.wav bandpass 1800 1400h fade t 0.04 0.3 0.22
+mix rl.wav rl_boing.wav 1 rl_air.wav 0.4
+fin rl.wav race_leap
+# race_perfect: a bright arpeggio of three dings
+ding rp1.wav 784 0.35
+ding rp2.wav 988 0.35
+ding rp3.wav 1319 0.6
+fx rp2.wav rp2d.wav pad 0.09
+fx rp3.wav rp3d.wav pad 0.18
+mix rp.wav rp1.wav 1 rp2d.wav 1 rp3d.wav 1.1
+fin rp.wav race_perfect
+# race_crash: a heavy thud with a clatter
+syn rc_thud.wav synth 0.4 sine 110:40 fade t 0.001 $(decay 0.4)
+cut brown.wav 6.8 0.35 rc_bed.wav lowpass 900 fade t 0.001 $(decay 0.3)
+cut white.wav 7.2 0.25 rc_clat.wav bandpass 2500 1500h tremolo 30 70 fade t 0.001 $(decay 0.25)
+mix rc.wav rc_thud.wav 1 rc_bed.wav 0.8 rc_clat.wav 0.35
+fin rc.wav race_crash
+# race_pass: a quick whoosh going by, low to high
+cut pink.wav 7.0 0.45 rps_air.wav bandpass 1100 900h fade q 0.2 0.45 0.22
+syn rps_tone.wav synth 0.45 sine 300:700 fade q 0.2 0.45 0.22 gain -10
+mix rps.wav rps_air.wav 1 rps_tone.wav 0.3
+fin rps.wav race_pass
+
 echo "gen_sounds: wrote $(ls "$OUT"/*.wav | wc -l) sounds to $OUT"

@@ -398,6 +398,23 @@ Image pause() {
     return im;
 }
 
+// The paused gear's sign: play on.
+Image resume() {
+    Image im(256, 256);
+    im.fill(grow(polygon({{92, 56}, {196, 128}, {92, 200}}), 12), kWhite);
+    return im;
+}
+
+// A house: the settings panel's way back to the menu.
+Image home() {
+    Image im(256, 256);
+    Sdf roof = grow(polygon({{128, 42}, {214, 124}, {42, 124}}), 12);
+    Sdf body = box({128, 168}, {64, 58}, 10);
+    Sdf door = box({128, 196}, {20, 34}, 6);
+    im.fill(unite({roof, cutout(body, door)}), kWhite);
+    return im;
+}
+
 Image closeIcon() {
     Image im(256, 256);
     im.fill(unite({capsule({70, 70}, {186, 186}, 18), capsule({70, 186}, {186, 70}, 18)}), kWhite);
@@ -502,6 +519,21 @@ Image person() {
     im.fill(box({128, 216}, {84, 66}, 62), vgrad(hex(0xFFE06A), hex(0xFFC83D), 150, 282));
     im.fill(head, vgrad(hex(0xFFE06A), hex(0xFFC83D), 34, 134));
     im.fill(ellipse({108, 64}, 12, 18), hex(0xFFFFFF, 0.55f));
+    return im;
+}
+
+// A red enemy's head and shoulders, frowning: what the cage counts.
+Image enemy() {
+    Image im(256, 256);
+    const Sdf head = circle({128, 88}, 54);
+    im.fill(grow(head, 10), kNavy);
+    im.fill(grow(box({128, 218}, {84, 64}, 60), 10), kNavy);
+    im.fill(box({128, 218}, {84, 64}, 60), vgrad(hex(0xF0524F), hex(0xC8342F), 154, 282));
+    im.fill(head, vgrad(hex(0xF7726C), hex(0xD93A36), 34, 142));
+    im.fill(capsule({86, 70}, {116, 84}, 7), kNavy);
+    im.fill(capsule({170, 70}, {140, 84}, 7), kNavy);
+    for (float x : {104.0f, 152.0f}) im.fill(circle({x, 100}, 9), kNavy);
+    im.fill(ellipse({104, 60}, 14, 9), hex(0xFFFFFF, 0.45f));
     return im;
 }
 
@@ -683,6 +715,48 @@ Image confetti() {
     return im;
 }
 
+// ---- app icon ------------------------------------------------------------------
+
+// Four glossy balloons, one per game, on a sky tile. Drawn on a 512 canvas and
+// rendered straight at each size (not downscaled) so the small ones stay crisp;
+// the thin strings only appear where they would be wider than about a pixel.
+Image appIcon(int size) {
+    Image im(size, size);
+    const float k = float(size) / 512.0f;
+    auto at = [k](Sdf s) -> Sdf { return [s, k](V2 p) { return s(p * (1.0f / k)) * k; }; };
+    const float ol = std::max(14.0f, 1.0f / k);  // the outline never thinner than a pixel
+
+    const Sdf tile = box({256, 256}, {244, 244}, 92);
+    im.fill(at(grow(tile, 4)), hex(0x2C5FB8));
+    im.fill(at(tile), [k](V2 p) { return lerp(hex(0x8FE3FF), hex(0x3A86FF), clamp01(p.y / k / 512.0f)); });
+
+    struct Balloon {
+        V2 c;
+        uint32_t colour;
+    };
+    // back row first, so the front pair overlaps it
+    const Balloon balloons[] = {
+        {{164, 148}, 0x2EC4B6}, {{348, 148}, 0x9B5DE5}, {{184, 290}, 0xFFE066}, {{328, 290}, 0xFF4D4D}};
+    const float rx = 84, ry = 96;
+    if (size >= 48) {
+        const V2 tie{256, 468};
+        std::vector<Sdf> strings;
+        for (const Balloon& b : balloons) strings.push_back(capsule({b.c.x, b.c.y + ry}, tie, 5));
+        im.fill(at(unite(strings)), hex(0xF8F9FA));
+    }
+    for (const Balloon& b : balloons) {
+        const Sdf body = ellipse(b.c, rx, ry);
+        const Sdf knot = grow(polygon({{b.c.x, b.c.y + ry - 8}, {b.c.x + 16, b.c.y + ry + 20}, {b.c.x - 16, b.c.y + ry + 20}}), 3);
+        const Sdf shape = unite({body, knot});
+        im.fill(at(grow(shape, ol)), kNavy);
+        const Col base = hex(b.colour);
+        const Col dark = lerp(base, kNavy, 0.28f);
+        im.fill(at(shape), [=](V2 p) { return lerp(base, dark, clamp01((p.y / k - (b.c.y - ry * 0.2f)) / (ry * 1.4f))); });
+        im.fill(at(ellipse({b.c.x - 32, b.c.y - 40}, 18, 30)), hex(0xFFFFFF, 0.8f));
+    }
+    return im;
+}
+
 // ---- output --------------------------------------------------------------------
 
 struct Sprite {
@@ -729,8 +803,26 @@ bool writeSheet(const std::string& path, const std::vector<std::pair<std::string
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR [SHEET.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT_DIR [SHEET.png] | --icons OUT_DIR\n", argv[0]);
         return 2;
+    }
+    if (std::string(argv[1]) == "--icons") {
+        // The app icon at the sizes desktops and the web manifest ask for.
+        if (argc < 3) {
+            std::fprintf(stderr, "usage: %s --icons OUT_DIR\n", argv[0]);
+            return 2;
+        }
+        int failed = 0;
+        const int sizes[] = {16, 32, 48, 64, 128, 192, 256, 512};
+        for (int n : sizes) {
+            const std::string path = std::string(argv[2]) + "/quartet-" + std::to_string(n) + ".png";
+            if (!writePng(path, appIcon(n))) {
+                std::fprintf(stderr, "gen_sprites: cannot write %s\n", path.c_str());
+                failed++;
+            }
+        }
+        std::printf("gen_sprites: wrote %d icons to %s\n", int(std::size(sizes)) - failed, argv[2]);
+        return failed ? 1 : 0;
     }
     const std::string dir = argv[1];
     const Sprite sprites[] = {
@@ -742,6 +834,7 @@ int main(int argc, char** argv) {
         {"vibrate_off", vibrateOff},
         {"restart", restart},
         {"pause", pause},
+        {"home", home},
         {"close", closeIcon},
         {"ring", ring},
         {"button", button},
@@ -769,6 +862,8 @@ int main(int argc, char** argv) {
         {"tab", tab},
         {"tab_sel", tabSel},
         {"person", person},
+        {"resume", resume},
+        {"enemy", enemy},
     };
     std::vector<std::pair<std::string, Image>> made;
     int failed = 0;

@@ -11,7 +11,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(emscripten chromium dpkg-dev tcl gcc make cmake
-  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core fonts-wqy-microhei)
+  nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core fonts-wqy-microhei
+  python3-fonttools python3-jieba brotli)
 SOURCES=(libsdl2 libsdl2-ttf freetype bullet sqlite3)
 DEPS=build-web/deps
 

@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri libegl-mesa0 sox
+  # the Debian package: its library dependencies, and the checks of it and its menu entry
+  dpkg-dev file desktop-file-utils lintian
 )
 
 missing=()

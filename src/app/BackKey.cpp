@@ -9,6 +9,11 @@
 #include "ui/CustomDialog.h"
 
 BackKey::BackKey() : m_state(std::make_shared<State>()) {}
+BackKey::BackKey(bool offersQuit) : m_state(std::make_shared<State>()), m_offersQuit(offersQuit) {}
+
+bool BackKey::leaveDialogOpen() const {
+  return m_state->pausing && m_state->dialog && !m_state->dialog->isDestroying();
+}
 
 SceneObject* BackKey::dialog() const { return m_state->dialog.get(); }
 
@@ -22,7 +27,7 @@ bool BackKey::cancelTopmostPanel() {
     for (SceneObject* c : panel->children()) {
       if (c->name != "btn_cancel" || !c->activeSelf()) continue;
       if (Button* b = c->getComponent<Button>(); b && b->isInteractable()) {
-        b->click();
+        b->press();
         return true;
       }
     }
@@ -31,12 +36,17 @@ bool BackKey::cancelTopmostPanel() {
 }
 
 void BackKey::beginFrame() {
+  const bool inMenu = Engine::instance().sceneName() == MENU_SCENE;
+  if (Input::homePressed() && !inMenu && !leaveDialogOpen()) {
+    openLeave();
+    return;
+  }
   if (!Input::backPressed()) return;
   if (cancelTopmostPanel()) return;
-  if (Engine::instance().sceneName() == MENU_SCENE)
-    openQuit();
-  else
+  if (!inMenu)
     openLeave();
+  else if (m_offersQuit)
+    openQuit();
 }
 
 void BackKey::openLeave() {

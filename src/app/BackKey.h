@@ -13,12 +13,15 @@ class SceneObject;
 // in the menu and "Leave the level?" anywhere else. The game is paused while
 // the leave dialog is open (held against games that set the time scale
 // themselves); "No" puts back the time scale the game had, "Yes" opens the
-// menu.
+// menu. The home button (Input::homePressed) opens the leave dialog straight
+// away in any scene but the menu. Where the program cannot quit (a web page),
+// the menu's back asks nothing: the page's own back leaves it.
 class BackKey : public EngineSystem {
  public:
   static constexpr const char* MENU_SCENE = "menu";
 
   BackKey();
+  explicit BackKey(bool offersQuit);
 
   int order() const override { return 10; }  // after the UI's clicks
   void beginFrame() override;
@@ -35,7 +38,9 @@ class BackKey : public EngineSystem {
     float savedTimeScale = 1;
   };
   static bool cancelTopmostPanel();
+  bool leaveDialogOpen() const;
   void openLeave();
   void openQuit();
   std::shared_ptr<State> m_state;
+  bool m_offersQuit = true;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/Lang.h"
+#include "platform/base/Log.h"
 
 namespace {
 bool toInt(const std::string& s, long long lo, long long hi, long long& out) {
@@ -67,15 +68,15 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       c.report = true;
     } else if (a == "--scene") {
       if (!value(v)) return fail("--scene needs a scene name");
-      if (!validSceneName(v)) return fail("--scene: \"" + v + "\" is not a scene name");
+      if (!validSceneName(v)) return fail("--scene: \"" + Log::printable(v) + "\" is not a scene name");
       c.scene = v;
     } else if (a == "--frames") {
       if (!value(v) || !toInt(v, 1, 100000000, n)) return fail("--frames needs a whole number of at least 1");
       c.frames = static_cast<int>(n);
     } else if (a == "--dt") {
       float f = 0;
-      if (!value(v) || !toFloat(v, f) || f <= 0 || f > 1)
-        return fail("--dt needs a time step in seconds, above 0 and at most 1");
+      if (!value(v) || !toFloat(v, f) || f < kMinDt || f > kMaxDt)
+        return fail("--dt needs a time step in seconds, from 0.000001 to 1");
       c.dt = f;
       c.dtGiven = true;
     } else if (a == "--seed") {
@@ -118,7 +119,7 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return fail("--assets needs a folder");
       c.assets = v;
     } else {
-      return fail("unknown argument \"" + a + "\"");
+      return fail("unknown argument \"" + Log::printable(a) + "\"");
     }
   }
   if (c.screenshotFrame && c.screenshot.empty()) return fail("--screenshot-frame needs --screenshot PATH");

@@ -27,6 +27,11 @@ struct CommandLine {
   bool help = false;
   std::string error;
 
+  // The time step a frame may have, from --dt or a script's "dt" line: below
+  // a microsecond game time all but stops.
+  static constexpr double kMinDt = 1e-6;
+  static constexpr double kMaxDt = 1.0;
+
   static CommandLine parse(const std::vector<std::string>& args);
   static std::string usage();
 };

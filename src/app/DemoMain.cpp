@@ -1,6 +1,8 @@
 #include "app/DemoMain.h"
 
-#include "core/AutoCreateInstance.h"
+#include <vector>
+
+#include "core/Utils.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
@@ -8,12 +10,12 @@
 REGISTER_COMPONENT(DemoMain) { t.base<MainController>(); }
 
 void DemoMain::start() {
-  // Expand every creator of the scene once it is built.
-  for (SceneObject* r : Engine::instance().roots())
-    for (AutoCreateInstance* c : r->getComponentsInChildren<AutoCreateInstance>()) {
-      Ref<AutoCreateInstance> rc(c);
-      if (rc) rc->createObjectAndDeleteSelf();
-    }
+  // Expand every creator of the scene once it is built. The walk is the
+  // shared one: a creator can go with another creator's object mid-walk.
+  std::vector<Ref<SceneObject>> roots;
+  for (SceneObject* r : Engine::instance().roots()) roots.emplace_back(r);
+  for (const Ref<SceneObject>& r : roots)
+    if (SceneObject* o = r.get()) Utils::createAllCreators(o);
 }
 
 void DemoMain::update() {

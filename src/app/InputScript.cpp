@@ -1,12 +1,17 @@
 #include "app/InputScript.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <fstream>
 #include <sstream>
 
+#include "app/BoundedFile.h"
+#include "app/CommandLine.h"
 #include "platform/base/Log.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -34,6 +39,12 @@ bool coord(const std::string& s, float& out) {
   out = static_cast<float>(d);
   return true;
 }
+// The event's name as a literal the step can keep; empty for an unknown one.
+std::string_view eventKind(const std::string& w) {
+  for (std::string_view k : {"down", "move", "up", "tap", "back", "text", "key"})
+    if (w == k) return k;
+  return {};
+}
 // A world object's position projected by the main camera, when in front of it.
 std::optional<glm::vec2> worldTarget(const std::string& path) {
   SceneObject* o = SceneObject::find(path);
@@ -58,7 +69,7 @@ bool InputScript::parse(const std::string& text, std::string& error) {
     for (std::string t; ls >> t;) w.push_back(t);
     if (w.empty()) continue;
     auto bad = [&](const std::string& why) {
-      error = "line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
+      error = "line " + std::to_string(lineNo) + ": " + why + " (\"" + Log::printable(raw) + "\")";
       return false;
     };
     double b = 0;
@@ -72,14 +83,14 @@ bool InputScript::parse(const std::string& text, std::string& error) {
     int frame = 0;
     if (!whole(w[0], 1, 1e8, frame)) return bad("a line starts with a frame number from 1 to 100000000");
     if (w.size() < 2) return bad("expected an event after the frame number");
-    const std::string& kind = w[1];
-    if (kind == "dt") {
-      // A step that rounds to 0 as a float would stop game time.
-      if (w.size() != 3 || !num(w[2], b) || b > 1 || static_cast<float>(b) <= 0.0f)
-        return bad("expected \"N dt SECONDS\" with 0 < SECONDS <= 1");
+    if (w[1] == "dt") {
+      // The range --dt takes: a step of 1e-45 s would stop game time.
+      if (w.size() != 3 || !num(w[2], b) || b < CommandLine::kMinDt || b > CommandLine::kMaxDt)
+        return bad("expected \"N dt SECONDS\" with SECONDS from 0.000001 to 1");
       m_dts[frame] = static_cast<float>(b);
       continue;
     }
+    const std::string_view kind = eventKind(w[1]);
     if (kind == "back") {
       if (w.size() != 2) return bad("\"back\" takes nothing more");
       m_steps.push_back({frame, kind, {}, {}, lineNo, {}});
@@ -101,7 +112,7 @@ bool InputScript::parse(const std::string& text, std::string& error) {
       continue;
     }
     if (kind != "down" && kind != "move" && kind != "up" && kind != "tap")
-      return bad("unknown event \"" + kind + "\" (down, move, up, tap, back, text, key, dt)");
+      return bad("unknown event \"" + Log::printable(w[1]) + "\" (down, move, up, tap, back, text, key, dt)");
     Step s{frame, kind, {}, {}, lineNo, {}};
     if (w.size() == 4) {
       float x = 0, y = 0;
@@ -114,21 +125,20 @@ bool InputScript::parse(const std::string& text, std::string& error) {
     }
     m_steps.push_back(s);
   }
+  // Frame order (a file may list frames out of order); lines keep theirs.
+  std::stable_sort(m_steps.begin(), m_steps.end(), [](const Step& a, const Step& b) { return a.frame < b.frame; });
   return true;
 }
 
 bool InputScript::load(const std::string& file, std::string& error) {
-  std::error_code ec;
-  std::ifstream in(file);
-  if (!in || std::filesystem::is_directory(file, ec)) {
-    error = "cannot read input script \"" + file + "\"";
+  std::string text, why;
+  if (!BoundedFile::read(file, kMaxFileBytes, text, why)) {
+    error = "cannot read input script \"" + Log::printable(file) + "\": " + why;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::string e;
-  if (!parse(ss.str(), e)) {
-    error = "input script \"" + file + "\" " + e;
+  if (!parse(text, e)) {
+    error = "input script \"" + Log::printable(file) + "\" " + e;
     return false;
   }
   return true;
@@ -148,8 +158,9 @@ int InputScript::lastFrame() const {
 }
 
 void InputScript::feed(int frame) const {
-  for (auto& s : m_steps) {
-    if (s.frame != frame) continue;
+  auto from = std::lower_bound(m_steps.begin(), m_steps.end(), frame, [](const Step& s, int f) { return s.frame < f; });
+  for (auto it = from; it != m_steps.end() && it->frame == frame; ++it) {
+    const Step& s = *it;
     if (s.kind == "back") {
       Input::queueBack();
       continue;
@@ -168,7 +179,7 @@ void InputScript::feed(int frame) const {
       auto r = Input::resolveTarget(s.target);
       if (!r) r = worldTarget(s.target);
       if (!r) {
-        Log::warning("input script line " + std::to_string(s.line) + ": \"" + s.target +
+        Log::warning("input script line " + std::to_string(s.line) + ": \"" + Log::printable(s.target) +
                      "\" is not on screen at frame " + std::to_string(frame) + "; event skipped");
         continue;
       }
@@ -185,33 +196,41 @@ void InputScript::feed(int frame) const {
   }
 }
 
-bool InputRecorder::open(const std::string& file, std::optional<int> seed) {
+bool InputRecorder::open(const std::string& file, std::optional<int> seed, std::string& err) {
+  if (!BoundedFile::mayWrite(file, err)) return false;
   m_out = std::fopen(file.c_str(), "w");
-  if (!m_out) return false;
-  std::fprintf(m_out, "# quartet pointer script\n");
-  if (seed) std::fprintf(m_out, "seed %d\n", *seed);
+  if (!m_out) {
+    err = std::strerror(errno);
+    return false;
+  }
+  m_failed = std::fprintf(m_out, "# quartet pointer script\n") < 0;
+  if (seed && std::fprintf(m_out, "seed %d\n", *seed) < 0) m_failed = true;
   return true;
 }
 
 void InputRecorder::frame(int frame, float dt) {
   if (!m_out) return;
   if (dt != m_lastDt) {
-    std::fprintf(m_out, "%d dt %.9g\n", frame, dt);
+    if (std::fprintf(m_out, "%d dt %.9g\n", frame, dt) < 0) m_failed = true;
     m_lastDt = dt;
   }
   for (auto& e : Input::appliedThisFrame()) {
+    if (e.kind == Input::Kind::Home) continue;  // follows from a recorded tap on the home button
     const char* k = e.kind == Input::Kind::Down ? "down"
                     : e.kind == Input::Kind::Move ? "move"
                     : e.kind == Input::Kind::Up   ? "up"
                                                   : "back";
-    if (e.kind == Input::Kind::Back)
-      std::fprintf(m_out, "%d back\n", frame);
-    else
-      std::fprintf(m_out, "%d %s %.9g %.9g\n", frame, k, e.pos.x, e.pos.y);
+    const int n = e.kind == Input::Kind::Back ? std::fprintf(m_out, "%d back\n", frame)
+                                              : std::fprintf(m_out, "%d %s %.9g %.9g\n", frame, k, e.pos.x, e.pos.y);
+    if (n < 0) m_failed = true;
   }
 }
 
-void InputRecorder::close() {
-  if (m_out) std::fclose(m_out);
+bool InputRecorder::close() {
+  if (!m_out) return !m_failed;
+  // Buffered writes fail only at the flush: fclose says whether they landed.
+  if (std::fflush(m_out) != 0 || std::ferror(m_out)) m_failed = true;
+  if (std::fclose(m_out) != 0) m_failed = true;
   m_out = nullptr;
+  return !m_failed;
 }

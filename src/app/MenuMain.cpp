@@ -22,10 +22,9 @@ REGISTER_COMPONENT(MenuMain) {
 }
 
 void MenuMain::start() {
-  // The settings panel's presses click like every other button here.
+  // The settings panel's language button goes on to the next language.
   for (SetButtons* s : gameObject()->getComponentsInChildren<SetButtons>())
     s->setCallback([this](const std::string& name) {
-      Utils::playAudio("audio/click");
       if (name == "btn_lang") changeLanguage();
     });
   readStore();

@@ -1,44 +1,50 @@
 #include "app/ReadLevelCommand.h"
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
-#include <vector>
+#include <new>
+#include <string>
 
+#include "app/BoundedFile.h"
 #include "core/LevelDataMngr.h"
+#include "platform/base/Log.h"
 
 int ReadLevelCommand::run(const std::string& file, std::FILE* out, std::FILE* err) {
-  // Plain stdio: a directory or an unreadable device is an error to report, not an exception.
-  std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (!in) {
-    std::fprintf(err, "quartet: cannot read the level file \"%s\": %s\n", file.c_str(), std::strerror(errno));
-    return 2;
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  bool failed = std::ferror(in);
-  int why = errno;
-  std::fclose(in);
-  if (failed) {
-    std::fprintf(err, "quartet: cannot read the level file \"%s\": %s\n", file.c_str(), std::strerror(why));
+  const std::string name = Log::printable(file);
+  std::string bytes, why;
+  if (!BoundedFile::read(file, kMaxFileBytes, bytes, why)) {
+    std::fprintf(err, "quartet: cannot read the level file \"%s\": %s\n", name.c_str(), why.c_str());
     return 2;
   }
   LevelDataMngr::Decoded d;
   try {
-    d = LevelDataMngr::decode(bytes.data(), bytes.size());
+    d = LevelDataMngr::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   } catch (const std::exception& e) {  // out of memory, say: still one line and status 2
     d.data.reset();
     d.error = e.what();
   }
+  std::string().swap(bytes);
   if (!d.ok()) {
-    std::fprintf(err, "quartet: level file \"%s\": %s\n", file.c_str(), d.error.c_str());
+    // The message may quote the file's own text (a class name): one line still.
+    std::fprintf(err, "quartet: level file \"%s\": %s\n", name.c_str(), Log::printable(d.error, 400).c_str());
     return 2;
   }
-  // A null root is no level (and no error).
-  std::string line = d.data ? LevelDataMngr::toJson(*d.data) : "null";
-  std::fprintf(out, "%s\n", line.c_str());
-  std::fflush(out);
+  // Written out a piece at a time: a level whose lists share entries prints
+  // far more text than the file holds. A null root is no level (and no error).
+  bool wrote = true;
+  try {
+    if (d.data)
+      LevelDataMngr::writeJson(*d.data, [&](std::string_view piece) {
+        if (wrote && std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) wrote = false;
+      });
+    else
+      wrote = std::fputs("null", out) >= 0;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(err, "quartet: level file \"%s\": out of memory while printing it\n", name.c_str());
+    return 2;
+  }
+  if (!wrote || std::fputc('\n', out) == EOF || std::fflush(out) != 0) {
+    std::fprintf(err, "quartet: level file \"%s\": could not write the output\n", name.c_str());
+    return 1;
+  }
   return 0;
 }

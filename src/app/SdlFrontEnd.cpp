@@ -1,12 +1,12 @@
 #include "app/SdlFrontEnd.h"
 
 #include <SDL2/SDL.h>
-#include <stb/stb_image_write.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "app/PngFile.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -60,6 +60,11 @@ void SdlFrontEnd::quitVideo() {
 bool SdlFrontEnd::tryOpen(int width, int height, bool visible, std::string& err) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+#ifdef __EMSCRIPTEN__
+  // Keys count only while the canvas has the focus: what is typed into the
+  // page's text box (the name field) must not arrive twice.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+#endif
   if (!s_videoUp) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       err = std::string("SDL video does not start: ") + SDL_GetError();
@@ -137,8 +142,7 @@ void SdlFrontEnd::close() {
   }
   if (m_window) SDL_DestroyWindow(m_window);
   m_window = nullptr;
-  m_held = false;
-  m_finger = -1;
+  m_mouseHeld = false;
 }
 
 void SdlFrontEnd::syncSize() {
@@ -172,10 +176,13 @@ bool SdlFrontEnd::pollEvents() {
   auto fingerPoint = [&](float nx, float ny) {
     return glm::vec2(nx * static_cast<float>(m_drawW), (1.0f - ny) * static_cast<float>(m_drawH));
   };
+  long long moveSource = Input::kMouse;
   auto flushMove = [&] {
-    if (moved) Input::queueMove(movePos);
+    if (moved) Input::queue(Input::Kind::Move, movePos, moveSource);
     moved = false;
   };
+  // Finger ids are the system's (never negative in practice); kept apart from the mouse's source.
+  auto fingerSource = [](SDL_FingerID id) { return static_cast<long long>(id) == Input::kMouse ? -2 : static_cast<long long>(id); };
   SDL_Event e;
   bool open = true;
   while (SDL_PollEvent(&e)) {
@@ -187,39 +194,39 @@ bool SdlFrontEnd::pollEvents() {
           syncSize();
         }
         break;
+      // Input keeps the pointer on whichever source pressed first.
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || m_finger >= 0) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         flushMove();
-        m_held = true;
+        m_mouseHeld = true;
         Input::queueDown(point(e.button.x, e.button.y));
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !m_held || m_finger >= 0) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         flushMove();
-        m_held = false;
+        m_mouseHeld = false;
         Input::queueUp(point(e.button.x, e.button.y));
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID || !m_held || m_finger >= 0) break;
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !m_mouseHeld) break;
+        if (moved && moveSource != Input::kMouse) flushMove();
         moved = true;
+        moveSource = Input::kMouse;
         movePos = point(e.motion.x, e.motion.y);
         break;
       case SDL_FINGERDOWN:
-        if (m_finger >= 0 || m_held) break;
         flushMove();
-        m_finger = static_cast<long long>(e.tfinger.fingerId);
-        Input::queueDown(fingerPoint(e.tfinger.x, e.tfinger.y));
+        Input::queue(Input::Kind::Down, fingerPoint(e.tfinger.x, e.tfinger.y), fingerSource(e.tfinger.fingerId));
         break;
       case SDL_FINGERMOTION:
-        if (static_cast<long long>(e.tfinger.fingerId) != m_finger) break;
+        if (moved && moveSource != fingerSource(e.tfinger.fingerId)) flushMove();
         moved = true;
+        moveSource = fingerSource(e.tfinger.fingerId);
         movePos = fingerPoint(e.tfinger.x, e.tfinger.y);
         break;
       case SDL_FINGERUP:
-        if (static_cast<long long>(e.tfinger.fingerId) != m_finger) break;
         flushMove();
-        m_finger = -1;
-        Input::queueUp(fingerPoint(e.tfinger.x, e.tfinger.y));
+        Input::queue(Input::Kind::Up, fingerPoint(e.tfinger.x, e.tfinger.y), fingerSource(e.tfinger.fingerId));
         break;
       case SDL_KEYDOWN:
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) Input::queueBack();
@@ -249,8 +256,8 @@ bool SdlFrontEnd::screenshot(const std::string& path) {
     Log::error("screenshot: no frame has been drawn yet");
     return false;
   }
-  if (!stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4)) {
-    Log::error("screenshot: could not write " + path);
+  if (std::string why; !PngFile::write(path, w, h, rgba, why)) {
+    Log::error("screenshot: could not write " + Log::printable(path) + ": " + why);
     return false;
   }
   return true;

@@ -32,8 +32,7 @@ class SdlFrontEnd : public FrontEnd {
 
   SDL_Window* m_window = nullptr;
   void* m_context = nullptr;
-  bool m_held = false;
-  long long m_finger = -1;
+  bool m_mouseHeld = false;  // moves count only while the left button is down
   int m_drawW = 0, m_drawH = 0;
   bool m_drawsInWindow = false;  // visible, with a depth buffer of its own
 };

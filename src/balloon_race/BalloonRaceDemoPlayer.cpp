@@ -74,9 +74,11 @@ void BalloonRaceDemoPlayer::lookAtCourse(const Runner& r) {
 }
 
 BalloonRaceDemoPlayer::Ground BalloonRaceDemoPlayer::groundAt(float z) const {
-  const int i = static_cast<int>(std::floor((z - PROFILE_START) / LOOK_STEP + 0.5f));
-  if (i < 0 || i >= static_cast<int>(m_lane.size())) return Ground::Pit;
-  return m_lane[static_cast<size_t>(i)];
+  // Checked as a float first: a figure flung out of all reason (a damaged
+  // physics setting) has a z no integer can hold, or none at all.
+  const float cell = std::floor((z - PROFILE_START) / LOOK_STEP + 0.5f);
+  if (!(cell >= 0.0f) || cell >= static_cast<float>(m_lane.size())) return Ground::Pit;
+  return m_lane[static_cast<size_t>(cell)];
 }
 
 bool BalloonRaceDemoPlayer::stageAhead(float z, float range) const {

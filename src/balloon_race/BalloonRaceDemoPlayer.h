@@ -36,7 +36,7 @@ class BalloonRaceDemoPlayer : public Component {
   // one cell every LOOK_STEP along z from PROFILE_START.
   enum class Ground : uint8_t { Road, Pit, Wall, Stage };
   static constexpr float PROFILE_START = -10.0f;
-  static constexpr float PROFILE_LENGTH = 500.0f;
+  static constexpr float PROFILE_LENGTH = 800.0f;  // the longest course with its extra stretches
   void lookAtCourse(const Runner& r);
   Ground groundAt(float z) const;
   // Distance along the lane to the next pit edge, wall or car, or a large value.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "balloon_race/Runner.h"
+#include "core/Utils.h"
 #include "platform/base/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -41,5 +42,6 @@ void BalloonTrigger::onTriggerEnter(Collider* other) {
   if (!self->activeSelf()) return;  // already taken in this step
   self->setActive(false);
   runner->updateUI();
+  if (!runner->autoRun) Utils::playAudio(Runner::SOUND_GRAB);
   runner->playCollectAnimation(self->transform().position() + glm::vec3(0, 0.5f, 0), _mat);
 }

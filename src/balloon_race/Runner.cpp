@@ -19,6 +19,8 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "shared/Balloon.h"
 
@@ -30,6 +32,9 @@ REGISTER_COMPONENT(Runner) {
   t.field("crown", &Runner::crown);
   t.field("_originSpeed", &Runner::_originSpeed);
   t.field("_forwardSpeed", &Runner::_forwardSpeed);
+  t.field("sightDistance", &Runner::sightDistance);
+  t.field("reactionDelay", &Runner::reactionDelay);
+  t.field("flyHold", &Runner::flyHold);
 }
 
 namespace {
@@ -90,7 +95,29 @@ void Runner::init() {
 void Runner::setName(const std::string& name) {
   SceneObject* ui = _ui.get();
   SceneObject* title = ui ? ui->findChild("title") : nullptr;
-  if (Text* t = title ? title->getComponent<Text>() : nullptr) t->text = name;
+  Text* t = title ? title->getComponent<Text>() : nullptr;
+  if (!t) return;
+  t->text = name;
+  // The label shrinks to fit its lane (bestFit); a name too long even at the
+  // smallest size loses its end to an ellipsis, so it never reaches a neighbour's.
+  const float width = RectLayout::localRect(title).width;
+  const Font::Spec small = t->spec(t->bestFit ? std::min(t->minFontSize, t->fontSize) : t->fontSize);
+  if (width <= 0 || static_cast<float>(Font::measure(name, small).x) <= width) return;
+  std::vector<size_t> chars;  // where each character starts
+  for (size_t i = 0; i < name.size();) {
+    // UTF-8 lead byte: whole characters are cut, never half of one.
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    chars.push_back(i);
+    i += n;
+  }
+  for (size_t keep = chars.size(); keep-- > 1;) {
+    const std::string cut = name.substr(0, chars[keep]) + "\u2026";
+    if (static_cast<float>(Font::measure(cut, small).x) <= width || keep == 1) {
+      t->text = cut;
+      return;
+    }
+  }
 }
 
 void Runner::setCrownVisible(bool visible) {
@@ -212,6 +239,7 @@ void Runner::releaseBalloon(Balloon* b) {
 
 void Runner::releaseAllBalloons() {
   cleanBalloons();
+  if (!autoRun && !_balloons.empty()) Utils::playAudio(SOUND_RELEASE);
   for (auto& r : _balloons) releaseBalloon(r.get());
   _balloons.clear();
 }
@@ -244,15 +272,29 @@ int32_t Runner::getMode() {
   return MODE_FALLING;
 }
 
+bool Runner::isStageAhead(float d) const {
+  return Physics::raycast(gameObject()->transform().position() + kForward * d, kDown, 50.0f,
+                          Layers::getMask({"sensor"}));
+}
+
 void Runner::robotStep(float dt) {
   if (_robotWaitTime > 0) {
     _robotWaitTime = std::max(0.0f, _robotWaitTime - dt);
-  } else if (isObstacleAhead(ROBOT_SIGHT) && !_balloons.empty()) {
+  } else if (!_balloons.empty() && isObstacleAhead(sightDistance)) {
+    _seenTime += dt;
+    if (_seenTime >= reactionDelay) {
+      _flyTime = 0;
+      _isTouchDown = true;
+    }
+  } else if (!_balloons.empty() && isStageAhead(sightDistance)) {
+    // Over the finish every balloon left carries it further, so it flies them all.
+    _seenTime = 0;
     _flyTime = 0;
     _isTouchDown = true;
   } else {
+    _seenTime = 0;
     _flyTime += dt;
-    if (_flyTime > ROBOT_FLY_AFTER) _isTouchDown = false;
+    if (_flyTime > flyHold) _isTouchDown = false;
   }
 }
 
@@ -326,6 +368,7 @@ void Runner::fixedUpdate() {
       if (last == MODE_FALLING || last == MODE_FLYING) {
         if (!autoRun && _collisionCount == 0 && _jumpTime > PERFECT_LEAP_TIME) {
           Utils::showSealText(Lang::text(PERFECT_TEXT), 0.25f, 2.0f);
+          Utils::playAudio(SOUND_PERFECT);
           _jumpTime = 0;
         }
         updateBalloonsState(1);
@@ -337,6 +380,7 @@ void Runner::fixedUpdate() {
       _updatePersonLastMode = -1;
       if (last == MODE_RUNNING) {
         if (rb) rb->setVelocity({0, _forwardSpeed, _forwardSpeed});
+        if (!autoRun) Utils::playAudio(SOUND_LEAP);
         _jumpTime = 0;
         _collisionCount = 0;
       }
@@ -364,6 +408,7 @@ void Runner::fixedUpdate() {
         Balloon* oldest = _balloons.front().get();
         _balloons.erase(_balloons.begin());
         releaseBalloon(oldest);
+        if (!autoRun) Utils::playAudio(SOUND_RELEASE);
       }
     }
   }
@@ -386,6 +431,7 @@ void Runner::fixedUpdate() {
   if (_obstacleCollisionCount > 0 && state != STATE_CRASHED && _balloons.empty()) {
     _isDead = true;
     state = STATE_CRASHED;
+    if (!autoRun) Utils::playAudio(SOUND_CRASH);
   }
 }
 

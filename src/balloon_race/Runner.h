@@ -50,6 +50,12 @@ class Runner : public Component {
   static constexpr float RELEASED_LIFETIME = 5.0f;
   static constexpr const char* BALLOON_TEMPLATE = "prefabs/balloon_race/balloon";
   static constexpr const char* PERFECT_TEXT = "balloonrace.perfect_leap";  // a text key
+  // The player's figure is heard; the competitors are not (four at once would be noise).
+  static constexpr const char* SOUND_GRAB = "audio/race_grab";
+  static constexpr const char* SOUND_RELEASE = "audio/race_release";
+  static constexpr const char* SOUND_LEAP = "audio/race_leap";
+  static constexpr const char* SOUND_PERFECT = "audio/race_perfect";
+  static constexpr const char* SOUND_CRASH = "audio/race_crash";
 
   // ---- Fields, in the design's order ----
   float bonusRate = 1;
@@ -82,6 +88,13 @@ class Runner : public Component {
   int32_t _sensorCollisionCount = 0;
   int32_t _obstacleCollisionCount = 0;
   XLiner _liner;  // kept for content that reads a runner's route; the runner itself does not use it
+  // A competitor's character: how far ahead it looks, how long it waits after
+  // seeing an obstacle before it leaps, and how long it holds the order once
+  // the obstacle is out of sight. The defaults are the plain competitor.
+  float sightDistance = ROBOT_SIGHT;
+  float reactionDelay = 0;
+  float flyHold = ROBOT_FLY_AFTER;
+  float _seenTime = 0;  // how long the obstacle ahead has been seen
 
   void init();
   void setRunnerEnabled(bool enabled) { _enableRun = enabled; }
@@ -106,6 +119,8 @@ class Runner : public Component {
   bool isStageBelow() const;
   // Whether a ray along +z from the figure hits anything but a figure within `d`.
   bool isObstacleAhead(float d) const;
+  // Whether a finish-stage part lies below the point `d` ahead of the figure.
+  bool isStageAhead(float d) const;
   int32_t ikType() const { return m_ikType; }
 
   void awake() override;

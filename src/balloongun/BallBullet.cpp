@@ -115,6 +115,7 @@ void BallBullet::processCollision(const RaycastHit& hit) {
   } else {
     if (b) b->_velocity = glm::vec3(0, 17, 5);
     if (BalloonGun* gun = Utils::getMainScript<BalloonGun>()) gun->onGetCoinsMessage(hit.point, 1);
+    Utils::shakeAndVibrate(1.0f);
   }
   if (b)
     if (Rigidbody* brb = b->_rigidbody.get()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <limits>
 
 #include "balloongun/BallBullet.h"
 #include "balloongun/BalloonGunLevelBuilder.h"
@@ -101,9 +102,8 @@ void BalloonGun::start() {
   }
   showSetButtons(false, false);
   updateSetButtons();
-  // A new player's start screen shows the hold gesture; gone at the first
-  // touch (Play included), before the play's own "hold_tip" comes up.
-  LevelFlow::showFirstHint(gameObject()->findChild("main"), _levelIndex);
+  // Holding does nothing on the start screen, so its first hint stays off:
+  // the play's own "hold_tip" shows the gesture once play has begun.
 }
 
 void BalloonGun::armFailure() {
@@ -191,6 +191,7 @@ void BalloonGun::handleMode() {
       break;
     case MODE_STAGE_START:
       initStage();
+      if (SceneObject* s = currentStage(); s && s->name.rfind("stage_boss_", 0) == 0) Utils::shakeAndVibrate(2.0f);
       _mode = MODE_PLAYING;
       break;
     case MODE_PLAYING:
@@ -293,8 +294,15 @@ int32_t BalloonGun::getUpgradeCoins(int32_t type) const {
                     : type == UPGRADE_SIZE ? GlobalData::KEY_SIZE_LEVEL
                                            : nullptr;
   if (!key) return 0;
-  int64_t price = 100 + 10 * static_cast<int64_t>(GlobalData::intByKey(key, 0));
-  return static_cast<int32_t>(std::min<int64_t>(price, 500));
+  // Steep enough that a first time round the stages (about 80 coins a
+  // level) buys a few levels, not every one: which to buy is a choice.
+  const int64_t level = std::max<int64_t>(0, GlobalData::intByKey(key, 0));
+  const int64_t price = UPGRADE_BASE_PRICE + UPGRADE_PRICE_STEP * level;
+  return static_cast<int32_t>(std::min<int64_t>(price, UPGRADE_MAX_PRICE));
+}
+
+int32_t BalloonGun::extraStages(int32_t level) {
+  return std::clamp(level / STAGE_LOOP, 0, MAX_EXTRA_STAGES);
 }
 
 int32_t BalloonGun::getCatchedEnemyCount() const {
@@ -352,31 +360,33 @@ void BalloonGun::onGetCoinsMessage(const glm::vec3& wpos, int32_t coins) {
 
 void BalloonGun::successSequence() {
   _gameResult = RESULT_WON;
-  GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
-  explodeAllBalloons(false);
   int32_t caught = getCatchedEnemyCount();
   int32_t total = _killers ? static_cast<int32_t>(_killers->size()) : 0;
+  // Every enemy of the level in the cage pays the level's coins three times
+  // more; the bonus and the next level are stored together.
+  const bool allCaught = total > 0 && caught / total >= 1;
+  const int64_t bonus = allCaught ? static_cast<int64_t>(_coinsCount) * 3 : 0;
+  GlobalData::payLevelWon(static_cast<int32_t>(std::min<int64_t>(bonus, std::numeric_limits<int32_t>::max())));
+  explodeAllBalloons(false);
   int32_t rate = 0;
   std::string text;
   float stay;
-  // Every enemy of the level in the cage pays the level's coins three times more.
-  if (total > 0 && caught / total >= 1) {
+  if (allCaught) {
     rate = 3;
-    GlobalData::addValue(GlobalData::KEY_COINS, _coinsCount * 3);
     text = Lang::text("balloongun.bonus", {{"coins", int64_t{_coinsCount}}, {"rate", int64_t{rate}}});
     stay = 5;
   } else {
     text = Lang::text("common.well_done");
     stay = 3;
   }
-  Utils::showSealText(text, 0.25f, stay);
+  m_winStamp = Ref<SceneObject>(Utils::showSealText(text, 0.25f, stay));
+  LevelFlow::playWin();
   if (!_stages.empty())
     if (SceneObject* last = _stages.back().get())
       if (SceneObject* c = last->findChild("confetti")) c->setActive(true);
   int32_t fly = std::min(rate * _coinsCount, MAX_FLYING_COINS);
   const int run = m_runGeneration;
-  Utils::runDelay(
-      this,
+  runLevelDelay(
       [this, fly, run] {
         if (run != m_runGeneration) return;  // restarted meanwhile
         Utils::playAudio("audio/cheer", false, 1.0f);
@@ -387,16 +397,17 @@ void BalloonGun::successSequence() {
         if (from && icon && fly > 0)
           Utils::coinsFlyToPosition(fly, from->transform().position(), icon->transform().position(),
                                     [](int32_t) {}, 1.0f, 10.0f);
-        Utils::runDelay(
-            this,
+        runLevelDelay(
             [this, run] {
               if (run != m_runGeneration) return;
+              // The result screen's title is not to sit under the stamp.
+              if (SceneObject* st = m_winStamp.get()) SceneObject::destroy(st);
               _mode = MODE_START;
               updateUI();
             },
-            3.0f, false);
+            3.0f);
       },
-      2.0f, false);
+      2.0f);
   _mode = MODE_SUCCESS;
   updateUI();
 }
@@ -432,6 +443,9 @@ void BalloonGun::lookNearestEnemy() {
 
 void BalloonGun::flyToNextLevel(std::function<void()> cb, std::function<void()> cb1) {
   BalloonGunLevelBuilder::setCameraSmooth(followCamera.get(), BalloonGunLevelBuilder::CAMERA_SNAP);
+  // The figure walks into the cage; a camera following it would sweep over
+  // the front bars, so it stays where it stands and only turns to watch.
+  if (FollowCamera* cam = followCamera.get()) cam->setFixedCameraPosition(cam->transform().position(), false);
   Me* m = me.get();
   SceneObject* end = _stages.empty() ? nullptr : _stages.back().get();
   end = end ? end->findChild("me_point_end") : nullptr;
@@ -475,7 +489,11 @@ void BalloonGun::updateUI() {
     if (Text* t = coins ? coins->getComponent<Text>() : nullptr)
       t->color = cannotAfford(type) ? kGreyPrice : kPrice;
   }
-  setText(main, "top/label_level", Lang::text("common.level", {{"level", int64_t{_levelIndex} + 1}}));
+  // After a win the screen offers the next level, so it names that one.
+  const int32_t shown = _mode == MODE_START && _gameResult == RESULT_WON
+                            ? GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, _levelIndex + 1)
+                            : _levelIndex;
+  setText(main, "top/label_level", Lang::text("common.level", {{"level", int64_t{shown} + 1}}));
   setText(main, "bottom/btn_upgrade_speed/level",
           Lang::text("common.upgrade_level", {{"level", int64_t{GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0)} + 1}}));
   setText(main, "bottom/btn_upgrade_speed/coins", std::to_string(getUpgradeCoins(UPGRADE_SPEED)));
@@ -484,24 +502,53 @@ void BalloonGun::updateUI() {
   setText(main, "bottom/btn_upgrade_size/coins", std::to_string(getUpgradeCoins(UPGRADE_SIZE)));
   if (SceneObject* p = setButtonsParent.get()) {
     setActive(p, "btn_set/set", _mode == MODE_START);
-    setActive(p, "btn_set/pause", _mode != MODE_START);
+    setActive(p, "btn_set/pause", _mode != MODE_START && !m_paused);
+    setActive(p, "btn_set/resume", _mode != MODE_START && m_paused);
   }
+  setActive(self, "paused", m_paused);
   setActive(self, "hold_tip", _showHoldTip);
 }
 
 // ---------------------------------------------------------------------------
 // Buttons
 
-void BalloonGun::pauseGame(bool yes) { Time::setTimeScale(yes ? 0.0f : 1.0f); }
+void BalloonGun::pauseGame(bool yes) {
+  if (yes != m_paused) {
+    m_paused = yes;
+    if (yes) {
+      m_scaleBeforePause = Time::timeScale();
+      Time::setTimeScale(0.0f);
+    } else {
+      Time::setTimeScale(m_scaleBeforePause);
+    }
+  }
+  updateUI();
+}
+
+void BalloonGun::runLevelDelay(std::function<void()> action, float delay) {
+  if (!action) return;
+  m_levelCalls.push_back(startRoutine(Utils::DelayFuc(std::move(action), delay, false)));
+}
+
+void BalloonGun::cancelLevelCalls() {
+  for (const RoutineHandle& h : m_levelCalls) stopRoutine(h);
+  m_levelCalls.clear();
+}
 
 void BalloonGun::restart() {
   ++m_runGeneration;
+  cancelLevelCalls();
+  if (SceneObject* st = m_winStamp.get()) SceneObject::destroy(st);
   clearHold();
+  // A restart while the win plays out starts the level now stored (the next
+  // one), so it gets that level's stages, not the old level's names.
+  const bool won = _gameResult == RESULT_WON;
+  m_paused = false;
   _mode = MODE_LEVEL_START;
   updateUI();
   showSetButtons(false, false);
   Time::setTimeScale(1.0f);
-  _skipRandomStageCount = 1;
+  _skipRandomStageCount = won ? 0 : 1;
 }
 
 void BalloonGun::onBtnClicked(SceneObject* btn) {
@@ -531,8 +578,8 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
     }
   } else if (upgrade) {
     int32_t type = upgradeType;
-    if (GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) {
-      GlobalData::addValue(type == UPGRADE_SPEED ? GlobalData::KEY_SPEED_LEVEL : GlobalData::KEY_SIZE_LEVEL, 1);
+    if (GlobalData::buyUpgrade(type == UPGRADE_SPEED ? GlobalData::KEY_SPEED_LEVEL : GlobalData::KEY_SIZE_LEVEL,
+                               getUpgradeCoins(type))) {
       updateUI();
     } else {
       shakeRefused(btn);
@@ -540,7 +587,9 @@ void BalloonGun::onBtnClicked(SceneObject* btn) {
   } else if (name == "btn_set") {
     showSetButtons(!_isSetButtonShown, true);
     SceneObject* pause = btn->findChild("pause");
-    if (pause && pause->activeSelf()) Time::setTimeScale(_isSetButtonShown ? 0.0f : 1.0f);
+    // During play (the gear shows pause or resume) the open panel pauses.
+    SceneObject* resume = btn->findChild("resume");
+    if ((pause && pause->activeSelf()) || (resume && resume->activeSelf())) pauseGame(_isSetButtonShown);
   } else if (SetButtons::toggleOptionButton(setButtonsParent.get(), name)) {
     // "btn_shake" / "btn_sound": the switch flipped and its icons shown, as on every panel.
   } else if (name == "btn_restart") {

@@ -10,6 +10,7 @@
 
 #include "core/MainController.h"
 #include "platform/base/Ref.h"
+#include "platform/scene/Routine.h"
 
 class Actions;
 class CageSensor;
@@ -52,6 +53,15 @@ class BalloonGun : public MainController {
   // The two ordinary stages that open a level, by level number modulo 11.
   static constexpr int32_t STAGE_PAIRS[11][2] = {{0, 3}, {0, 1}, {0, 2}, {0, 4}, {0, 7}, {1, 4},
                                                  {5, 3}, {1, 8}, {1, 9}, {3, 6}, {6, 8}};
+  // The table comes round every 11 levels; from its second time round a
+  // level gets one more ordinary stage per time round, at most two.
+  static constexpr int32_t STAGE_LOOP = 11;
+  static constexpr int32_t MAX_EXTRA_STAGES = 2;
+  static int32_t extraStages(int32_t level);
+  // Upgrade prices: 100 for the first, 100 more for each level after it, at most this.
+  static constexpr int32_t UPGRADE_BASE_PRICE = 100;
+  static constexpr int32_t UPGRADE_PRICE_STEP = 100;
+  static constexpr int32_t UPGRADE_MAX_PRICE = 1500;
   static constexpr int32_t MAX_FLYING_COINS = 30;
   // After the bonus stage is clear, the cage is counted once the falling
   // enemies have landed: when none is still dropping, or at the latest this long after.
@@ -92,10 +102,13 @@ class BalloonGun : public MainController {
   void onBtnClicked(SceneObject* btn);
   // Shows "+coins" at the world point and credits the coins at once.
   void onGetCoinsMessage(const glm::vec3& wpos, int32_t coins);
+  // Stops game time (and shows "Paused" and the resume sign on the gear);
+  // resuming restores the time scale the pause found.
   void pauseGame(bool yes);
+  bool isPaused() const { return m_paused; }
   // The upgrade `type` costs more than the balance.
   bool cannotAfford(int32_t type) const;
-  // Price of the next upgrade of `type`: min(100 + 10 × level, 500); 0 for an unknown type.
+  // Price of the next upgrade of `type`: min(100 + 100 × level, 1500); 0 for an unknown type.
   int32_t getUpgradeCoins(int32_t type) const;
   int32_t getCatchedEnemyCount() const;
   bool isAllEnemyDone() const;
@@ -115,6 +128,11 @@ class BalloonGun : public MainController {
   void showSetButtons(bool show, bool animated);
   void updateSetButtons();
   void updateOptionButton(const std::string& btn, bool check);
+
+  // A delayed step of the level being played, in game time: dropped by the
+  // next level set-up or restart (cancelLevelCalls).
+  void runLevelDelay(std::function<void()> action, float delay);
+  void cancelLevelCalls();
 
   // The killers of the current stage (empty while unset).
   std::vector<Killer*> killers() const;
@@ -149,5 +167,9 @@ class BalloonGun : public MainController {
   // run (the success sequence, the camera's follow) finds it changed and does nothing.
   int m_runGeneration = 0;
   float m_settleTime = 0;
+  std::vector<RoutineHandle> m_levelCalls;
+  Ref<SceneObject> m_winStamp;  // the win's stamp, gone when the result screen comes up
+  bool m_paused = false;
+  float m_scaleBeforePause = 1;
   std::vector<Ref<SceneObject>> m_shaking;  // upgrade buttons shaking now
 };

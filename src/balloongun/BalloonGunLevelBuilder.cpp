@@ -40,6 +40,7 @@ void BalloonGunLevelBuilder::setCameraSmooth(FollowCamera* cam, float rate) {
 void BalloonGunLevelBuilder::initLevel() {
   BalloonGun& g = m_gun;
   ++g.m_runGeneration;
+  g.cancelLevelCalls();
   explodeAllBalloons(true);
   g._coinsCount = 0;
   g._gameResult = BalloonGun::RESULT_NONE;
@@ -52,6 +53,7 @@ void BalloonGunLevelBuilder::initLevel() {
   SceneObject* first = g._stages.empty() ? nullptr : g._stages.front().get();
   SceneObject* point = first ? first->findChild("me_point") : nullptr;
   if (m && point) m->transform().setPosition(point->transform().position());
+  if (cam) cam->cancelFixedCameraPosition();  // held outside the cage through the fade
   if (cam && cam->cameraTarget) cam->resetCameraPositionByTarget();
   if (Bow* bow = m ? m->bow.get() : nullptr) bow->setArrowMode(0);
   // Every try can be lost: the figure forgets the callback once it has fired.
@@ -71,9 +73,14 @@ void BalloonGunLevelBuilder::createStages() {
   if (g._world && !parent) Log::error("BalloonGun: \"world\" has no child \"stages\"");
   if (g._skipRandomStageCount < 1) {
     g.stage_names.clear();
-    const int32_t* pair = BalloonGun::STAGE_PAIRS[((g._levelIndex % 11) + 11) % 11];
+    const int32_t row = ((g._levelIndex % BalloonGun::STAGE_LOOP) + BalloonGun::STAGE_LOOP) % BalloonGun::STAGE_LOOP;
+    const int32_t* pair = BalloonGun::STAGE_PAIRS[row];
     g.stage_names.push_back("stage_" + std::to_string(pair[0]));
     g.stage_names.push_back("stage_" + std::to_string(pair[1]));
+    // Later times round the table: the harder stages of the levels that
+    // follow, before the boss.
+    for (int32_t k = 1; k <= BalloonGun::extraStages(g._levelIndex); ++k)
+      g.stage_names.push_back("stage_" + std::to_string(BalloonGun::STAGE_PAIRS[(row + k) % BalloonGun::STAGE_LOOP][1]));
     g.stage_names.push_back("stage_boss_" +
                             std::to_string(GlobalData::getIslandIdByLevel(BalloonGun::ISLAND_COUNT, g._levelIndex)));
     g.stage_names.push_back("stage_bonus");
@@ -138,12 +145,11 @@ void BalloonGunLevelBuilder::initStage() {
   BalloonGun* gun = &g;
   auto arrived = [gun, last] {
     const int run = gun->m_runGeneration;
-    Utils::runDelay(
-        gun,
+    gun->runLevelDelay(
         [gun, run] {
           if (run == gun->m_runGeneration) setCameraSmooth(gun->followCamera.get(), CAMERA_FOLLOW);
         },
-        FOLLOW_AFTER, false);
+        FOLLOW_AFTER);
     for (Killer* k : gun->killers()) k->setMode(Killer::MODE_WALK);
     if (last) {
       Me* fig = gun->me.get();
@@ -173,15 +179,14 @@ void BalloonGunLevelBuilder::explodeAllBalloons(bool immediate) {
     BallBullet* b = rb.get();
     if (!b) continue;
     if (!immediate && b->transform().position().z > meZ) {
-      Utils::runDelay(
-          &m_gun,
+      m_gun.runLevelDelay(
           [rb] {
             BallBullet* x = rb.get();
             if (!x) return;
             if (Balloon* balloon = x->getBalloon()) balloon->explode(true);
             SceneObject::destroy(x->gameObject());
           },
-          Random::range(0.0f, 1.0f), false);
+          Random::range(0.0f, 1.0f));
     } else {
       if (Balloon* balloon = b->getBalloon()) balloon->explode(false);
       SceneObject::destroy(b->gameObject());

@@ -1,6 +1,7 @@
 #include "core/GlobalData.h"
 
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "core/Utils.h"
@@ -18,6 +19,24 @@ namespace {
 // intByKey with default 0 reads it).
 int64_t storedInt(const std::optional<Prefs::Value>& v) {
   return v && std::holds_alternative<int32_t>(*v) ? std::get<int32_t>(*v) : 0;
+}
+
+// One line per key and cause, however often the value is read or credited.
+std::set<std::string> g_said;
+bool firstTime(const std::string& what) { return g_said.insert(what).second; }
+
+// A stored progress value within its range; `def` only for a missing key.
+int32_t progressValue(const std::string& stored, const std::string& key, int32_t def) {
+  std::optional<Prefs::Value> v = Prefs::get(stored);
+  if (!v || !std::holds_alternative<int32_t>(*v)) return Prefs::getInt(stored, def);
+  const int32_t hi = key == GlobalData::KEY_CURRENT_LEVEL ? GlobalData::MAX_LEVEL : GlobalData::MAX_UPGRADE_LEVEL;
+  const int32_t x = std::get<int32_t>(*v);
+  if (x >= 0 && x <= hi) return x;
+  const int32_t clamped = x < 0 ? 0 : hi;
+  if (firstTime("range " + stored))
+    Log::warning("GlobalData: stored \"" + stored + "\" = " + std::to_string(x) + " is outside 0 to " +
+                 std::to_string(hi) + "; read as " + std::to_string(clamped));
+  return clamped;
 }
 
 }  // namespace
@@ -56,6 +75,7 @@ std::string GlobalData::scopedKey(const std::string& game, const std::string& ke
 }
 
 int32_t GlobalData::intByKeyIn(const std::string& game, const std::string& key, int32_t def) {
+  if (isScopedKey(key)) return progressValue(scopedKey(game, key), key, def);
   return Prefs::getInt(scopedKey(game, key), def);
 }
 
@@ -90,6 +110,7 @@ void GlobalData::setString(const std::string& key, const std::string& val) {
   Prefs::setString(stored(key), val);
 }
 int32_t GlobalData::intByKey(const std::string& key, int32_t def) {
+  if (isScopedKey(key)) return progressValue(stored(key), key, def);
   return Prefs::getInt(stored(key), def);
 }
 float GlobalData::floatByKey(const std::string& key, float def) {
@@ -113,7 +134,7 @@ void GlobalData::addValue(const std::string& key, int32_t v) {
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();
     constexpr int64_t hi = std::numeric_limits<int32_t>::max();
     if (sum < lo || sum > hi) {
-      Log::warning("GlobalData.addValue(" + k + "): result out of range, kept at the limit");
+      if (firstTime("limit " + k)) Log::warning("GlobalData.addValue(" + k + "): result out of range, kept at the limit");
       sum = sum < lo ? lo : hi;
     }
     return static_cast<int32_t>(sum);
@@ -127,7 +148,7 @@ bool GlobalData::addValueSafe(const std::string& key, int32_t v) {
     int64_t sum = storedInt(cur) + v;
     if (sum < 0) return std::nullopt;
     if (sum > std::numeric_limits<int32_t>::max()) {
-      Log::warning("GlobalData.addValueSafe(" + k + "): result out of range, nothing stored");
+      if (firstTime("limit " + k)) Log::warning("GlobalData.addValueSafe(" + k + "): result out of range, nothing stored");
       return std::nullopt;
     }
     granted = true;
@@ -144,6 +165,22 @@ bool GlobalData::setIntIfBigger(const std::string& key, int32_t val) {
     return val;
   });
   return ok && bigger;
+}
+
+bool GlobalData::payLevelWon(int32_t coins) {
+  return Prefs::transaction([coins] {
+    addValue(KEY_COINS, coins);
+    addValue(KEY_CURRENT_LEVEL, 1);
+    return true;
+  });
+}
+
+bool GlobalData::buyUpgrade(const std::string& upgradeKey, int32_t cost) {
+  return Prefs::transaction([&] {
+    if (!addValueSafe(KEY_COINS, -cost)) return false;
+    addValue(upgradeKey, 1);
+    return true;
+  });
 }
 
 int32_t GlobalData::toggleSwitch(const std::string& key) {
@@ -196,7 +233,10 @@ int32_t GlobalData::getNextRandomIndex(const std::string& key) {
   return a;
 }
 
-void GlobalData::resetRandomKeysForTest() { s_data.clear(); }
+void GlobalData::resetRandomKeysForTest() {
+  s_data.clear();
+  g_said.clear();
+}
 
 // ---- Islands ----------------------------------------------------------------
 

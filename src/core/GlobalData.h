@@ -25,6 +25,11 @@ class GlobalData {
   static constexpr const char* KEY_SIZE_LEVEL = "size_level";
   static constexpr const char* KEY_AMOUNT_LEVEL = "amount_level";
   static constexpr const char* KEY_CAPACITY_LEVEL = "capacity_level";
+  // Stored progress is read within these ranges (a hand-edited 2147483647
+  // would overflow every "level + 1"); a value outside is clamped with one
+  // log line per key. Nothing is written back.
+  static constexpr int32_t MAX_LEVEL = 100000;        // "current_level"
+  static constexpr int32_t MAX_UPGRADE_LEVEL = 1000;  // the upgrade levels
   static constexpr const char* SCOPED_KEYS[] = {KEY_CURRENT_LEVEL, KEY_SPEED_LEVEL, KEY_SIZE_LEVEL,
                                                 KEY_AMOUNT_LEVEL, KEY_CAPACITY_LEVEL};
   // The scopes: the mini-games' scene names.
@@ -97,6 +102,13 @@ class GlobalData {
   static bool addValueSafe(const std::string& key, int32_t v);
   // Stores val only if it is bigger than the stored value (missing = 0).
   static bool setIntIfBigger(const std::string& key, int32_t val);
+  // A won level: `coins` credited and "current_level" one up in one
+  // transaction, so no kill or leave between the two pays a level twice.
+  static bool payLevelWon(int32_t coins);
+  // An upgrade: `cost` coins off and `upgradeKey` one up in one transaction.
+  // False, with nothing changed, when the coins do not cover it or the store
+  // failed.
+  static bool buyUpgrade(const std::string& upgradeKey, int32_t cost);
   // A settings switch: 1 if it was not 1, else 0. Returns the new value.
   static int32_t toggleSwitch(const std::string& key);
 
@@ -105,7 +117,8 @@ class GlobalData {
   static int32_t getIslandIdByLevel(int32_t islandCount, int32_t level);
   static void resetData();
 
-  // Forgets every registered key, as a restart of the game does.
+  // Forgets every registered key and the warnings already given, as a
+  // restart of the game does.
   static void resetRandomKeysForTest();
 
  private:

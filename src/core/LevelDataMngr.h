@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string_view>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,5 +76,8 @@ class LevelDataMngr {
   // One line: {"colorDatas": [[{"r":..,"g":..,"b":..,"a":..}, ...], ...], "sensorDatas": [{"colorIndex":..,"x":..,"y":..,"z":..}, ...]}
   // with floats in their shortest round-trip form; NaN and infinities as strings.
   static std::string toJson(const LevelData& data);
+  // The same line handed to `sink` a piece at a time, so a level whose lists
+  // share entries never needs its whole text in memory.
+  static void writeJson(const LevelData& data, const std::function<void(std::string_view)>& sink);
   static std::string floatJson(float f);
 };

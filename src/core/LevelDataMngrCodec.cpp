@@ -31,7 +31,10 @@ std::string listOf(const std::string& element) {
 // Graph -> records. Every error names the offset of the record at fault.
 class Mapper {
  public:
-  Mapper(const NrbfGraph& g, size_t inputSize) : m_g(g), m_budget(inputSize) {}
+  // An entry takes 16 bytes decoded and at least that in a file that shares
+  // nothing; one entry per four bytes keeps a level within four times its
+  // file however its lists are shared.
+  Mapper(const NrbfGraph& g, size_t inputSize) : m_g(g), m_budget(inputSize / 4 + 1024) {}
 
   std::shared_ptr<LD::LevelData> level(const NrbfObject& o) {
     expectClass(o, kLevelData, "the root");
@@ -88,7 +91,7 @@ class Mapper {
   };
 
   void spend(const NrbfObject& o) {
-    if (m_budget == 0) fail(o, "expected a level no larger than its file; shared lists expand it beyond one entry per byte");
+    if (m_budget == 0) fail(o, "expected a level no larger than its file; shared lists expand it beyond one entry per four bytes");
     --m_budget;
   }
 
@@ -300,7 +303,20 @@ std::string LevelDataMngr::floatJson(float f) {
 }
 
 std::string LevelDataMngr::toJson(const LevelData& data) {
+  std::string s;
+  writeJson(data, [&s](std::string_view piece) { s += piece; });
+  return s;
+}
+
+void LevelDataMngr::writeJson(const LevelData& data, const std::function<void(std::string_view)>& sink) {
   std::string s = "{\"colorDatas\": [";
+  // Handed on in pieces of a few kilobytes.
+  auto flush = [&](bool always) {
+    if (always || s.size() >= 16384) {
+      sink(s);
+      s.clear();
+    }
+  };
   for (size_t i = 0; i < data.colorDatas.size(); ++i) {
     if (i) s += ", ";
     s += '[';
@@ -309,6 +325,7 @@ std::string LevelDataMngr::toJson(const LevelData& data) {
       if (j) s += ", ";
       s += "{\"r\":" + floatJson(cs[j].r) + ",\"g\":" + floatJson(cs[j].g) + ",\"b\":" + floatJson(cs[j].b) +
            ",\"a\":" + floatJson(cs[j].a) + "}";
+      flush(false);
     }
     s += ']';
   }
@@ -318,7 +335,8 @@ std::string LevelDataMngr::toJson(const LevelData& data) {
     const auto& sd = data.sensorDatas[i];
     s += "{\"colorIndex\":" + std::to_string(sd.colorIndex) + ",\"x\":" + floatJson(sd.localPosition.x) +
          ",\"y\":" + floatJson(sd.localPosition.y) + ",\"z\":" + floatJson(sd.localPosition.z) + "}";
+    flush(false);
   }
   s += "]}";
-  return s;
+  flush(true);
 }

@@ -4,9 +4,37 @@
 
 #include "core/GlobalData.h"
 #include "core/Lang.h"
+#include "core/Utils.h"
+#include "platform/base/Ref.h"
 #include "platform/base/Time.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
+
+namespace {
+
+// Waits on the canvas for the first screen's panel to go, then brings up the
+// hint it held back.
+class FirstHintInPlay : public Component {
+ public:
+  Ref<SceneObject> panel;
+  Ref<SceneObject> hint;
+
+  void update() override {
+    SceneObject* p = panel.get();
+    SceneObject* h = hint.get();
+    if (!p || !h) {
+      SceneObject::destroy(this);
+      return;
+    }
+    if (p->activeInHierarchy()) return;
+    h->setParent(gameObject(), false);
+    h->setActive(true);
+    SceneObject::destroy(this);
+  }
+};
+
+}  // namespace
 
 bool LevelFlow::waiting(float& waitTime) {
   if (waitTime <= 0) return false;
@@ -24,7 +52,7 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
     case MODE_WON:
       mode = MODE_SUCCESS_SCREEN;
       if (refreshHud) refreshHud();
-      GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+      playWin();  // the win itself was paid by payWin, at its moment
       return true;
     case MODE_LOST:
       mode = MODE_FAILED_SCREEN;
@@ -35,6 +63,8 @@ bool LevelFlow::step(int32_t& mode, const std::function<void()>& startLevel, con
   if (refreshHud) refreshHud();
   return true;
 }
+
+void LevelFlow::payWin(int32_t coins) { GlobalData::payLevelWon(coins); }
 
 void LevelFlow::showHud(SceneObject* canvas, Text* levelLabel, int32_t level, int32_t mode) {
   if (!canvas) return;
@@ -55,6 +85,17 @@ void LevelFlow::showFirstHint(SceneObject* panel, int32_t level) {
   followFirstHint(panel);
 }
 
+void LevelFlow::showFirstHintInPlay(SceneObject* panel, int32_t level) {
+  SceneObject* hint = panel ? panel->findChild(FIRST_HINT) : nullptr;
+  if (!hint) return;
+  hint->setActive(false);
+  followFirstHint(panel);
+  if (level != 0 || !panel->parent()) return;
+  auto* watch = panel->parent()->addComponent<FirstHintInPlay>();
+  watch->panel = Ref<SceneObject>(panel);
+  watch->hint = Ref<SceneObject>(hint);
+}
+
 void LevelFlow::followFirstHint(SceneObject* panel) {
   if (!panel) return;
   SceneObject* card = panel->findChild(SCREEN_HINT);
@@ -63,3 +104,5 @@ void LevelFlow::followFirstHint(SceneObject* panel) {
   const bool show = !hint || !hint->activeSelf();
   if (card->activeSelf() != show) card->setActive(show);
 }
+
+void LevelFlow::playWin() { Utils::playAudio(WIN_SOUND); }

@@ -13,7 +13,7 @@ class Text;
 //   void MyMain::update() {
 //     if (LevelFlow::waiting(_waitTime)) return;
 //     if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
-//     if (_mode == MODE_PLAYING) { ... set MODE_WON or MODE_LOST, maybe _waitTime ... }
+//     if (_mode == MODE_PLAYING) { ... payWin and MODE_WON, or MODE_LOST, maybe _waitTime ... }
 //   }
 //   void MyMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
 //
@@ -39,10 +39,20 @@ class LevelFlow : public LevelFlowModes {
   static bool waiting(float& waitTime);
 
   // Carries out the shared orders: MODE_LEVEL_START → startLevel(), playing;
-  // MODE_WON → success screen and the stored "current_level" one up;
+  // MODE_WON → success screen (the level was paid by payWin);
   // MODE_LOST → failure screen. Each refreshes the HUD after the change.
   // True when it handled `mode`; any other mode is the controller's.
   static bool step(int32_t& mode, const std::function<void()>& startLevel, const std::function<void()>& refreshHud);
+
+  // A won level's coins and the stored "current_level" one up, stored
+  // together at the moment of the win: a leave or a kill during the end wait
+  // then neither loses the coins nor pays the level again.
+  static void payWin(int32_t coins);
+
+  // The win's clip, played once as a level is won: step plays it on the
+  // success screen; a game with its own win sequence calls playWin there.
+  static constexpr const char* WIN_SOUND = "audio/win";
+  static void playWin();
 
   // The HUD: the coin label under "coins/title" of `canvas`, "Level N" (N =
   // level + 1) on `levelLabel`, and only the panel of `mode` active ("normal"
@@ -57,6 +67,11 @@ class LevelFlow : public LevelFlowModes {
   static constexpr const char* FIRST_HINT = "first_hint";
   static constexpr const char* SCREEN_HINT = "hint";
   static void showFirstHint(SceneObject* panel, int32_t level);
+  // The same hint for a gesture that does nothing on the first screen (the
+  // hold games): kept off it, the hint comes up once the panel has gone (play
+  // has begun), moved under the panel's parent, for a player at level 0; it
+  // goes at the first touch and does not come back.
+  static void showFirstHintInPlay(SceneObject* panel, int32_t level);
   // Each frame while the panel can show: the card back once the hint is gone.
   static void followFirstHint(SceneObject* panel);
 };

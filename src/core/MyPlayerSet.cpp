@@ -1,6 +1,6 @@
 #include "core/MyPlayerSet.h"
 
-#include "platform/kits/SocialSdk.h"
+#include "platform/host/SocialSdk.h"
 #include "platform/scene/ComponentRegistry.h"
 
 REGISTER_COMPONENT(MyPlayerSet) {

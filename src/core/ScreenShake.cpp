@@ -20,7 +20,11 @@ void ScreenShake::resetValues() {
 
 void ScreenShake::start() {
   if (!cam) cam = getComponent<Camera>();
+  // A shake asked for before the first frame (the component added for it)
+  // keeps its strength.
+  const float asked = shakeDelta;
   resetValues();
+  if (isshakeCamera) shakeDelta = asked;
 }
 
 void ScreenShake::shakeCamera(float percent) {

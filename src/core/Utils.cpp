@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/base/Log.h"
-#include "platform/kits/HostCall.h"
+#include "platform/host/HostCall.h"
 #include "platform/prefs/Prefs.h"
 
 std::optional<int32_t> Utils::s_class;

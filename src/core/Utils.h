@@ -117,6 +117,11 @@ class Utils {
                         Component* self = nullptr, float delay = 0.0f);
   // A sound at a world point, full at the main camera, silent from 100 units.
   static void playAudioInPosition(const std::string& name, const glm::vec3& position);
+  // A hit the player should feel: shakes the main camera (its ScreenShake,
+  // added when it has none) by `strength` and buzzes the device for about
+  // 30 ms per unit of strength. Both follow the "phone_vibrate" switch
+  // (1 = off), the settings panel's shake button.
+  static void shakeAndVibrate(float strength);
 
   // A "prefabs/tip_text" rising 100 canvas units from `pos` (canvas space)
   // over `duration` after `delay`; `hexcolor` (exactly 6 digits) colours the

@@ -1,19 +1,23 @@
 // Utils: on-screen feedback (tips, stamps, flying coins, one-off tweens,
 // button looks) and sound.
+#include <algorithm>
 #include <cmath>
 
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/ScreenShake.h"
 #include "core/Utils.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/host/HostCall.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/ObjectTemplate.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Rect.h"
@@ -106,6 +110,15 @@ void startOneOff(Actions* a, std::function<void()> callback) {
   });
 }
 
+// Every button a player presses clicks, unless what it does already made a
+// sound of its own (a refused upgrade, a scene button's click).
+const bool g_pressClicks = [] {
+  Button::setPressFeedback([](bool handlersSounded) {
+    if (!handlersSounded) Utils::playAudio("audio/click");
+  });
+  return true;
+}();
+
 }  // namespace
 
 // ---- Sound ------------------------------------------------------------------
@@ -127,6 +140,16 @@ void Utils::playAudio(const std::string& path, bool loop, float volumn, Componen
       src->playOneShot(clip, volumn);
     }
   }, delay, false);
+}
+
+void Utils::shakeAndVibrate(float strength) {
+  if (GlobalData::intByKey(GlobalData::KEY_PHONE_VIBRATE, 0) == 1) return;
+  if (Camera* cam = Camera::main()) {
+    ScreenShake* s = makesureAddComponent<ScreenShake>(cam->gameObject());
+    if (!s->cam) s->cam = Ref<Camera>(cam);
+    s->shakeCamera(strength);
+  }
+  HostCall::vibrate(std::clamp(static_cast<int>(std::lround(30.0f * strength)), 10, 200));
 }
 
 void Utils::playAudioInPosition(const std::string& name, const glm::vec3& position) {

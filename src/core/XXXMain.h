@@ -10,7 +10,8 @@ class SceneObject;
 class Text;
 
 // The template main controller: the shared level flow (LevelFlow) and
-// nothing else. The level logic of a mini-game sets MODE_WON / MODE_LOST and
+// nothing else. The level logic of a mini-game pays a win (LevelFlow::payWin)
+// and sets MODE_WON, or sets MODE_LOST, and
 // may set _waitTime first.
 class XXXMain : public MainController, public LevelFlowModes {
  public:

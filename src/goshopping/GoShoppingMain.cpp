@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
@@ -13,14 +14,17 @@
 #include "goshopping/BridgeCreator.h"
 #include "goshopping/House.h"
 #include "goshopping/ShoppingBus.h"
+#include "goshopping/StoredRange.h"
 #include "goshopping/WalkMan.h"
 #include "goshopping/YellowWorker.h"
 #include "platform/base/Color.h"
+#include "platform/render/Camera.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/kits/SplinePathFollower.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/kits/SplineRoad.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -59,6 +63,18 @@ std::string GoShoppingMain::levelTemplatePath(int32_t level) {
   return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
 }
 
+int32_t GoShoppingMain::loopOf(int32_t level) { return std::max(0, level) / LEVEL_TEMPLATE_COUNT; }
+
+float GoShoppingMain::pieceLifeFactor(int32_t level) {
+  return 1.0f + 0.25f * static_cast<float>(std::min(loopOf(level), HARDEST_LOOP));
+}
+
+float GoShoppingMain::collapseShareFor(int32_t level) {
+  return 0.2f + 0.05f * static_cast<float>(std::min(loopOf(level), 2));
+}
+
+int32_t GoShoppingMain::storedLevel() { return storedInRange(GlobalData::KEY_CURRENT_LEVEL, 0, MAX_LEVEL); }
+
 const char* GoShoppingMain::upgradeKey(int32_t type) {
   switch (type) {
     case UPGRADE_SPEED: return GlobalData::KEY_SPEED_LEVEL;
@@ -83,11 +99,38 @@ void GoShoppingMain::start() {
   if (SetButtons* s = setButtons.get())
     s->setCallback([this](const std::string& name) {
       if (name == "btn_restart") {
-        _restart = true;
-        _mode = MODE_LEVEL_START;
+        requestRestart();
+      } else if (name == "btn_set") {
+        // As in the other games, the open panel holds play.
+        if (SetButtons* b = setButtons.get(); b && _mode == MODE_PLAYING) setPaused(b->_isSetButtonShown);
       }
     });
-  if (FollowCamera* cam = followCamera.get()) cam->init();
+  if (FollowCamera* cam = followCamera.get()) {
+    cam->init();
+    m_authoredFov = cam->_targetFieldOfView;
+  }
+  fitFieldOfView(true);
+}
+
+void GoShoppingMain::fitFieldOfView(bool immediate) {
+  FollowCamera* fc = followCamera.get();
+  Camera* cam = fc ? fc->getComponent<Camera>() : nullptr;
+  if (!cam || m_authoredFov <= 0) return;
+  const float aspect = cam->aspect();
+  if (aspect == m_fittedAspect) return;
+  m_fittedAspect = aspect;
+  // Keep at least the width the street was framed with at 9:16; wider
+  // screens keep the authored height and see more at the sides.
+  const float halfV = glm::radians(m_authoredFov) * 0.5f;
+  float fov = m_authoredFov;
+  if (aspect > 0 && aspect < DESIGN_ASPECT)
+    fov = glm::degrees(2.0f * std::atan(std::tan(halfV) * DESIGN_ASPECT / aspect));
+  fov = std::min(fov, 90.0f);
+  fc->setFieldOfView(fov);
+  if (immediate) {
+    fc->_currFieldOfView = fov;
+    cam->fieldOfView = fov;
+  }
 }
 
 void GoShoppingMain::onBtnClicked(SceneObject* btn) {
@@ -97,8 +140,7 @@ void GoShoppingMain::onBtnClicked(SceneObject* btn) {
   if (n == "btn_play" || n == "btn_next") {
     _mode = MODE_LEVEL_START;
   } else if (n == "btn_restart") {
-    _restart = true;
-    _mode = MODE_LEVEL_START;
+    requestRestart();
   } else if (n == "btn_upgrade_speed") {
     buyUpgrade(UPGRADE_SPEED);
   } else if (n == "btn_upgrade_amount") {
@@ -108,12 +150,52 @@ void GoShoppingMain::onBtnClicked(SceneObject* btn) {
   }
 }
 
+void GoShoppingMain::requestRestart() {
+  setPaused(false);
+  _restart = true;
+  _waitTime = 0;
+  _mode = MODE_LEVEL_START;
+}
+
+void GoShoppingMain::setPaused(bool paused) {
+  if (paused == m_paused) return;
+  m_paused = paused;
+  if (paused) {
+    m_scaleBeforePause = Time::timeScale();
+    Time::setTimeScale(0);
+  } else {
+    Time::setTimeScale(m_scaleBeforePause);
+  }
+}
+
+void GoShoppingMain::onDestroy() {
+  // A pause belongs to this scene; the next one starts at normal speed.
+  if (m_paused) Time::setTimeScale(1);
+}
+
+void GoShoppingMain::applyStreetCapacity() {
+  // Every street can be completed without an upgrade: the truck holds at
+  // least the completion share; the capacity upgrade is what the whole
+  // street (the perfect bonus) of a long one needs.
+  if (ShoppingBus* bus = _bus.get())
+    bus->capacity = std::max(bus->capacity, static_cast<int32_t>(std::ceil(COMPLETE_RATIO * static_cast<float>(_houseDebrisCount))));
+}
+
 void GoShoppingMain::buyUpgrade(int32_t type) {
   const char* key = upgradeKey(type);
   if (!key) return;
-  if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -getUpgradeCoins(type))) return;
-  GlobalData::addValue(key, 1);
+  // At the top of the range another level would change nothing.
+  if (ShoppingBus::storedUpgradeLevel(key) >= ShoppingBus::MAX_UPGRADE_LEVEL) return;
+  // The price and the level go together or not at all: a kill (or a failed
+  // write) between the two never takes the coins for nothing.
+  const int32_t price = getUpgradeCoins(type);
+  const bool bought = Prefs::transaction([&] {
+    if (!GlobalData::addValueSafe(GlobalData::KEY_COINS, -price)) return false;
+    return GlobalData::setIntIfBigger(key, ShoppingBus::storedUpgradeLevel(key) + 1);
+  });
+  if (!bought) return;
   if (ShoppingBus* bus = _bus.get()) bus->resetCapacityAndWorkerAmount();
+  applyStreetCapacity();
   updateUI();
 }
 
@@ -125,9 +207,11 @@ void GoShoppingMain::OnMessageAddCoins(int32_t num) {
 int32_t GoShoppingMain::getUpgradeCoins(int32_t type) const {
   const char* key = upgradeKey(type);
   if (!key) return 0;
-  const int64_t level = GlobalData::intByKey(key, 0);
+  const int64_t level = ShoppingBus::storedUpgradeLevel(key);
   return static_cast<int32_t>(std::clamp<int64_t>(100 * level + 100, INT32_MIN, 2000));
 }
+
+float GoShoppingMain::shownPercent() const { return m_result >= 0 ? m_result : getGarbageTakenPercent(); }
 
 float GoShoppingMain::getGarbageTakenPercent() const {
   const ShoppingBus* bus = _bus.get();
@@ -141,9 +225,15 @@ void GoShoppingMain::initLevel() {
   if (_ignoreInitLevelCount >= 0) return;
   _isLevelCompeleted = false;
   _isPerfectCompleted = false;
+  // What the last try still had scheduled (the drive to the bridge, the drive
+  // off, a late stamp, coin tips) must not reach this street's truck.
+  stopAllRoutines();
+  m_firstCompletion = false;
+  m_result = -1;
+  m_stampFreeAt = 0;
   YellowWorker::removeAllWorkders();
   WalkMan::resetRegistry();
-  if (!_restart) _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  if (!_restart) _level = storedLevel();
   _restart = false;
 
   _houses.clear();
@@ -169,6 +259,7 @@ void GoShoppingMain::initLevel() {
 
   for (House* h : parent->getComponentsInChildren<House>()) {
     h->init();
+    if (loopOf(_level) > 0) h->toughen(pieceLifeFactor(_level), collapseShareFor(_level));
     _houseDebrisCount += h->getGarbageCount();
     _houses.emplace_back(h);
   }
@@ -181,6 +272,7 @@ void GoShoppingMain::initLevel() {
     return;
   }
   bus->init();
+  applyStreetCapacity();
   bus->updateUI();
 
   SceneObject* t = level->findChild("truck_position");
@@ -205,7 +297,7 @@ void GoShoppingMain::initLevel() {
 }
 
 void GoShoppingMain::updateUI() {
-  if (XProgress* p = progress.get()) p->setProgress(getGarbageTakenPercent(), false);
+  if (XProgress* p = progress.get()) p->setProgress(shownPercent(), false);
   if (Text* l = levelLabel.get()) l->text = Lang::text("common.level", {{"level", int64_t{_level} + 1}});
   const struct {
     const char* name;
@@ -221,17 +313,17 @@ void GoShoppingMain::updateUpgradeButton() {
   for (const Upgrade& u : kUpgrades) {
     SceneObject* btn = gameObject()->findChild(std::string("normal/bottom/") + u.button);
     if (!btn) continue;
-    setText(btn, "level", Lang::text("common.upgrade_level", {{"level", int64_t{GlobalData::intByKey(upgradeKey(u.type), 0)} + 1}}));
+    setText(btn, "level", Lang::text("common.upgrade_level", {{"level", int64_t{ShoppingBus::storedUpgradeLevel(upgradeKey(u.type))} + 1}}));
     const int32_t price = getUpgradeCoins(u.type);
     if (SceneObject* c = btn->findChild("coins"))
       if (Text* t = c->getComponent<Text>()) {
         t->text = std::to_string(price);
-        t->color = coins > price ? Color(1, 1, 1, 1) : Color(1, 0, 0, 1);
+        t->color = coins >= price ? Color(1, 1, 1, 1) : Color(1, 0, 0, 1);
       }
     if (u.type == UPGRADE_AMOUNT) {
       const ShoppingBus* bus = _bus.get();
       const int32_t n = bus ? bus->maxWorkerAmount
-                            : ShoppingBus::workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
+                            : ShoppingBus::workerAmountForLevel(ShoppingBus::storedUpgradeLevel(GlobalData::KEY_AMOUNT_LEVEL));
       setText(btn, "title", Lang::text("goshopping.crew", {{"count", int64_t{n}}}));
     }
   }
@@ -299,24 +391,32 @@ void GoShoppingMain::handlePlaying() {
   if (XProgress* pr = progress.get()) pr->setProgress(p, false);
   if (p >= COMPLETE_RATIO && !_isLevelCompeleted) {
     _isLevelCompeleted = true;
-    Utils::showSealText(Lang::text("common.level_completed"), 0.25f, 2);
+    showStamp(Lang::text("common.level_completed"));
+    LevelFlow::playWin();
     updateUI();
-    GlobalData::addValue(GlobalData::KEY_CURRENT_LEVEL, 1);
+    // The street after this one is what the store offers next; a replay of a
+    // street already completed raises nothing.
+    m_firstCompletion = GlobalData::setIntIfBigger(GlobalData::KEY_CURRENT_LEVEL, _level + 1);
   }
   if (p >= 1 && !_isPerfectCompleted) {
     _isPerfectCompleted = true;
-    const int32_t bonus = bus->getEarnCoin() / 2;
-    Utils::showSealText(Lang::text("goshopping.perfect", {{"coins", int64_t{bonus}}}), 0.25f, 2);
+    // Paid by the try that completed the street, once.
+    const int32_t bonus = m_firstCompletion ? bus->getEarnCoin() / 2 : 0;
+    showStamp(Lang::text("goshopping.perfect", {{"coins", int64_t{bonus}}}));
     showCoinsTip(bonus);
     bus->addEarnCoin(bonus);
     bus->setInteractionEnabled(false);
-    GlobalData::addValue(GlobalData::KEY_COINS, bonus);
+    if (bonus > 0) GlobalData::addValue(GlobalData::KEY_COINS, bonus);
     updateUI();
     showConfetti(true);
   }
   if (_isLevelCompeleted) {
     if (crewDone()) {
       _mode = MODE_LEAVING;
+      m_result = p;
+      // Play is over: the gear is the settings gear again (an open panel
+      // stays open).
+      if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
       Utils::runDelay(
           this,
           [this] {
@@ -369,12 +469,31 @@ void GoShoppingMain::startUnloading() {
   });
 }
 
+void GoShoppingMain::showStamp(const std::string& text) {
+  // One stamp at a time: a second one waits until the first is gone.
+  const double now = Time::time();
+  const float delay = static_cast<float>(std::max(0.0, m_stampFreeAt - now));
+  m_stampFreeAt = std::max(now, m_stampFreeAt) + STAMP_POP + STAMP_STAY;
+  auto show = [text] {
+    SceneObject* seal = Utils::showSealText(text, STAMP_POP, STAMP_STAY);
+    if (!seal) return;
+    // Upright enough and centred, so the long lines stay inside a phone's width.
+    seal->transform().setLocalPosition(glm::vec3(0, 250, 0));
+    seal->transform().setLocalEulerAngles(glm::vec3(0, 0, 8));
+    if (Text* t = seal->getComponent<Text>()) t->bestFit = true;
+  };
+  if (delay <= 0) show();
+  else Utils::runDelay(this, show, delay, false);
+}
+
 void GoShoppingMain::showFailure() {
   _mode = MODE_FAILED_SCREEN;
+  ++m_failures;
   ShoppingBus* bus = _bus.get();
   const bool stuck = bus && bus->isAllWorkerStuck();
   setText(gameObject(), "failed/image_label/title", Lang::text(stuck ? TEXT_STUCK : TEXT_OVERLOADED));
   updateUI();
+  if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
   if (bus) {
     bus->setInteractionEnabled(false);
     bus->showProjectile(false);
@@ -386,6 +505,8 @@ void GoShoppingMain::update() {
   // Only the wait is the shared flow's: the truck's orders differ (see
   // "Level flow" in docs/architecture.md).
   if (_mode == MODE_READY) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
+  if (m_paused && _mode != MODE_PLAYING) setPaused(false);
+  fitFieldOfView(false);
   if (LevelFlow::waiting(_waitTime)) return;
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
     _mode = MODE_PLAYING;
@@ -432,6 +553,8 @@ void GoShoppingMain::report(Json& out) const {
   out["_isLevelCompeleted"] = _isLevelCompeleted;
   out["_isPerfectCompleted"] = _isPerfectCompleted;
   out["_houseDebrisCount"] = _houseDebrisCount;
+  out["paused"] = m_paused;
+  out["failures"] = m_failures;
   if (const ShoppingBus* bus = _bus.get()) {
     out["garbage"] = bus->getGarbageCount();
     out["capacity"] = bus->capacity;

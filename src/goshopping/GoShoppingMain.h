@@ -78,15 +78,56 @@ class GoShoppingMain : public MainController {
   void playBlackScreenAnimation(bool changeToBlack, std::function<void()> callback);
   // "goshopping/prefabs/nlevel_" + level mod 5.
   static std::string levelTemplatePath(int32_t level);
+  // Rising difficulty: the authored streets come round again every
+  // LEVEL_TEMPLATE_COUNT levels; from the second loop (loop 1) on, each loop
+  // makes the houses tougher: pieces take 1 + 0.5 × loop times the hits
+  // (at most 3 times), and a house caves in only once 0.2 + 0.1 × loop of it
+  // is free (at most half). Bounded so every street stays winnable.
+  static int32_t loopOf(int32_t level);
+  static float pieceLifeFactor(int32_t level);
+  static float collapseShareFor(int32_t level);
+  static constexpr int32_t HARDEST_LOOP = 4;
+  // The stored level is held to 0 … MAX_LEVEL (storedInRange).
+  static constexpr int32_t MAX_LEVEL = 9999;
+  static int32_t storedLevel();
   static const char* upgradeKey(int32_t type);
+
+  // The gear pauses play while the settings panel is open.
+  void setPaused(bool paused);
+  bool paused() const { return m_paused; }
+  // The share of the street the bar shows: the pieces in the truck, and once
+  // the truck has left for the bridge the share it took there.
+  float shownPercent() const;
+
+  // The stamps' stay on screen; the perfect stamp waits for the first one.
+  static constexpr float STAMP_STAY = 2.0f;
+  static constexpr float DESIGN_ASPECT = 9.0f / 16.0f;
+  static constexpr float STAMP_POP = 0.35f;  // the pop-in tween, with a little air
 
   void awake() override;
   void start() override;
   void update() override;
+  void onDestroy() override;
   void report(Json& out) const override;
 
  private:
   bool m_firstHintShown = false;  // the first street's ready screen has had its chance
+  bool m_paused = false;
+  int32_t m_failures = 0;  // failed tries in this run (the report shows them)
+  float m_scaleBeforePause = 1;
+  // This try of the street is the one that completed it (the stored level
+  // went up now): only it pays the perfect bonus.
+  bool m_firstCompletion = false;
+  float m_result = -1;       // share taken to the bridge; below 0 while still in the street
+  double m_stampFreeAt = 0;  // game time at which the last stamp is gone
+  float m_authoredFov = 0;    // the camera's vertical field of view, made for 9:16
+  float m_fittedAspect = 0;  // the screen shape the field of view was fitted to
+  void requestRestart();
+  // Widens the view on screens narrower than 9:16, so the street's houses
+  // stay inside the screen's sides on tall phones.
+  void fitFieldOfView(bool immediate);
+  void showStamp(const std::string& text);
+  void applyStreetCapacity();
   void handlePlaying();
   void startUnloading();
   void showFailure();

@@ -1,6 +1,9 @@
 #include "goshopping/Projectile.h"
 
+#include <algorithm>
+
 #include "core/Utils.h"
+#include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Material.h"
@@ -11,15 +14,21 @@
 REGISTER_COMPONENT(Projectile) {
   t.field("minSpeed", &Projectile::minSpeed);
   t.field("maxSpeed", &Projectile::maxSpeed);
-  t.field("ballCount", &Projectile::ballCount);
+  t.field("ballCount", &Projectile::ballCount, 0, 200);  // each ball is an object
   t.field("timeInterval", &Projectile::timeInterval);
   t.field("cannoDirection", &Projectile::cannoDirection);
   t.field("color", &Projectile::color);
   t.field("hideWhenTouchRelease", &Projectile::hideWhenTouchRelease);
+  t.field("startSpeed", &Projectile::startSpeed, 0.0f, 1000.0f);
 }
 
 void Projectile::awake() {
   _eulerAnglues = transform().localEulerAngles();
+  // A tap without a drag fires at the starting velocity: it must be a speed
+  // the launcher allows (the content's range starts above the built-in 7.07).
+  if (startSpeed > 0) _currentVelocity = glm::normalize(_currentVelocity) * startSpeed;
+  const float m = glm::length(_currentVelocity);
+  if (m > 0 && (m < minSpeed || m > maxSpeed)) _currentVelocity *= std::min(std::max(m, minSpeed), std::max(minSpeed, maxSpeed)) / m;
   for (int32_t i = 0; i < ballCount; ++i) {
     SceneObject* b = MeshRenderer::createPrimitive("sphere", gameObject(), "ball_" + std::to_string(i));
     if (!b) continue;
@@ -61,7 +70,8 @@ glm::vec2 Projectile::pointerOnCanvas() const {
 
 void Projectile::update() {
   Transform& t = transform();
-  if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI()) {
+  // While the game stands still (paused, the leave dialog) a press does not aim.
+  if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && Time::timeScale() > 0) {
     _touchDownPosition = glm::vec3(pointerOnCanvas(), 0.0f);
     _downVolocity = _currentVelocity;
     _downAngles = t.localEulerAngles();

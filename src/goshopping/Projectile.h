@@ -20,6 +20,9 @@ class Projectile : public Component {
   glm::vec3 cannoDirection{0, 1, 1};
   Color color{1, 1, 1, 1};
   bool hideWhenTouchRelease = true;
+  // Speed of a tap without a drag (0: the built-in starting velocity), held
+  // inside minSpeed … maxSpeed.
+  float startSpeed = 0;
   glm::vec3 _currentVelocity{0, 5, 5};
   glm::vec3 _touchDownPosition{0.0f};
   glm::vec3 _downVolocity{0.0f};

@@ -7,6 +7,7 @@
 #include "core/Utils.h"
 #include "goshopping/BridgeCreator.h"
 #include "goshopping/Projectile.h"
+#include "goshopping/StoredRange.h"
 #include "goshopping/WalkMan.h"
 #include "goshopping/YellowWorker.h"
 #include "platform/audio/AudioSource.h"
@@ -28,14 +29,22 @@ REGISTER_COMPONENT(ShoppingBus) {
   t.field("projectile", &ShoppingBus::projectile);
 }
 
-int32_t ShoppingBus::capacityForLevel(int32_t level) {
-  return static_cast<int32_t>(Utils::getValueByLevel(100.0f, 1000.0f, level));
+namespace {
+int32_t upgradeRange(int32_t level) { return std::clamp(level, 0, ShoppingBus::MAX_UPGRADE_LEVEL); }
+}  // namespace
+
+int32_t ShoppingBus::storedUpgradeLevel(const char* key) {
+  return storedInRange(key, 0, MAX_UPGRADE_LEVEL);
 }
 
-int32_t ShoppingBus::workerAmountForLevel(int32_t level) { return 3 * level + 30; }
+int32_t ShoppingBus::capacityForLevel(int32_t level) {
+  return static_cast<int32_t>(Utils::getValueByLevel(100.0f, 1000.0f, upgradeRange(level)));
+}
+
+int32_t ShoppingBus::workerAmountForLevel(int32_t level) { return 3 * upgradeRange(level) + 30; }
 
 float ShoppingBus::workerIntervalForLevel(int32_t level) {
-  return std::max(0.125f * std::pow(0.9f, static_cast<float>(level)), 0.001f);
+  return std::max(0.125f * std::pow(0.9f, static_cast<float>(upgradeRange(level))), 0.001f);
 }
 
 glm::vec3 ShoppingBus::positionByIndex(int32_t index) {
@@ -71,9 +80,9 @@ void ShoppingBus::init() {
 }
 
 void ShoppingBus::resetCapacityAndWorkerAmount() {
-  capacity = capacityForLevel(GlobalData::intByKey(GlobalData::KEY_CAPACITY_LEVEL, 0));
-  maxWorkerAmount = workerAmountForLevel(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0));
-  _createWorkerInterval = workerIntervalForLevel(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0));
+  capacity = capacityForLevel(storedUpgradeLevel(GlobalData::KEY_CAPACITY_LEVEL));
+  maxWorkerAmount = workerAmountForLevel(storedUpgradeLevel(GlobalData::KEY_AMOUNT_LEVEL));
+  _createWorkerInterval = workerIntervalForLevel(storedUpgradeLevel(GlobalData::KEY_SPEED_LEVEL));
 }
 
 void ShoppingBus::showProjectile(bool show) {
@@ -129,22 +138,29 @@ void ShoppingBus::update() {
     if (_moveToCallback) _moveToCallback();
   }
 
-  // A press made while the game stands still (the leave dialog is up) is the
-  // dialog's, "No" included: neither it nor its release touches the volley.
-  if (Input::getMouseButtonDown(0)) m_pressWhilePaused = Time::timeScale() == 0;
-  const bool ownPress = !m_pressWhilePaused;
-  if (Input::getMouseButtonDown(0) && _canInteraction && ownPress) {
+  // A press made while the game stands still (the leave dialog or the pause
+  // is up) or on a UI element (the gear, a button) is not the player's aim:
+  // neither it nor its release touches the volley.
+  if (Input::getMouseButtonDown(0)) m_pressIgnored = Time::timeScale() == 0 || Utils::IsPointerOverUI();
+  const bool ownPress = !m_pressIgnored;
+  // A press during the lock of an earlier one leaves that lock running, so
+  // quick taps still let workers out once it ends.
+  if (Input::getMouseButtonDown(0) && _canInteraction && ownPress && !m_pressLocked) {
     _shootCount = 0;
     _waitTime = PRESS_LOCK;
+    m_pressLocked = true;
   }
   if (Input::getMouseButtonUp(0) && _canInteraction && ownPress)
     _shootCount = maxWorkerAmount - static_cast<int32_t>(YellowWorker::workers().size());
+  // The worker leaves on the frame its wait runs out, so a tap every few
+  // frames cannot keep catching the volley one frame before it starts.
   if (_waitTime > 0) {
     _waitTime = std::max(0.0f, _waitTime - Time::deltaTime());
-  } else if (_canInteraction && _shootCount > 0 &&
-             static_cast<int32_t>(YellowWorker::workers().size()) < maxWorkerAmount) {
-    launchWorker();
+    if (_waitTime <= 0) m_pressLocked = false;
   }
+  if (_waitTime <= 0 && _canInteraction && _shootCount > 0 &&
+      static_cast<int32_t>(YellowWorker::workers().size()) < maxWorkerAmount)
+    launchWorker();
 }
 
 void ShoppingBus::launchWorker() {

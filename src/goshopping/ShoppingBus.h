@@ -45,7 +45,11 @@ class ShoppingBus : public Component {
   Ref<SceneObject> _workerSampleParent;
   std::map<int32_t, Ref<SceneObject>> _pool;
 
-  // Upgrade formulas by stored level.
+  // Upgrade levels read from the store are held to 0 … MAX_UPGRADE_LEVEL
+  // (storedInRange).
+  static constexpr int32_t MAX_UPGRADE_LEVEL = 50;
+  static int32_t storedUpgradeLevel(const char* key);
+  // Upgrade formulas by upgrade level (held to the same range).
   static int32_t capacityForLevel(int32_t level);
   static int32_t workerAmountForLevel(int32_t level);
   static float workerIntervalForLevel(int32_t level);
@@ -66,6 +70,8 @@ class ShoppingBus : public Component {
   void moveToPosition(const glm::vec3& position, std::function<void()> cb);
   void popAllGarbage(BridgeCreator* bridge);
   void OnCollisionWithWorker(YellowWorker* worker);
+  // Shows as many crew figures as workers are not out.
+  void refreshCrew() { createSampleWorkers(); }
   // Where stacked piece `index` lies in the garbage parent.
   static glm::vec3 positionByIndex(int32_t index);
   // Where crew figure `index` stands in the figures' parent.
@@ -77,7 +83,8 @@ class ShoppingBus : public Component {
   void onCollisionEnter(const Collision& c) override;
 
  private:
-  bool m_pressWhilePaused = false;
+  bool m_pressIgnored = false;  // the current press is the UI's (or the paused game's)
+  bool m_pressLocked = false;   // the 0.5 s lock of a press is running
   SceneObject* getFromPool();
   void recycle(SceneObject* obj);
   void createSampleWorkers();

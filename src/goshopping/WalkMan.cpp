@@ -131,7 +131,9 @@ void WalkMan::onCollisionEnter(const Collision& c) {
   Rigidbody* rb = _rigidbody.get();
   MeshRenderer* m = _meshFilter.get();
   if (!rb || !m || !m->mesh || c.contacts.empty()) return;
-  if (glm::length(rb->velocity()) > 3 && glm::length(m->mesh->bounds.size()) > 5) playAudio(c.contacts.front().point);
+  // The piece's size as it stands in the street (pieces are unit cubes scaled
+  // by their transform: the mesh's own box is always about 1.7 across).
+  if (glm::length(rb->velocity()) > 3 && glm::length(m->bounds().size()) > 5) playAudio(c.contacts.front().point);
 }
 
 void WalkMan::playAudio(const glm::vec3& wpos) {

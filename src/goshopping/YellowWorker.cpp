@@ -36,6 +36,7 @@ void YellowWorker::init() {
   if (_initialized) return;
   _initialized = true;
   maxSpeed = 9;
+  _launchTime = Time::time();
   _rigidbody = gameObject()->getComponent<Rigidbody>();
   if (Rigidbody* rb = _rigidbody.get()) rb->setMass(rb->mass * transform().localScale().x);
   s_workers[gameObject()->instanceId()] = this;
@@ -147,6 +148,9 @@ void YellowWorker::work() {
       w->beAimmed = true;
       _walkman = w;
     }
+  // With a load and nothing loose within reach (what is left is still locked
+  // in the houses), waiting helps nobody: the load goes home.
+  const bool nothingToFetch = !_walkman && count > 0;
   if (WalkMan* target = _walkman.get()) {
     if (target->canBeCarried()) {
       const glm::vec3 b = target->getBoundsPosition();
@@ -171,7 +175,7 @@ void YellowWorker::work() {
       dontAimWalkMan();
     }
   }
-  if (count < max && left > 0) return;
+  if (count < max && left > 0 && !nothingToFetch) return;
   ShoppingBus* bus = shoppingBus.get();
   if (!bus) return;
   const glm::vec3 bp = bus->transform().position();
@@ -192,14 +196,23 @@ void YellowWorker::onCollisionEnter(const Collision& c) {
   if (!other) return;
   if (other->tag == "bus") {
     ShoppingBus* bus = shoppingBus.get();
-    if (bus && getGarbageCount() > 0 && !bus->canTakeGarbage()) {
+    const bool loaded = getGarbageCount() > 0;
+    if (!loaded && _mode == MODE_FLYING && Time::time() - _launchTime < LAUNCH_GRACE) return;
+    if (bus && loaded && !bus->canTakeGarbage()) {
       // Keeps its load: the truck is full.
       _waitingAtBus = true;
       dontAimWalkMan();
       return;
     }
-    SceneObject::destroy(gameObject());
     if (bus) bus->OnCollisionWithWorker(this);
+    if (getGarbageCount() > 0) {
+      // The truck took only part of the load: the rest stays on its back.
+      _waitingAtBus = true;
+      dontAimWalkMan();
+      return;
+    }
+    SceneObject::destroy(gameObject());
+    if (bus) bus->refreshCrew();
     return;
   }
   if (other->tag == "worker") return;

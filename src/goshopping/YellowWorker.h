@@ -23,6 +23,9 @@ class YellowWorker : public Component {
   static constexpr int32_t MODE_WORKING = 2;
   static constexpr float STUCK_CHECK_TIME = 3.0f;
   static constexpr float STUCK_DISTANCE = 0.1f;
+  // A worker is born at the launcher, inside the truck's reach: for this long
+  // after its launch an empty-handed touch of the truck is not a homecoming.
+  static constexpr float LAUNCH_GRACE = 0.5f;
 
   float maxSpeed = 2;
   float maxForce = 50;
@@ -44,6 +47,7 @@ class YellowWorker : public Component {
   bool _initialized = false;
   // Refused by a full truck: waits there with its load.
   bool _waitingAtBus = false;
+  double _launchTime = 0;  // game time of init
 
   void init();
   int32_t getGarbageCount() const;

@@ -59,6 +59,7 @@ void AstronautMan::setExtinguisherOpen(bool open) {
 
 void AstronautMan::update() {
   if (life != _lastLife) {
+    if (life < _lastLife && _restoreTime <= 0) Utils::shakeAndVibrate(1.0f);  // a fire's new hit, once
     _lastLife = life;
     _restoreTime = HURT_TIME;
   }
@@ -102,16 +103,16 @@ float AstronautMan::pushThisFrame() {
 }
 
 void AstronautMan::updateAnularVelocity() {
+  // Counted down by game time, not by calls: counted in frames, the spin
+  // decayed twice as long between pulses at 30 fps as at 60 and turned slower.
   if (_waitVelocityTime > 0) {
-    // Counted down by 1 a call, not by time: a wait of 0.2 skips exactly one
-    // physics step, which is how the spin is meant to pulse.
-    _waitVelocityTime -= 1;
-    if (_waitVelocityTime <= 0) _waitVelocityTime = 0;
-    return;
+    _waitVelocityTime -= Time::deltaTime();
+    if (_waitVelocityTime > 0) return;
   }
   if (Rigidbody* root = rootBody.get())
     root->setAngularVelocity(root->rotation() * glm::vec3(0, 0, 1) * _direction * TURN_SPEED);
-  _waitVelocityTime = 0.2f;
+  // The time past the pulse counts towards the next one.
+  _waitVelocityTime = std::max(_waitVelocityTime + TURN_PULSE, 0.0f);
 }
 
 void AstronautMan::setChildRigidBodyVelocity() {

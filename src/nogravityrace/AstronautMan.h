@@ -22,6 +22,10 @@ class AstronautMan : public Component {
   static constexpr float HURT_TIME = 1;
   static constexpr float SPRAY_TIME_SCALE = 1;
   static constexpr float DRIFT_TIME_SCALE = 0.75f;
+  // Released, the turn is set again this often (game time): every other
+  // frame at 60 fps in the drift's slow motion, as tuned, and the spin pulses
+  // between its pushes the same at every frame rate.
+  static constexpr float TURN_PULSE = 2.0f / 60.0f * DRIFT_TIME_SCALE;
 
   // ---- Settings (content) ----
   Ref<SceneObject> extinguisher;  // children "smoke" (spray) and "audio" (its sound)

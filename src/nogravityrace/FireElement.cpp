@@ -36,7 +36,8 @@ void FireElement::onCollisionWithSmoke() {
   ParticleSystem* ps = _particleSystem.get();
   if (ps) {
     // Hits on a fire already out would give a negative limit; none is none.
-    ps->maxParticles = std::max(0, static_cast<int>(life / 100.0f * _maxParticles));
+    // A tougher fire (life above 100) burns no thicker than the content's limit.
+    ps->maxParticles = std::max(0, static_cast<int>(std::min(life / 100.0f, 1.0f) * _maxParticles));
   }
   if (life > 0) return;
   if (isKinematic) gameObject()->setActive(false);
@@ -44,12 +45,13 @@ void FireElement::onCollisionWithSmoke() {
 }
 
 void FireElement::onSprayed() {
-  // A stream that lands every other frame at 120 fps wets the fire as much
-  // as one landing every frame at 60 fps; a gap longer than that is time
-  // out of the spray.
+  // By game time, not by reports: a stream whose drops land in only some
+  // frames (far from the nozzle, or at a high frame rate) wets the fire as
+  // long as it lasts, and a long frame is no longer than the time it stands for.
   const double now = Time::time();
-  const float frame = std::max(Time::deltaTime(), HIT_TIME);
-  const float wet = static_cast<float>(std::min(now - _lastSprayTime, static_cast<double>(frame)));
+  const double until = now + static_cast<double>(WET_TIME);
+  const float wet = static_cast<float>(until - std::max(now, _wetUntil));
+  _wetUntil = until;
   _lastSprayTime = now;
   if (wet <= 0) return;
   _sprayCredit += wet / HIT_TIME;

@@ -12,6 +12,10 @@ class FireElement : public Component {
   // The spray reports a fire at most once a frame. A fire takes one hit per
   // this much game time under the spray, whatever the frame rate.
   static constexpr float HIT_TIME = 1.0f / 60.0f;
+  // A drop of the spray keeps the fire wet this long: the time under the
+  // spray is the game time covered by the drops' wet spells, so it does not
+  // depend on how many frames (and reports) the drops land in.
+  static constexpr float WET_TIME = 0.1f;
 
   // ---- Settings (content) ----
   // True: stays where placed and its whole object hides when out. False:
@@ -24,13 +28,14 @@ class FireElement : public Component {
   Ref<ParticleSystem> _particleSystem;
   float _sprayCredit = 0;       // hits earned by spraying and not yet taken
   double _lastSprayTime = -1e9;  // game time of the last spray report
+  double _wetUntil = -1e9;       // end of the wet spell already credited
 
 
   // One hit of the spray.
   void onCollisionWithSmoke();
-  // A report of the spray: counts the game time under the spray since the
-  // last report (at most HIT_TIME, or the frame when frames are longer) and
-  // takes one hit per HIT_TIME of it, carrying the rest to the next report.
+  // A report of the spray: credits the part of its wet spell (WET_TIME from
+  // now) that the last spell did not cover, and takes one hit per HIT_TIME
+  // of the time credited, carrying the rest to the next report.
   void onSprayed();
   bool isBurning() const { return life > 0; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "camera/FollowCamera.h"
@@ -11,6 +12,7 @@
 #include "core/Utils.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -40,12 +42,19 @@ REGISTER_COMPONENT(NoGravityRaceMain) {
   t.field("hudTop", &NoGravityRaceMain::hudTop);
   t.field("hudBottom", &NoGravityRaceMain::hudBottom);
   t.field("courseMargin", &NoGravityRaceMain::courseMargin);
+  t.field("fireSound", &NoGravityRaceMain::fireSound);
+  t.field("fireSoundRange", &NoGravityRaceMain::fireSoundRange);
 }
 
 std::string NoGravityRaceMain::levelTemplatePath(int32_t level) {
   int32_t n = level % LEVEL_TEMPLATE_COUNT;
   if (n < 0) n += LEVEL_TEMPLATE_COUNT;  // a corrupt negative stored level still names a template
   return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
+}
+
+float NoGravityRaceMain::fireLifeScale(int32_t level) {
+  const int32_t loops = std::clamp(level / LEVEL_TEMPLATE_COUNT, 0, MAX_FIRE_LOOPS);
+  return 1.0f + FIRE_LIFE_PER_LOOP * static_cast<float>(loops);
 }
 
 void NoGravityRaceMain::awake() {
@@ -64,7 +73,7 @@ void NoGravityRaceMain::start() {
   followCourse(true);
   if (XProgress* p = progress.get()) p->setProgress(1, false);
   showRedFrame(false);
-  LevelFlow::showFirstHint(gameObject()->findChild("normal"), _level);
+  LevelFlow::showFirstHintInPlay(gameObject()->findChild("normal"), _level);
   if (SetButtons* s = setButtons.get()) {
     Ref<NoGravityRaceMain> self(this);
     s->setCallback([self](const std::string& name) {
@@ -80,7 +89,9 @@ void NoGravityRaceMain::onDestroy() {
 }
 
 int32_t NoGravityRaceMain::winCoins(int32_t level) const {
-  return std::max(0, winCoinsBase + winCoinsPerLevel * std::max(0, level));
+  // In 64 bits: content may set coins per level that a high level overflows.
+  const int64_t c = static_cast<int64_t>(winCoinsBase) + static_cast<int64_t>(winCoinsPerLevel) * std::max(0, level);
+  return static_cast<int32_t>(std::clamp<int64_t>(c, 0, std::numeric_limits<int32_t>::max()));
 }
 
 void NoGravityRaceMain::setPaused(bool paused) {
@@ -216,8 +227,12 @@ void NoGravityRaceMain::initLevel() {
   }
 
   _fireElements.clear();
+  const float toughness = fireLifeScale(_level);
   if (w)
-    for (FireElement* f : w->getComponentsInChildren<FireElement>()) _fireElements.emplace_back(f);
+    for (FireElement* f : w->getComponentsInChildren<FireElement>()) {
+      f->life *= toughness;
+      _fireElements.emplace_back(f);
+    }
   showRedFrame(false);
   if (XProgress* l = lifeBar.get()) l->setProgress(1, false);
   followCourse(true);
@@ -255,8 +270,9 @@ float NoGravityRaceMain::getLifeFireCount() const {
 
 void NoGravityRaceMain::win() {
   const int32_t coins = winCoins(_level);
-  // Credited now, so leaving at once keeps them; the flight is the picture.
-  GlobalData::addValue(GlobalData::KEY_COINS, coins);
+  // Coins and level stored now, together: leaving at once keeps them and
+  // never pays this level again. The flight is the picture.
+  LevelFlow::payWin(coins);
   if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(coins);
   Utils::playAudio("audio/coins_short");
   SceneObject* canvas = Utils::getCanvasObject();
@@ -273,8 +289,31 @@ void NoGravityRaceMain::win() {
                               [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
 }
 
+bool NoGravityRaceMain::fireNearOrSprayed() const {
+  const AstronautMan* man = astronaut.get();
+  const Rigidbody* root = man ? man->rootBody.get() : nullptr;
+  const double now = Time::time();
+  for (const Ref<FireElement>& r : _fireElements) {
+    const FireElement* f = r.get();
+    if (!f || !f->isBurning() || !f->gameObject()->activeInHierarchy()) continue;
+    if (now - f->_lastSprayTime < SPRAYED_JUST_NOW) return true;
+    if (root && glm::distance(f->transform().position(), root->transform().position()) < fireSoundRange) return true;
+  }
+  return false;
+}
+
+void NoGravityRaceMain::updateFireSound() {
+  AudioSource* src = fireSound.get();
+  if (!src) return;
+  src->mute = GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 1;
+  const bool on = _mode == MODE_PLAYING && !_paused && fireNearOrSprayed();
+  if (on && !src->isPlaying()) src->play();
+  else if (!on && src->isPlaying()) src->stop();
+}
+
 void NoGravityRaceMain::update() {
   followCourse(false);
+  updateFireSound();
   if (_mode != m_lastMode) {
     // The gear shows the pause sign in play; a pause ends with the play.
     const bool playing = _mode == MODE_PLAYING;

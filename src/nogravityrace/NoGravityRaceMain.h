@@ -10,6 +10,7 @@
 #include "platform/render/Bounds.h"
 
 class AstronautMan;
+class AudioSource;
 class FireElement;
 class FollowCamera;
 class SceneObject;
@@ -30,6 +31,11 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
+  // Each time round the eight courses the fires burn half their life longer
+  // again, at most three times (30, 45, 60, then 75 for a fire of 30).
+  static constexpr float FIRE_LIFE_PER_LOOP = 0.5f;
+  static constexpr int32_t MAX_FIRE_LOOPS = 3;
+  static float fireLifeScale(int32_t level);
 
   // ---- Settings (content) ----
   Ref<SceneObject> world;  // holds the child "level_parent"
@@ -49,6 +55,11 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   float hudTop = 380;
   float hudBottom = 190;
   float courseMargin = 0.8f;
+  // The fire loop, heard in play while a burning fire is within
+  // fireSoundRange of the astronaut or under its spray.
+  Ref<AudioSource> fireSound;
+  float fireSoundRange = 3.0f;
+  static constexpr float SPRAYED_JUST_NOW = 0.25f;  // seconds of game time since a spray report
 
   // ---- State ----
   int32_t _mode = MODE_START;
@@ -75,6 +86,8 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   // the play area, at the height of `focusY` as far as the course allows.
   void courseView(float focusY, glm::vec3& lookAt, float& distance) const;
   void onSettingsButton(const std::string& name);
+  // A burning fire is near the astronaut or has been sprayed just now.
+  bool fireNearOrSprayed() const;
   // "nogravityrace/prefabs/level_" + level mod 8.
   static std::string levelTemplatePath(int32_t level);
 
@@ -90,5 +103,6 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   void followCourse(bool immediate);
   void win();
   void setPaused(bool paused);
+  void updateFireSound();
   int32_t m_lastMode = -1000;
 };

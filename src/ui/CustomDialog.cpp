@@ -104,9 +104,15 @@ SceneObject* CustomDialog::showInputDialog(const std::string& text, const std::s
       INPUT_DIALOG_TEMPLATE,
       [=](SceneObject* d) {
         SceneObject* e = d->findChild("edit");
-        if (InputField* f = e ? e->getComponent<InputField>() : nullptr)
+        if (InputField* f = e ? e->getComponent<InputField>() : nullptr) {
           f->setText(text);
-        else
+          // Enter confirms, as a tap on OK does.
+          SceneObject* ok = d->findChild("btn_ok");
+          Ref<Button> okButton(ok ? ok->getComponent<Button>() : nullptr);
+          f->onSubmit.add([okButton](const std::string&) {
+            if (Button* b = okButton.get()) b->press();
+          });
+        } else
           Log::error("content error: dialog \"" + d->name + "\" has no input line \"edit\"");
         setTexts(d, atitle, amessage, abtn_ok, abtn_cancel);
       },

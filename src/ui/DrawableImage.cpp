@@ -17,7 +17,7 @@
 REGISTER_COMPONENT(DrawableImage) {
   t.field("uiCamera", &DrawableImage::uiCamera);
   t.field("Pen_Colour", &DrawableImage::Pen_Colour);
-  t.field("Pen_Width", &DrawableImage::Pen_Width);
+  t.field("Pen_Width", &DrawableImage::Pen_Width, 0, 256);
   t.field("Drawing_Layers", &DrawableImage::Drawing_Layers);
   t.field("Reset_Canvas_On_Play", &DrawableImage::Reset_Canvas_On_Play);
   t.field("Reset_Colour", &DrawableImage::Reset_Colour);

@@ -56,7 +56,6 @@ std::string PlayerNameButton::cleanName(const std::string& text, int maxChars) {
 }
 
 void PlayerNameButton::openDialog() {
-  Utils::playAudio("audio/click");
   Ref<PlayerNameButton> self(this);
   SceneObject* d = CustomDialog::showInputDialog(
       GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, ""), Lang::text("menu.your_name"), Lang::text("menu.name_hint"),

@@ -12,7 +12,6 @@
 
 REGISTER_COMPONENT(RecordsButton) {
   t.field("panel", &RecordsButton::panel);
-  t.field("toolkitScene", &RecordsButton::toolkitScene);
 }
 
 void RecordsButton::awake() {
@@ -33,22 +32,13 @@ SceneObject* RecordsButton::open() {
     Log::error("content error: RecordsButton \"" + name() + "\" has no panel template");
     return nullptr;
   }
-  Utils::playAudio("audio/click");
-  const std::string scene = toolkitScene;
   return CustomDialog::showDialog(
       panel.get(),
       [](SceneObject* d) {
         TabController* tabs = d->getComponentInChildren<TabController>();
         if (Button* first = tabs ? tabs->getButton(0) : nullptr) first->click();
       },
-      [scene](SceneObject* d, const std::string& button) {
-        if (button.rfind("tab_", 0) == 0) {
-          Utils::playAudio("audio/click");
-        } else if (button == "btn_cancel") {
-          CustomDialog::closeDialog(d);
-        } else if (button == "btn_toolkit") {
-          CustomDialog::closeDialog(d);
-          Engine::instance().requestScene(scene);
-        }
+      [](SceneObject* d, const std::string& button) {
+        if (button == "btn_cancel") CustomDialog::closeDialog(d);
       });
 }

@@ -15,7 +15,7 @@ class SetButtons : public Component {
   using Callback = std::function<void(const std::string&)>;
 
   // The pop-out buttons of a game's panel, in the order they appear.
-  static constexpr const char* POP_OUT_BUTTONS[] = {"btn_sound", "btn_restart"};
+  static constexpr const char* POP_OUT_BUTTONS[] = {"btn_sound", "btn_restart", "btn_home"};
   static constexpr float STAGGER = 0.05f;   // seconds of real time between buttons
   static constexpr float POP_TIME = 0.1f;   // length of each button's tween
 

@@ -4,6 +4,7 @@
 
 #include "core/GlobalData.h"
 #include "core/Lang.h"
+#include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "core/XXXMain.h"
 #include "platform/base/Time.h"
@@ -61,7 +62,6 @@ void TemplateFlowButtons::lateUpdate() {
 
 void TemplateFlowButtons::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
-  Utils::playAudio("audio/click");
   XXXMain* m = main.get();
   if (!m || m->_mode != XXXMain::MODE_PLAYING) return;
   if (btn->name == "btn_win")
@@ -88,7 +88,7 @@ void TemplateFlowButtons::win(SceneObject* btn) {
   if (XProgress* bar = progress.get()) bar->setProgress(1, true);
   // Credited now: the coins shown as won are the player's even if the scene
   // is left before they land. The flight is only the picture.
-  GlobalData::addValue(GlobalData::KEY_COINS, winCoins);
+  LevelFlow::payWin(winCoins);
   if (SceneObject* target = coinTarget.get())
     Utils::coinsFlyToPosition(winCoins, btn->transform().position(), target->transform().position(),
                               [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
@@ -105,7 +105,6 @@ void TemplateFlowButtons::lose() {
 }
 
 void TemplateFlowButtons::onSettingsButton(const std::string& name) {
-  Utils::playAudio("audio/click");
   XXXMain* m = main.get();
   SetButtons* s = setButtons.get();
   if (!m || !s) return;

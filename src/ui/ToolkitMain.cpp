@@ -37,10 +37,10 @@ REGISTER_COMPONENT(ToolkitMain) {
   t.field("drawable", &ToolkitMain::drawable);
   t.field("table", &ToolkitMain::table);
   t.field("rowTemplate", &ToolkitMain::rowTemplate);
-  t.field("rowCount", &ToolkitMain::rowCount);
+  t.field("rowCount", &ToolkitMain::rowCount, 0, 10000);
   t.field("curves", &ToolkitMain::curves);
   t.field("dotTemplate", &ToolkitMain::dotTemplate);
-  t.field("curveSamples", &ToolkitMain::curveSamples);
+  t.field("curveSamples", &ToolkitMain::curveSamples, 0, 256);
   t.field("loop", &ToolkitMain::loop);
   t.field("loopPoints", &ToolkitMain::loopPoints);
   t.field("loopBead", &ToolkitMain::loopBead);
@@ -64,7 +64,6 @@ void ToolkitMain::awake() {
 
 void ToolkitMain::start() {
   if (TabController* t = tabs.get()) {
-    t->setCallback([](TabController*, int) { Utils::playAudio("audio/click"); });
     if (Button* first = t->getButton(0)) first->click();
   }
   buildCurves();
@@ -172,7 +171,6 @@ void ToolkitMain::update() {
 
 void ToolkitMain::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
-  Utils::playAudio("audio/click");
   const std::string& n = btn->name;
   Ref<ToolkitMain> self(this);
   if (n == "btn_back") {

@@ -150,9 +150,10 @@ TEST_F(BackKeyTest, RecordsShowEachGamesStoredValues) {
                                                "Truck capacity: Lv.1", "Coins: 120"}));
   EXPECT_EQ(textAt("Canvas/records/tabs/view_1/heading"), "Garbage truck");
 
-  tapNamed("Canvas/records/btn_toolkit");
-  frames(1);
-  EXPECT_EQ(Engine::instance().sceneName(), "toolkit");
+  // A player's screen: nothing on it leads to the developer's toolkit.
+  for (Text* t : screen->getComponentsInChildren<Text>(true))
+    EXPECT_EQ(t->text.find("Toolkit"), std::string::npos) << t->gameObject()->name;
+  EXPECT_EQ(screen->findChild("btn_toolkit"), nullptr);
 }
 
 TEST_F(BackKeyTest, TheNameButtonStoresATrimmedNameOfAtMostSixteenCharacters) {
@@ -168,6 +169,7 @@ TEST_F(BackKeyTest, TheNameButtonStoresATrimmedNameOfAtMostSixteenCharacters) {
       {"Someone else", "btn_cancel", "Zo\u00eb \u00c5ngstr\u00f6m-Kow"},
       {"   ", "btn_ok", "Zo\u00eb \u00c5ngstr\u00f6m-Kow"},
       {"Ann", "btn_ok", "Ann"},
+      {"Bo", "enter", "Bo"},  // Enter confirms as OK does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -179,7 +181,10 @@ TEST_F(BackKeyTest, TheNameButtonStoresATrimmedNameOfAtMostSixteenCharacters) {
     field->setText("");
     field->characterLimit = 0;  // what the field lets through is cut again on "OK"
     InputField::typeText(c.typed);
-    tapNamed(std::string("Canvas/dialog/") + c.button);
+    if (std::string(c.button) == "enter")
+      InputField::pressKey(InputField::Key::Enter);
+    else
+      tapNamed(std::string("Canvas/dialog/") + c.button);
     frames(1);
     EXPECT_EQ(SceneObject::find("Canvas/dialog"), nullptr);
     EXPECT_EQ(textAt("Canvas/bottom/btn_name/title"), c.shown);

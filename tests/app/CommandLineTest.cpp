@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "platform/prefs/Prefs.h"
 
 namespace {
@@ -50,6 +52,21 @@ std::string writeFile(const std::string& name, const std::string& text) {
 }
 
 std::string prefsArg() { return " --prefs " + tempDir() + "/prefs.db"; }
+
+// A FIFO nobody writes to: reading or writing it would wait for ever.
+std::string fifo(const std::string& name) {
+  std::string f = tempDir() + "/" + name;
+  std::filesystem::remove(f);
+  EXPECT_EQ(mkfifo(f.c_str(), 0600), 0);
+  return f;
+}
+
+// A file of `bytes` that takes no disk (a hole).
+std::string sparse(const std::string& name, uintmax_t bytes) {
+  std::string f = writeFile(name, "1 down 1 1\n");
+  std::filesystem::resize_file(f, bytes);
+  return f;
+}
 
 TEST(CommandLineTest, ReportIsOneJsonLineWithControllerAndPrefs) {
   RunResult r = run("--headless --scene demo --frames 30 --report" + prefsArg());
@@ -121,6 +138,15 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
       {"--input " + writeFile("frame.txt", "1e20 down 1 1\n"), "line 1: a line starts with a frame number"},
       {"--input " + writeFile("point.txt", "3 down 1e300 1\n"), "line 1: expected a screen point"},
       {"--input " + writeFile("dt.txt", "1 dt 1e-300\n"), "line 1: expected \"N dt SECONDS\""},
+      // A script's dt takes the range --dt takes.
+      {"--input " + writeFile("dt_tiny.txt", "1 dt 1e-45\n"), "line 1: expected \"N dt SECONDS\""},
+      {"--dt 1e-45", "--dt needs a time step"},
+      {"--dt 0.0000001", "--dt needs a time step"},
+      // Only regular files are read, and at most so much of them.
+      {"--input /dev/zero", "cannot read input script \"/dev/zero\": not a regular file"},
+      {"--input " + fifo("script.fifo"), "script.fifo\": not a regular file"},
+      {"--input " + sparse("huge.txt", 17u << 20), "huge.txt\": larger than 16 MB"},
+      {"--record " + fifo("record.fifo"), "record.fifo\": not a regular file"},
   };
   for (auto& c : cases) {
     RunResult r = run("--headless " + c.args + prefsArg());
@@ -128,6 +154,67 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << " -> " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
   }
+}
+
+// What a bad line echoes is quoted and cut: no forged second line, no
+// terminal codes, no megabyte message.
+TEST(CommandLineTest, EchoedInputIsEscapedAndCut) {
+  struct Case {
+    const char* name;
+    std::string line, shows;
+  } cases[] = {
+      {"escape codes", "3 ju\x1b[31mmp 1 1\n", "ju\\x1b[31mmp"},
+      {"a NUL byte", std::string("3 down 1 1 1\0x\n", 15), "1 1 1\\x00x"},
+      {"a megabyte line", "3 jump " + std::string(1 << 20, '7') + "\n", "777..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run("--headless --input " + writeFile("echo.txt", c.line) + prefsArg());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\0'), std::string::npos);
+    EXPECT_LT(r.err.size(), 600u);
+    EXPECT_NE(r.err.find(c.shows), std::string::npos) << r.err;
+  }
+  // An argument with a newline and a colour code (the shell's printf makes it).
+  RunResult arg = run("--headless \"$(printf -- '--x\\033[31m\\ny')\"" + prefsArg());
+  EXPECT_EQ(arg.status, 2);
+  EXPECT_NE(arg.err.find("unknown argument \"--x\\x1b[31m\\ny\""), std::string::npos) << arg.err;
+}
+
+// A script may list its frames in any order; each event still plays at its
+// frame.
+TEST(CommandLineTest, ScriptEventsPlayAtTheirFramesInAnyOrder) {
+  std::string script = writeFile("shuffled.txt", "20 up 150 260\n10 down 100 200\n30 tap 300 400\n15 move 120 220\n");
+  RunResult r = run("--headless --scene demo --frames 40 --report --input " + script + prefsArg());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["controller"]["presses"], 2);
+  EXPECT_EQ(j["controller"]["releases"], 2);
+}
+
+// An output asked for that cannot be written, or a scene that does not
+// build, fails the run with one line instead of passing for a success.
+TEST(CommandLineTest, OutputsThatCannotBeWrittenAndScenesThatDoNotLoadFailTheRun) {
+  const std::string assets = tempDir() + "/broken_assets";
+  std::filesystem::create_directories(assets + "/scenes");
+  std::ofstream(assets + "/scenes/broken.json") << R"({"objects": [{"name": "a", "components": [{"type": "NoSuchThing"}]}]})";
+  struct Case {
+    std::string args, fragment;
+  } cases[] = {
+      {"--scene demo --frames 5 --record /dev/full", "could not write the record file /dev/full"},
+      {"--scene broken --frames 5 --assets " + assets, "the scene \"broken\" did not load"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run("--headless " + c.args + prefsArg());
+    EXPECT_EQ(r.status, 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << ": " << r.err;
+  }
+  RunResult shot = run("--headless --scene demo --frames 2 --screenshot /dev/full" + prefsArg());
+  if (shot.err.find("none will be written") != std::string::npos) GTEST_SKIP() << "no renderer here";
+  EXPECT_EQ(shot.status, 1) << shot.err;
+  EXPECT_NE(shot.err.find("could not write /dev/full"), std::string::npos) << shot.err;
 }
 
 TEST(CommandLineTest, RecordedRunReplaysExactly) {

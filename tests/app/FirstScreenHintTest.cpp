@@ -21,22 +21,26 @@
 
 namespace {
 
-// A new player's first screen in each mini-game shows the toolkit's hint of
-// the game's gesture, on no button, instead of the screen's own hint card;
-// the first touch takes it away and a player past level 0 never sees it.
+// A new player's first hint of each mini-game's gesture, on no button: the
+// truck's drag works on its ready screen, so its hint shows there instead of
+// the screen's own hint card; a hold does nothing beside PLAY, so the hold
+// games keep their first screen to the card and show the hold once play has
+// begun. The first touch takes a hint away; a player past level 0 sees none.
 struct Game {
   const char* scene;
   const char* panel;     // the first screen's panel under "Canvas"
   int32_t firstScreen;   // the controller's mode on that screen
   const char* caption;
   bool hasCard;          // the screen has a hint card of its own
+  const char* playHint;  // the hint that comes up in play (under "Canvas"); null: on the first screen
+  const char* play;      // the first screen's PLAY button, below the panel
 };
 
 const Game kGames[] = {
-    {"balloongun", "main", 0, "Hold to aim", false},
-    {"goshopping", "normal", GoShoppingMain::MODE_READY, "Drag to aim", true},
-    {"nogravityrace", "normal", LevelFlow::MODE_START, "Hold to spray", true},
-    {"balloonrace", "normal", LevelFlow::MODE_START, "Hold to fly", true},
+    {"balloongun", "main", 0, "HOLD to aim, RELEASE to shoot!", false, "hold_tip", "bottom/btn_play"},
+    {"goshopping", "normal", GoShoppingMain::MODE_READY, "Drag to aim", true, nullptr, nullptr},
+    {"nogravityrace", "normal", LevelFlow::MODE_START, "Hold to spray", true, LevelFlow::FIRST_HINT, "btn_play"},
+    {"balloonrace", "normal", LevelFlow::MODE_START, "Hold to fly", true, LevelFlow::FIRST_HINT, "btn_play"},
 };
 
 class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInterface<Game> {
@@ -68,6 +72,16 @@ class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInte
     return canvas ? canvas->findChild(std::string(GetParam().panel) + "/" + name) : nullptr;
   }
   static bool shown(SceneObject* o) { return o && o->activeInHierarchy(); }
+  static void tapPlay() {
+    const std::string path = std::string("Canvas/") + GetParam().panel + "/" + GetParam().play;
+    auto p = Input::resolveTarget(path);
+    ASSERT_TRUE(p.has_value()) << path;
+    Input::queueDown(*p);
+    frames(1);
+    Input::queueUp(*p);
+    frames(10);
+    ASSERT_NE(mode(), GetParam().firstScreen) << "play has begun";
+  }
 
   // What the hint draws on the screen at any moment: its images at the
   // largest of their pulses, and the ink of its caption.
@@ -105,12 +119,25 @@ class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInte
 TEST_P(FirstScreenHintTest, ANewPlayerSeesTheGestureUntilTheFirstTouch) {
   const Game& g = GetParam();
   open();
-  SceneObject* hint = panelChild(LevelFlow::FIRST_HINT);
+  SceneObject* canvas = SceneObject::find("Canvas");
+  if (g.playHint) {
+    // Nothing on the first screen asks for a hold.
+    for (Text* t : canvas->getComponentsInChildren<Text>()) {
+      if (!t->gameObject()->activeInHierarchy()) continue;
+      for (const char* ask : {"Hold to", "HOLD to"})
+        EXPECT_EQ(t->text.find(ask), std::string::npos) << t->gameObject()->name << ": " << t->text;
+    }
+    if (g.hasCard) {
+      EXPECT_TRUE(shown(panelChild(LevelFlow::SCREEN_HINT))) << "the screen's own card";
+    }
+    tapPlay();
+  }
+  SceneObject* hint = g.playHint ? canvas->findChild(g.playHint) : panelChild(LevelFlow::FIRST_HINT);
   ASSERT_TRUE(shown(hint)) << "level 0 shows the hint";
-  SceneObject* title = hint->findChild("title");
+  Text* title = hint->getComponentInChildren<Text>();
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(title->getComponent<Text>()->text, g.caption);
-  if (g.hasCard) {
+  EXPECT_EQ(title->text, g.caption);
+  if (g.hasCard && !g.playHint) {
     EXPECT_FALSE(shown(panelChild(LevelFlow::SCREEN_HINT))) << "one hint at a time";
   }
 
@@ -142,6 +169,10 @@ TEST_P(FirstScreenHintTest, APlayerPastLevelZeroSeesNone) {
   EXPECT_FALSE(shown(panelChild(LevelFlow::FIRST_HINT)));
   if (g.hasCard) {
     EXPECT_TRUE(shown(panelChild(LevelFlow::SCREEN_HINT))) << "the screen's own card instead";
+  }
+  if (g.playHint && std::string(g.playHint) == LevelFlow::FIRST_HINT) {
+    tapPlay();
+    EXPECT_FALSE(shown(SceneObject::find("Canvas")->findChild(g.playHint))) << "nor in play";
   }
 }
 

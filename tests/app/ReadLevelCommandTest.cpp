@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "LevelDataTestKit.h"
 
@@ -111,10 +114,20 @@ TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout
   half.resize(half.size() / 2);
   std::string truncated = scratch("truncated");
   std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(half.data()), static_cast<std::streamsize>(half.size()));
+  const std::string fifo = scratch("level.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = scratch("huge_level");
+  std::ofstream{huge};
+  std::filesystem::resize_file(huge, (64u << 20) + 1);  // a hole: no disk taken
   struct Case {
     std::string args, fragment;
   } cases[] = {
       {"--read-level " + truncated, "level file \"" + truncated + "\": byte "},
+      // Not regular files: one would block for ever, the other never ends.
+      {"--read-level " + fifo, "level.fifo\": not a regular file"},
+      {"--read-level /dev/zero", "\"/dev/zero\": not a regular file"},
+      {"--read-level " + huge, "huge_level\": larger than 64 MB"},
       {"--read-level " + levelFixturePath("colordata_root.bin"), "expected the root to be a LevelDataMngr+LevelData"},
       {"--read-level " + levelFixturePath("nullgroup.bin"), "found null"},
       {"--read-level /nonexistent/level_1", "cannot read the level file \"/nonexistent/level_1\""},
@@ -130,6 +143,18 @@ TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout
       EXPECT_EQ(lines(r.err), 1u) << r.err;
     }
   }
+}
+
+// Output that cannot be written is a failure, not a success.
+TEST(ReadLevelCommandTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+  const std::string cmd = std::string(QUARTET_BINARY) + " --read-level " + levelFixturePath("many.bin") + " >/dev/full 2>" +
+                          scratch("full.txt");
+  const int st = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  std::ifstream e(scratch("full.txt"));
+  std::string err(std::istreambuf_iterator<char>(e), {});
+  EXPECT_NE(err.find("could not write the output"), std::string::npos) << err;
 }
 
 }  // namespace

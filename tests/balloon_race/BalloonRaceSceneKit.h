@@ -36,7 +36,7 @@ class BalloonRaceScene : public SceneFixture {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
-      Engine::instance().frame(kDt);
+      Engine::instance().frame(dt);
       ++frameCount;
     }
   }
@@ -63,4 +63,5 @@ class BalloonRaceScene : public SceneFixture {
 
   BalloonRaceMain* main = nullptr;
   int frameCount = 1;
+  float dt = kDt;  // the frame's game time
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "RunnerTestKit.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/kits/FullBodyIK.h"
 #include "platform/kits/RagdollAnimator.h"
 #include "platform/physics/ConfigurableJoint.h"
@@ -151,8 +153,11 @@ TEST_F(RunnerTest, StampsAPerfectLeapOnlyForThePlayersCleanLongFlight) {
       {"a contact in the flight", false, 2.5f, 1, false},
       {"competitors never", true, 2.5f, 0, false},
   };
+  Audio::useRecording();
+  SceneObject::find("Canvas")->addComponent<AudioSource>();  // where the game's one-shots play
   float x = -3;
   for (const Case& c : cases) {
+    Audio::clearLog();
     // Coming down onto the road after a flight of `flight` seconds.
     Runner* r = spawn({x, 1.05f, 0}, c.autoRun);
     x += 2;
@@ -164,6 +169,9 @@ TEST_F(RunnerTest, StampsAPerfectLeapOnlyForThePlayersCleanLongFlight) {
     EXPECT_EQ(r->_mode, Runner::MODE_RUNNING) << c.what;
     EXPECT_EQ(stamp(), c.stamped ? std::string("Perfect\nLeap!") : std::string()) << c.what;
     EXPECT_EQ(r->_jumpTime == 0, c.stamped) << c.what;
+    bool heard = false;
+    for (const auto& e : Audio::log()) heard |= e.clip == Runner::SOUND_PERFECT;
+    EXPECT_EQ(heard, c.stamped) << c.what;
     SceneObject::destroyImmediate(r->gameObject());
     if (SceneObject* s = SceneObject::find("Canvas/seal_text")) SceneObject::destroyImmediate(s);
   }
@@ -243,6 +251,50 @@ TEST_F(RunnerTest, ACompetitorFliesWhenSomethingIsCloseAheadAndStopsOneAndAHalfS
   EXPECT_TRUE(r->_isTouchDown);
   steps(2);
   EXPECT_FALSE(r->_isTouchDown);
+}
+
+// A competitor's character: its reaction delay and how long it holds the order.
+TEST_F(RunnerTest, ACompetitorLeapsAfterItsReactionDelayAndHoldsTheOrderForItsOwnTime) {
+  struct Case {
+    float reaction, hold;
+  } cases[] = {{0, 1.5f}, {0.2f, 0.8f}, {0.4f, 2.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "reaction " << c.reaction << " hold " << c.hold);
+    Runner* r = spawn({0, 1, 0}, true);
+    r->reactionDelay = c.reaction;
+    r->flyHold = c.hold;
+    r->sightDistance = 12;  // sees the wall from the line
+    SceneObject* ahead = wall(10, "vehicle");
+    give(r, 3);
+    r->setRunnerEnabled(true);
+    int down = 0;
+    while (!r->_isTouchDown && down < 100) {
+      steps(1);
+      ++down;
+    }
+    EXPECT_NEAR(down * kStep, c.reaction + kStep, kStep * 1.01f);
+    SceneObject::destroyImmediate(ahead);
+    int up = 0;
+    while (r->_isTouchDown && up < 200) {
+      steps(1);
+      ++up;
+    }
+    EXPECT_NEAR(up * kStep, c.hold, kStep * 1.5f);
+    SceneObject::destroyImmediate(r->gameObject());
+  }
+}
+
+TEST_F(RunnerTest, ACompetitorFliesItsLastBalloonsOverTheFinishStage) {
+  road(-5, 8);
+  for (int i = 0; i < 10; ++i) stagePart(std::to_string(i), 8 + 5.0f * i, 13 + 5.0f * i);
+  Runner* r = spawn({0, 1, 0}, true);
+  give(r, 3);
+  steps(2);
+  r->setRunnerEnabled(true);
+  for (int i = 0; i < 600 && r->state != Runner::STATE_FINISHED; ++i) steps(1);
+  EXPECT_EQ(r->state, Runner::STATE_FINISHED);
+  EXPECT_EQ(r->balloonCount(), 0);
+  EXPECT_GT(r->bonusRate, 1.2f + 1e-3f) << "flew past the first part, at z " << pos(r).z;
 }
 
 TEST_F(RunnerTest, ACompetitorWithoutBalloonsDoesNotTakeOff) {

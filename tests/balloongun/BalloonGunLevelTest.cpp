@@ -35,16 +35,22 @@ class BalloonGunLevelTest : public BalloonGunFixture {
 
 TEST_F(BalloonGunLevelTest, StageNamesFollowThePairTableAndTheIslandRotation) {
   const int pairs[11][2] = {{0, 3}, {0, 1}, {0, 2}, {0, 4}, {0, 7}, {1, 4}, {5, 3}, {1, 8}, {1, 9}, {3, 6}, {6, 8}};
-  for (int level = 0; level < 24; ++level) {
+  for (int level = 0; level < 35; ++level) {
     buildLevel(level);
     const int* p = pairs[level % 11];
-    std::vector<std::string> want = {"stage_" + std::to_string(p[0]), "stage_" + std::to_string(p[1]),
-                                     "stage_boss_" + std::to_string(GlobalData::getIslandIdByLevel(5, level)),
-                                     "stage_bonus"};
+    std::vector<std::string> want = {"stage_" + std::to_string(p[0]), "stage_" + std::to_string(p[1])};
+    // From the table's second time round, one more ordinary stage a time
+    // round (at most two): the second stages of the levels that follow.
+    const int extra = level < 11 ? 0 : level < 22 ? 1 : 2;
+    for (int k = 1; k <= extra; ++k) want.push_back("stage_" + std::to_string(pairs[(level + k) % 11][1]));
+    want.push_back("stage_boss_" + std::to_string(GlobalData::getIslandIdByLevel(5, level)));
+    want.push_back("stage_bonus");
     EXPECT_EQ(gun->stage_names, want) << "level " << level;
-    ASSERT_EQ(gun->_stages.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(gun->_stages[i]->name, want[i]) << "level " << level;
+    ASSERT_EQ(gun->_stages.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(gun->_stages[i]->name, want[i]) << "level " << level;
   }
+  buildLevel(1000);
+  EXPECT_EQ(gun->stage_names.size(), 6u) << "never more than two extra stages";
   // Levels 0 … 4 visit every island once.
   std::set<std::string> bosses;
   for (int level = 0; level < 5; ++level) {

@@ -12,6 +12,7 @@
 #include "balloongun/CageSensor.h"
 #include "balloongun/Killer.h"
 #include "balloongun/Me.h"
+#include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/LangTestKit.h"
 #include "core/Utils.h"
@@ -25,6 +26,9 @@
 #include "platform/ui/Rect.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/UI.h"
+#include "platform/prefs/Prefs.h"
+#include "platform/prefs/StoreFault.h"
+#include "platform/prefs/TempDir.h"
 
 namespace {
 
@@ -160,10 +164,12 @@ TEST_F(BalloonGunTest, FirstPlayReusesTheStagesBuiltAtCreation) {
   for (Killer* k : gun->killers()) EXPECT_EQ(k->_mode, Killer::MODE_WALK);
 }
 
-TEST_F(BalloonGunTest, UpgradePricesGrowTenALevelUpTo500) {
+// Steep enough that the coins of a first time round the stages (about 80 a
+// level) buy a few levels, not all of them.
+TEST_F(BalloonGunTest, UpgradePricesGrowAHundredALevelUpTo1500) {
   const struct {
     int level, price;
-  } cases[] = {{0, 100}, {1, 110}, {5, 150}, {39, 490}, {40, 500}, {41, 500}, {1000, 500}};
+  } cases[] = {{0, 100}, {1, 200}, {5, 600}, {13, 1400}, {14, 1500}, {15, 1500}, {1000, 1500}, {-3, 100}};
   for (auto& c : cases) {
     GlobalData::setInt("speed_level", c.level);
     GlobalData::setInt("size_level", c.level);
@@ -204,10 +210,10 @@ TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefusedAndShowsSo) {
   EXPECT_EQ(GlobalData::intByKey("speed_level", -1), 1);
   EXPECT_EQ(sounds(BalloonGun::REFUSED_SOUND), 0);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.2");
-  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/coins"), "110");
+  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/coins"), "200");
   EXPECT_EQ(textOf(canvas, "coins/title"), "0");
 
-  GlobalData::setInt("coins", 250);
+  GlobalData::setInt("coins", 340);
   click("main/bottom/btn_upgrade_size");
   click("main/bottom/btn_upgrade_size");
   EXPECT_EQ(GlobalData::intByKey("coins", -1), 40);
@@ -215,6 +221,23 @@ TEST_F(BalloonGunTest, AnUpgradeTheBalanceCannotPayIsRefusedAndShowsSo) {
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_size/level"), "Lv.3");
   EXPECT_EQ(sounds("audio/click"), 3) << "every paid upgrade clicks";
   EXPECT_NE(priceColor("btn_upgrade_size"), white) << "40 coins pay for neither";
+}
+
+// A kill or a full disk between taking the coins and raising the upgrade
+// must not take the coins for nothing.
+TEST_F(BalloonGunTest, AnUpgradeWhoseRaiseCannotBeStoredCostsNothing) {
+  TempDir dir;
+  ASSERT_TRUE(Prefs::open(dir.file("prefs.db")));
+  GlobalData::setInt("coins", 100);
+  ASSERT_TRUE(failWritesOf(dir.file("prefs.db"), "balloongun.speed_level"));
+  {
+    LogCapture quiet;
+    click("main/bottom/btn_upgrade_speed");
+  }
+  EXPECT_EQ(GlobalData::intByKey("coins", -1), 100);
+  EXPECT_FALSE(GlobalData::hasKey("speed_level"));
+  EXPECT_EQ(textOf(canvas, "main/bottom/btn_upgrade_speed/level"), "Lv.1");
+  Prefs::close();
 }
 
 TEST_F(BalloonGunTest, HoldingAimsAndInflatesAndReleasingShootsAtTheReleasePoint) {
@@ -344,14 +367,27 @@ TEST_F(BalloonGunTest, TheGearPausesOnlyDuringPlay) {
   frames(12);
   EXPECT_FALSE(button("set_buttons/btn_sound")->activeSelf());
 
+  ASSERT_TRUE(button("paused") && button("set_buttons/btn_set/resume"));
+  EXPECT_FALSE(button("paused")->activeSelf());
+
   startPlaying();
+  EXPECT_TRUE(button("set_buttons/btn_set/pause")->activeSelf());
+  Time::setTimeScale(0.5f);  // whatever scale play runs at
   click("set_buttons/btn_set");
   EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(button("paused")->activeSelf()) << "the pause says so";
+  EXPECT_FALSE(button("set_buttons/btn_set/pause")->activeSelf());
+  EXPECT_TRUE(button("set_buttons/btn_set/resume")->activeSelf());
+  const double before = Time::time();
   // The buttons pop out in real time although the game stands still.
   frames(12);
+  EXPECT_EQ(Time::time(), before) << "game time stands still";
   EXPECT_TRUE(button("set_buttons/btn_restart")->activeSelf());
   click("set_buttons/btn_set");
-  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(Time::timeScale(), 0.5f) << "resuming restores the scale the pause found";
+  EXPECT_FALSE(button("paused")->activeSelf());
+  EXPECT_TRUE(button("set_buttons/btn_set/pause")->activeSelf());
+  EXPECT_FALSE(button("set_buttons/btn_set/resume")->activeSelf());
   frames(12);
   EXPECT_FALSE(button("set_buttons/btn_sound")->activeSelf());
   EXPECT_FALSE(button("set_buttons/btn_restart")->activeSelf());
@@ -479,6 +515,13 @@ TEST_F(BalloonGunTest, RestartDuringTheWinSequenceDropsItsPendingSteps) {
   EXPECT_EQ(gun->_mode, BalloonGun::MODE_PLAYING) << "the old sequence did not end the new try";
   EXPECT_EQ(sounds("audio/cheer"), 0);
   EXPECT_FALSE(button("main")->activeSelf());
+  EXPECT_FALSE(canvas->findChild("seal_text"));
+  // The win was stored: the restart plays level 2 with level 2's stages.
+  EXPECT_EQ(gun->_levelIndex, 1);
+  const std::vector<std::string> level1 = {"stage_0", "stage_1",
+                                           "stage_boss_" + std::to_string(GlobalData::getIslandIdByLevel(5, 1)),
+                                           "stage_bonus"};
+  EXPECT_EQ(gun->stage_names, level1);
 }
 
 TEST_F(BalloonGunTest, AimingLooksThroughTheHeldBalloon) {
@@ -568,6 +611,7 @@ TEST_P(BalloonGunSuccessTest, ShowsItsTextPaysAndFliesCoins) {
   SceneObject* stamp = canvas->findChild("seal_text");
   ASSERT_TRUE(stamp);
   EXPECT_EQ(stamp->getComponent<Text>()->text, c.text);
+  EXPECT_EQ(sounds("audio/win"), 1) << "the win sounds as its stamp comes";
   EXPECT_TRUE(gun->_stages.back()->findChild("confetti")->activeSelf());
   auto flyingCoins = [&] {
     int n = 0;
@@ -586,6 +630,9 @@ TEST_P(BalloonGunSuccessTest, ShowsItsTextPaysAndFliesCoins) {
   seconds(1.2f);
   EXPECT_EQ(gun->_mode, BalloonGun::MODE_START);
   EXPECT_EQ(textOf(canvas, "main/bottom/btn_play/title"), "Next Level");
+  frames(1);  // destruction lands at the end of the frame
+  EXPECT_FALSE(canvas->findChild("seal_text")) << "the stamp does not linger over the result screen";
+  EXPECT_EQ(textOf(canvas, "main/top/label_level"), "Level 2") << "the screen names the level Next Level plays";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -617,6 +664,33 @@ TEST_F(BalloonGunTest, NextLevelDarkensMovesTheFigureAndBuildsTheNextLevelsStage
   EXPECT_EQ(gun->_levelIndex, 1);
   EXPECT_EQ(textOf(canvas, "main/top/label_level"), "Level 2");
   (void)end;
+}
+
+TEST_F(BalloonGunTest, InTheNextLevelFadeTheCameraStaysOutsideTheCage) {
+  startPlaying();
+  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
+  SceneObject* bonus = gun->_stages.back().get();
+  gun->me->transform().setPosition(bonus->findChild("me_point")->transform().position());
+  gun->followCamera->resetCameraPositionByTarget();
+  for (Killer* k : gun->killers()) k->isCatched = true;
+  gun->_mode = BalloonGun::MODE_WON;
+  seconds(5.2f);
+  ASSERT_EQ(gun->_mode, BalloonGun::MODE_START);
+  const glm::vec3 frontBase = bonus->findChild("cage/base_front")->transform().position();
+  click("main/bottom/btn_play");
+  // While the screen darkens the figure walks into the cage: the bars' foot
+  // stays in view, so the camera never sweeps over or through them.
+  for (int i = 0; i < 115; ++i) {
+    frames(1);
+    glm::vec3 cam = Camera::main()->transform().position();
+    ASSERT_LT(cam.z, frontBase.z - 3.0f) << "frame " << i;
+    glm::vec2 p = screenOf(frontBase);
+    ASSERT_GE(p.y, 0.0f) << "frame " << i << ": the front bars left the view at the bottom";
+  }
+  seconds(1.0f);
+  EXPECT_EQ(gun->_levelIndex, 1);
+  EXPECT_LT(glm::distance(Camera::main()->transform().position(), gun->followCamera->getCameraPositionByTarget()), 0.05f)
+      << "the new level's camera follows the figure again";
 }
 
 // ---------------------------------------------------------------------------

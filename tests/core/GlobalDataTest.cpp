@@ -18,6 +18,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/prefs/Prefs.h"
+#include "platform/prefs/StoreFault.h"
 #include "platform/prefs/TempDir.h"
 
 namespace {
@@ -376,6 +377,84 @@ TEST(GlobalDataConcurrencyTest, TwoCopiesBuyingWithTheSameCoinsGetOneUpgrade) {
   }
 }
 
+// A win pays coins and level, a purchase takes coins and raises an upgrade:
+// when the second write fails, the first is not kept either.
+TEST_F(GlobalDataTest, PaidPairsAreStoredWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    const char* failing;  // keys whose writes fail
+    bool (*pay)();
+    bool paid;
+    int32_t coins, level, speed;
+  } cases[] = {
+      {"win", "nogravityrace.current_level", [] { return GlobalData::payLevelWon(15); }, false, 100, 3, 0},
+      {"win, all stored", "none", [] { return GlobalData::payLevelWon(15); }, true, 115, 4, 0},
+      {"purchase", "nogravityrace.speed_level", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 60); }, false, 100, 3, 0},
+      {"purchase, all stored", "none", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 60); }, true, 40, 3, 1},
+      {"purchase too dear", "none", [] { return GlobalData::buyUpgrade(GlobalData::KEY_SPEED_LEVEL, 101); }, false, 100, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(Prefs::open(dir.file("prefs.db")));
+    GlobalData::setScope("nogravityrace");
+    GlobalData::setInt(GlobalData::KEY_COINS, 100);
+    GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 3);
+    ASSERT_TRUE(failWritesOf(dir.file("prefs.db"), c.failing));
+    {
+      LogCapture quiet;
+      EXPECT_EQ(c.pay(), c.paid);
+    }
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, -1), c.coins);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, -1), c.level);
+    EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0), c.speed);
+    Prefs::close();
+    GlobalData::setScope("");
+  }
+}
+
+// Hand-edited progress outside its range reads clamped, with one line per
+// key however often it is read; other keys and missing ones are as stored.
+TEST_F(GlobalDataTest, StoredProgressReadsWithinItsRange) {
+  struct Case {
+    const char* key;
+    int32_t stored, read;
+    bool warned;
+  } cases[] = {
+      {GlobalData::KEY_CURRENT_LEVEL, kMax, GlobalData::MAX_LEVEL, true},
+      {GlobalData::KEY_CURRENT_LEVEL, -5, 0, true},
+      {GlobalData::KEY_CURRENT_LEVEL, 41, 41, false},
+      {GlobalData::KEY_SPEED_LEVEL, kMax, GlobalData::MAX_UPGRADE_LEVEL, true},
+      {GlobalData::KEY_CAPACITY_LEVEL, -kMax - 1, 0, true},
+      {GlobalData::KEY_COINS, kMax, kMax, false},
+  };
+  GlobalData::setScope("balloongun");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+    GlobalData::resetRandomKeysForTest();  // forgets the warnings given
+    GlobalData::setScope("balloongun");
+    GlobalData::setInt(c.key, c.stored);
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(GlobalData::intByKey(c.key, -1), c.read);
+      EXPECT_EQ(GlobalData::intByKeyIn("balloongun", c.key, -1), c.read);
+    }
+    EXPECT_EQ(log.lines().size(), c.warned ? 1u : 0u);
+  }
+  GlobalData::deleteKey(GlobalData::KEY_CURRENT_LEVEL);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, -1), -1) << "a missing key reads as the default";
+  GlobalData::setScope("");
+}
+
+// Coins at the limit: one warning, not one per credit.
+TEST_F(GlobalDataTest, CreditsAtTheLimitWarnOnce) {
+  GlobalData::setInt(GlobalData::KEY_COINS, kMax);
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) GlobalData::addValue(GlobalData::KEY_COINS, 10);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), kMax);
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
 TEST_F(GlobalDataTest, IslandsUseEveryIslandOncePerBlockAndLeaveTheGeneratorAlone) {
   const Random::State before = Random::state();
   std::vector<int32_t> firstRun;
@@ -578,6 +657,53 @@ TEST(GlobalDataCrashTest, SigkillAtRandomMomentsKeepsTheLastReportedCoin) {
     Prefs::close();
   }
   EXPECT_GT(lastSeen, 0);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
+}
+
+// A thousand kills at random moments of a run that keeps winning levels:
+// every time the store opens whole, with coins and level paid together (a
+// level is never paid without its coins or twice) and nothing reported lost.
+TEST(GlobalDataCrashLong, AThousandKillsNeitherLoseAWinNorPayOneTwice) {
+  TempDir dir;
+  const std::string path = dir.file("prefs.db");
+  constexpr int32_t kCoinsPerWin = 10;
+  std::mt19937 rng(28);
+  int32_t lastSeen = 0;
+  for (int round = 0; round < 1000; ++round) {
+    Prefs::close();
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      if (!Prefs::open(path) || Prefs::inMemory()) _exit(3);
+      GlobalData::setScope("nogravityrace");
+      for (;;) {
+        if (!GlobalData::payLevelWon(kCoinsPerWin)) _exit(4);
+        int32_t level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+        if (write(fds[1], &level, sizeof level) != sizeof level) _exit(1);
+      }
+    }
+    close(fds[1]);
+    const int want = std::uniform_int_distribution<int>(0, 3)(rng);
+    int32_t v = 0;
+    for (int i = 0; i < want && read(fds[0], &v, sizeof v) == sizeof v; ++i) lastSeen = std::max(lastSeen, v);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    while (read(fds[0], &v, sizeof v) == sizeof v) lastSeen = std::max(lastSeen, v);
+    close(fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
+
+    ASSERT_TRUE(Prefs::open(path));
+    const int32_t level = Prefs::getInt("nogravityrace.current_level", 0);
+    ASSERT_EQ(Prefs::getInt("coins", 0), kCoinsPerWin * level) << "round " << round << ": a level paid without its coins";
+    ASSERT_GE(level, lastSeen) << "round " << round;
+  }
+  Prefs::close();
+  EXPECT_GT(lastSeen, 100);
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos);
 }

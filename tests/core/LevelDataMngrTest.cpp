@@ -177,7 +177,7 @@ TEST(LevelDataMngrTest, ListsHonourSizeAndRejectABadOne) {
 
 TEST(LevelDataMngrTest, SharedListsCannotBlowALevelUp) {
   // 4000 groups that all own one list of 1000 colours: 4 million entries from
-  // about 60 kB. Shared lists copy, so the reader stops at one entry a byte.
+  // about 60 kB. Shared lists copy, so the reader stops at one entry per four bytes.
   LD::LevelData one;
   one.colorDatas.push_back({std::vector<LD::ColorSerializer>(1000, LD::ColorSerializer(Color(1)))});
   for (int i = 0; i < 4000; ++i) one.colorDatas.push_back({});

@@ -9,7 +9,7 @@ namespace {
 using LevelFlowTest = SceneFixture;
 
 // Each order is carried out once and lands in its resting state; the HUD is
-// refreshed after the change; only a won level moves the stored level on.
+// refreshed after the change. The stored level is left alone: the win paid it.
 TEST_F(LevelFlowTest, OrdersTurnIntoTheirScreensOnce) {
   struct Case {
     int32_t mode, after;
@@ -17,7 +17,7 @@ TEST_F(LevelFlowTest, OrdersTurnIntoTheirScreensOnce) {
     int storedLevel;
   } cases[] = {
       {LevelFlow::MODE_LEVEL_START, LevelFlow::MODE_PLAYING, true, true, 3},
-      {LevelFlow::MODE_WON, LevelFlow::MODE_SUCCESS_SCREEN, true, false, 4},
+      {LevelFlow::MODE_WON, LevelFlow::MODE_SUCCESS_SCREEN, true, false, 3},
       {LevelFlow::MODE_LOST, LevelFlow::MODE_FAILED_SCREEN, true, false, 3},
       {LevelFlow::MODE_PLAYING, LevelFlow::MODE_PLAYING, false, false, 3},
       {LevelFlow::MODE_SUCCESS_SCREEN, LevelFlow::MODE_SUCCESS_SCREEN, false, false, 3},

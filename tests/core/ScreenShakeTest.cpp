@@ -3,7 +3,10 @@
 #include <set>
 
 #include "SceneFixture.h"
+#include "core/GlobalData.h"
 #include "core/ScreenShake.h"
+#include "core/Utils.h"
+#include "platform/host/HostCall.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
@@ -94,6 +97,38 @@ TEST_F(ScreenShakeTest, NewOffsetsEveryFrameAt30FpsButHeldAboutASixtiethAtHigher
   int changes = distinctOffsets(1.0f / 240, 120);
   EXPECT_GE(changes, 20);
   EXPECT_LE(changes, 40);
+}
+
+// The felt hit: the main camera shakes (a ScreenShake added when it has
+// none, keeping the strength asked) and the device is asked to buzz, unless
+// "phone_vibrate" is 1; the sound switch has nothing to do with it.
+class ShakeAndVibrateTest : public SceneFixture {};
+
+TEST_F(ShakeAndVibrateTest, FollowsTheVibrateSwitchOnly) {
+  struct Case {
+    int vibrate;  // -1: never stored
+    int sound;
+    bool felt;
+  };
+  for (Case c : {Case{-1, 0, true}, Case{0, 1, true}, Case{1, 0, false}}) {
+    Engine::instance().resetProcessState();
+    if (c.vibrate >= 0) GlobalData::setInt(GlobalData::KEY_PHONE_VIBRATE, c.vibrate);
+    GlobalData::setInt(GlobalData::KEY_PLAY_SOUND, c.sound);
+    SceneObject* o = SceneObject::create("Main Camera");
+    o->tag = "MainCamera";
+    Camera* cam = o->addComponent<Camera>();
+    ASSERT_EQ(Camera::main(), cam);
+    const int before = HostCall::vibrationRequests();
+    Utils::shakeAndVibrate(2.0f);
+    frames(1);
+    ScreenShake* s = o->getComponent<ScreenShake>();
+    EXPECT_EQ(HostCall::vibrationRequests() - before, c.felt ? 1 : 0) << c.vibrate;
+    ASSERT_EQ(s != nullptr, c.felt) << c.vibrate;
+    if (!c.felt) continue;
+    EXPECT_TRUE(s->isshakeCamera);
+    EXPECT_FLOAT_EQ(s->shakeDelta, 0.01f) << "the strength asked survives the component's first frame";
+    EXPECT_NE(cam->rect, glm::vec4(0, 0, 1, 1));
+  }
 }
 
 }  // namespace

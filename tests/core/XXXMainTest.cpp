@@ -3,6 +3,7 @@
 #include "SceneFixture.h"
 #include "core/CameraRig.h"
 #include "core/GlobalData.h"
+#include "core/LevelFlow.h"
 #include "core/XXXMain.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
@@ -99,6 +100,7 @@ TEST_F(XXXMainTest, PlayUsesUpTheSkipCountSoOnlyLaterStartsReadTheLevel) {
   EXPECT_FALSE(shown("normal"));
   EXPECT_FALSE(shown("success"));
   EXPECT_FALSE(shown("failed"));
+  LevelFlow::payWin(0);
   main->_mode = 3;
   frames(1);
   EXPECT_EQ(main->_mode, -3);
@@ -159,6 +161,7 @@ TEST_F(XXXMainTest, TwoWinsInARowAdvanceTheStoredLevelTwice) {
   press("btn_play");
   frames(1);
   for (int win = 0; win < 2; ++win) {
+    LevelFlow::payWin(0);
     main->_mode = 3;
     frames(1);
     press("btn_next");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,13 +61,42 @@ TEST_F(GoShoppingDemoTest, WinsTheFirstStreetAndTheReportShowsTheLevelAndCoins) 
 
 using GoShoppingDemoLong = GoShoppingDemoTest;
 
-TEST_F(GoShoppingDemoLong, WinsStreetsZeroToFourInARowBuyingUpgrades) {
+TEST_F(GoShoppingDemoLong, WinsStreetsZeroToFourInARow) {
   playUntil([] { return GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0) >= 5 &&
                         controller()->_mode == GoShoppingMain::MODE_SUCCESS_SCREEN; },
             5 * 240.0);
   EXPECT_GE(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 5) << "after " << Time::time() << " s";
-  EXPECT_GE(GlobalData::intByKey(GlobalData::KEY_CAPACITY_LEVEL, 0), 1) << "the last street needs a bigger truck";
   EXPECT_EQ(losses, 0);
+}
+
+// Three loops of the five streets: the demo wins all thirty in a row, and
+// the tougher houses of each later loop take it longer.
+TEST_F(GoShoppingDemoLong, WinsThirtyStreetsInARowAndEachLoopTakesLonger) {
+  std::vector<double> wonAt;  // game time at which each street was completed
+  int32_t level = 0;
+  playUntil(
+      [&] {
+        const int32_t now = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+        if (now != level) wonAt.push_back(Time::time());
+        level = now;
+        return level >= 30 || losses > 0;
+      },
+      30 * 400.0);
+  ASSERT_GE(level, 30) << "after " << Time::time() << " s of game time";
+  EXPECT_EQ(losses, 0);
+  EXPECT_EQ(textOf(main->gameObject(), "top/level_label"), "Level 30") << "the level shown counts on";
+  double loop[3] = {0, 0, 0};
+  for (size_t i = 0; i < 15; ++i) {
+    const double took = wonAt[i] - (i ? wonAt[i - 1] : 0.0);
+    loop[i / 5] += took / 5;
+  }
+  std::printf("game seconds per street, loops 1-3: %.1f %.1f %.1f\n", loop[0], loop[1], loop[2]);
+  EXPECT_LT(loop[0], loop[1]);
+  EXPECT_LT(loop[1], loop[2]);
+  EXPECT_GT(GlobalData::intByKey(GlobalData::KEY_AMOUNT_LEVEL, 0) + GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0) +
+                GlobalData::intByKey(GlobalData::KEY_CAPACITY_LEVEL, 0),
+            2)
+      << "upgrades bought along the way";
 }
 
 TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) {

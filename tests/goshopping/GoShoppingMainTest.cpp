@@ -42,8 +42,12 @@ TEST_F(GoShoppingMainTest, BuyingSpendsThePriceOrIsRefusedAndLabelsShowWhatIsAff
   auto priceColour = [&](const char* b) {
     return canvas->findChild(std::string("normal/bottom/") + b + "/coins")->getComponent<Text>()->color;
   };
-  // A balance equal to the price shows red, yet buys.
-  EXPECT_FLOAT_EQ(priceColour("btn_upgrade_capacity").g, 0.0f);
+  // A balance equal to the price is affordable: white, and it buys.
+  EXPECT_FLOAT_EQ(priceColour("btn_upgrade_capacity").g, 1.0f);
+  GlobalData::setInt(GlobalData::KEY_COINS, 99);
+  m->updateUI();
+  EXPECT_FLOAT_EQ(priceColour("btn_upgrade_capacity").g, 0.0f) << "one coin short is red";
+  GlobalData::setInt(GlobalData::KEY_COINS, 100);
   tap("Canvas/normal/bottom/btn_upgrade_capacity");
   EXPECT_EQ(stored(GlobalData::KEY_COINS), 0);
   EXPECT_EQ(stored(GlobalData::KEY_CAPACITY_LEVEL), 1);

@@ -1,6 +1,10 @@
 #include <cmath>
 
+#include <filesystem>
+
+#include "../platform/prefs/TempDir.h"
 #include "GoShoppingTestKit.h"
+#include "platform/base/Log.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/Image.h"
@@ -85,6 +89,47 @@ TEST_F(ProjectileTest, APressOnTheUiDoesNotAimButAReleaseAnywhereHides) {
   Input::queueUp(*gear);
   frames(1);
   EXPECT_FALSE(p->_balls[0]->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// From content: a tap fires at the street's starting speed, held inside the
+// launcher's range, and the number of arc balls is bounded.
+TEST(ProjectileContent, TheStartingSpeedIsInRangeAndTheBallCountIsBounded) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("prefabs"));
+  Resources::setRoot(dir.path());
+  Resources::clearCache();
+  const struct {
+    const char* fields;
+    float speed;
+  } cases[] = {{R"("minSpeed": 8, "maxSpeed": 20)", 8},
+               {R"("minSpeed": 8, "maxSpeed": 20, "startSpeed": 13)", 13},
+               {R"("minSpeed": 8, "maxSpeed": 20, "startSpeed": 40)", 20},
+               {R"("minSpeed": 5, "maxSpeed": 10)", std::sqrt(50.0f)}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.fields);
+    TempDir::write(dir.file("prefabs/launcher.json"),
+                   std::string(R"({"name": "l", "components": [{"type": "Projectile", )") + c.fields + "}]}");
+    Resources::clearCache();
+    SceneObject* o = SceneObject::instantiate("prefabs/launcher");
+    ASSERT_NE(o, nullptr);
+    EXPECT_NEAR(glm::length(o->getComponent<Projectile>()->_currentVelocity), c.speed, 1e-4f);
+    SceneObject::destroyImmediate(o);
+  }
+  TempDir::write(dir.file("prefabs/launcher.json"),
+                 R"({"name": "l", "components": [{"type": "Projectile", "ballCount": 100000000}]})");
+  Resources::clearCache();
+  LogCapture log;
+  SceneObject* o = SceneObject::instantiate("prefabs/launcher");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->getComponent<Projectile>()->_balls.size(), 200u);
+  EXPECT_EQ(log.count("clamped"), 1);
+  SceneObject::destroyImmediate(o);
+  Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+  Resources::clearCache();
 }
 
 }  // namespace

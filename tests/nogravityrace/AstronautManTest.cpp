@@ -2,15 +2,21 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 #include "SceneFixture.h"
 #include "nogravityrace/AstronautMan.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
+#include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
+#include "platform/host/HostCall.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -189,6 +195,26 @@ TEST_F(AstronautManTest, ALifeChangeHurtsForOneSecondOfGameTimeAndASecondChangeR
   EXPECT_FALSE(man->isHurting());
 }
 
+// A burn is felt when it starts, not on each step it goes on; a new burn
+// after the hurt has passed is felt again; a refill is not a hit.
+TEST_F(AstronautManTest, AFiresHitBuzzesOnceWhenItStarts) {
+  build();
+  const int before = HostCall::vibrationRequests();
+  for (int i = 0; i < 10; ++i) {
+    man->life -= 1;
+    frames(1, kStep);
+  }
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 1);
+  frames(60, kStep);  // the hurt is over
+  man->life -= 1;
+  frames(1, kStep);
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 2);
+  frames(60, kStep);
+  man->life = 100;
+  frames(1, kStep);
+  EXPECT_EQ(HostCall::vibrationRequests() - before, 2);
+}
+
 TEST_F(AstronautManTest, SwitchedOffItIgnoresThePointer) {
   build();
   man->setManEnabled(true);
@@ -229,5 +255,69 @@ TEST_F(AstronautManTest, AnExtinguisherWithoutSprayOrSoundIsNamedInTheLogOnce) {
   EXPECT_EQ(log.count("no child \"audio\""), 1);
   EXPECT_GT(glm::length(body->velocity()), 0.1f) << "the push does not need the spray";
 }
+
+}  // namespace
+
+namespace {
+
+// The shipped astronaut (its joints, drags and masses) pushed by a press
+// held 0.5 s of game time, then left to turn 1 s of game time.
+struct PushAndTurn {
+  float pushed;  // the root's speed once the last push of the hold is in
+  float turned;  // radians the root turned in the second after the release
+};
+PushAndTurn pushAndTurn(int fps) {
+  Engine::instance().clear();
+  Time::reset();
+  Input::reset();
+  Random::initState(3);
+  const float dt = 1.0f / static_cast<float>(fps);
+  SceneObject* astro = SceneObject::instantiate("nogravityrace/prefabs/astronaut");
+  AstronautMan* man = astro ? astro->getComponentInChildren<AstronautMan>() : nullptr;
+  if (!man) return {-1, -1};
+  man->setManEnabled(true);
+  Rigidbody* root = man->rootBody.get();
+  Engine::instance().frame(dt);
+  Input::queueDown({270, 480});
+  double from = Time::time();
+  while (Time::time() - from < 0.5 - 1e-6) Engine::instance().frame(dt);
+  Input::queueUp({270, 480});
+  from = Time::time();
+  // A tenth of a second on, every push of the hold has been taken by a step.
+  while (Time::time() - from < 0.1 - 1e-6) Engine::instance().frame(dt);
+  const float pushed = glm::length(root->velocity());
+  from = Time::time();
+  float turned = 0;
+  glm::vec3 up = root->transform().up();
+  while (Time::time() - from < 1.0 - 1e-6) {
+    Engine::instance().frame(dt);
+    const glm::vec3 now = root->transform().up();
+    turned += std::acos(std::clamp(glm::dot(up, now), -1.0f, 1.0f));
+    up = now;
+  }
+  return {pushed, turned};
+}
+
+class AstronautFrameRateTest : public SceneFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    useGameContent();
+  }
+};
+
+// The push of a held press and the turn after the release are the same at
+// every frame rate, on the shipped astronaut: the game asks for 5 % of
+// 60 fps; they keep within 3 % (the turn counted in frames was 4.5 % slow at 30).
+TEST_P(AstronautFrameRateTest, PushesAndTurnsAsAt60Fps) {
+  const PushAndTurn at60 = pushAndTurn(60);
+  ASSERT_GT(at60.pushed, 0.1f);
+  ASSERT_GT(at60.turned, 0.5f);
+  const PushAndTurn t = pushAndTurn(GetParam());
+  EXPECT_NEAR(t.pushed / at60.pushed, 1.0f, 0.03f) << "push at " << GetParam() << " fps";
+  EXPECT_NEAR(t.turned / at60.turned, 1.0f, 0.03f) << "turn at " << GetParam() << " fps";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, AstronautFrameRateTest, ::testing::Values(30, 120));
 
 }  // namespace

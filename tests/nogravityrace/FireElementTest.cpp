@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SceneFixture.h"
+#include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/SmokeTrigger.h"
 #include "platform/physics/BoxCollider.h"
@@ -8,6 +11,9 @@
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/Layers.h"
+#include "platform/base/Random.h"
+#include "platform/base/Time.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -61,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Lives, FireThinningTest,
                          ::testing::Values(ThinCase{100, 200, {198, 196, 194}},
                                            // The divisor is 100 whatever the life: the first hit of a 30 fire leaves 29 %.
                                            ThinCase{30, 100, {29, 28, 27}},
-                                           ThinCase{45, 60, {26, 25, 25}}));
+                                           ThinCase{45, 60, {26, 25, 25}},
+                                           // A tougher fire keeps the content's limit until its life is under 100.
+                                           ThinCase{102, 50, {50, 50, 49}}));
 
 TEST_F(FireElementTest, AFixedFireGoesOutWholeAtItsLastLife) {
   FireElement* fire = makeFire(100, 200);
@@ -132,11 +140,13 @@ TEST_F(FireElementTest, SprayHitsCountOnlyOnObjectsTaggedFireUnderAFire) {
   trigger->onParticleCollision(bracket);
   trigger->onParticleCollision(loose);
   EXPECT_FLOAT_EQ(fire->life, 30);
+  // The first drop wets the fire for WET_TIME: that many hits at once.
+  const float firstDrop = std::round(FireElement::WET_TIME / FireElement::HIT_TIME);
   trigger->onParticleCollision(core);
-  EXPECT_FLOAT_EQ(fire->life, 29);
-  frames(1);  // the spray reports once a frame
+  EXPECT_FLOAT_EQ(fire->life, 30 - firstDrop);
+  frames(1);  // the spray reports once a frame; a frame later the spell is 1/60 s longer
   trigger->onParticleCollision(fire->gameObject());
-  EXPECT_FLOAT_EQ(fire->life, 28);
+  EXPECT_FLOAT_EQ(fire->life, 29 - firstDrop);
 }
 
 // The real path: a spray's particles sweep into the fire's tagged collider.
@@ -193,11 +203,65 @@ TEST_F(SprayedFireTest, PutsTheFireOutInTheSameGameTimeAtAnyFrameRate) {
     ASSERT_LE(fire->life, 0) << fps << " fps";
     if (fps == 60) {
       outAt60 = took;
-      EXPECT_NEAR(took, 0.5 + 30 / 60.0, 0.1) << "reach the fire, then 30 hits at one a frame";
+      EXPECT_NEAR(took, 0.5 + (30 - FireElement::WET_TIME * 60) / 60.0, 0.1)
+          << "reach the fire, the first drop's wet spell, then a hit a frame";
     } else {
       EXPECT_NEAR(took, outAt60, 0.05) << fps << " fps";
     }
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The shipped astronaut spraying a shipped fire `distance` units ahead of
+// its nozzle, held still: the game time until the fire is out.
+double timeToPutOut(float distance, int fps) {
+  Engine::instance().clear();
+  Time::reset();
+  Random::initState(7);
+  SceneObject* astro = SceneObject::instantiate("nogravityrace/prefabs/astronaut");
+  AstronautMan* man = astro ? astro->getComponentInChildren<AstronautMan>() : nullptr;
+  if (!man) return -1;
+  man->setEnabled(false);  // no pointer, no push: only the spray
+  for (Rigidbody* rb : astro->getComponentsInChildren<Rigidbody>()) rb->setIsKinematic(true);
+  SceneObject* smoke = man->extinguisher->findChild("smoke");
+  const glm::vec3 at = smoke->transform().position() + smoke->transform().forward() * distance;
+  SceneObject* f = SceneObject::instantiate("nogravityrace/prefabs/fire", at, glm::quat(1, 0, 0, 0), nullptr);
+  FireElement* fire = f ? f->getComponent<FireElement>() : nullptr;
+  if (!fire) return -1;
+  // A tough fire: long enough under the spray that one frame at 30 fps is
+  // well within the 5 % the frame rates may differ by.
+  fire->life = 120;
+  Engine::instance().frame(1.0f / static_cast<float>(fps));
+  man->setExtinguisherOpen(true);
+  const double from = Time::time();
+  while (fire->life > 0 && Time::time() - from < 30.0) Engine::instance().frame(1.0f / static_cast<float>(fps));
+  return fire->life > 0 ? -1 : Time::time() - from;
+}
+
+class SprayAtDistanceTest : public SceneFixture, public ::testing::WithParamInterface<float> {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    useGameContent();
+  }
+};
+
+// Putting a fire out takes the same game time at 30, 60 and 120 fps, near
+// the fire and far from it, where fewer particles land each frame.
+TEST_P(SprayAtDistanceTest, PutsTheFireOutInTheSameGameTimeAtEveryFrameRate) {
+  const float d = GetParam();
+  const double at60 = timeToPutOut(d, 60);
+  ASSERT_GT(at60, 0) << "the spray puts a fire out " << d << " units away";
+  for (int fps : {30, 120}) {
+    const double t = timeToPutOut(d, fps);
+    ASSERT_GT(t, 0) << fps << " fps";
+    EXPECT_NEAR(t / at60, 1.0, 0.05) << d << " units at " << fps << " fps: " << t << " s against " << at60 << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, SprayAtDistanceTest, ::testing::Values(2.0f, 3.0f, 5.0f));
 
 }  // namespace

@@ -129,10 +129,13 @@ TEST_F(NoGravityRaceMainTest, TheBarShowsTheShareStillBurningAndTheLastFireWinsA
   frames(1);
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_WON);
   EXPECT_FLOAT_EQ(bar(), 0.0f);
+  // Coins and level are stored at the win, so leaving in the wait keeps both
+  // and the next visit does not pay this level again.
+  EXPECT_EQ(storedLevel(), 1);
+  EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), main->winCoins(0));
   Time::setTimeScale(0.5f);
   frames(110);  // 0.92 s of game time
   EXPECT_FALSE(shown("success"));
-  EXPECT_EQ(storedLevel(), 0);
   frames(14);
   EXPECT_EQ(main->_mode, NoGravityRaceMain::MODE_SUCCESS_SCREEN);
   EXPECT_TRUE(shown("success"));

@@ -13,17 +13,20 @@
 #include "nogravityrace/FireArrows.h"
 #include "nogravityrace/FireElement.h"
 #include "nogravityrace/NoGravityRaceMain.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Button.h"
@@ -236,6 +239,7 @@ TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
     Prefs::close();
     GlobalData::setInt(GlobalData::KEY_COINS, 7);
     open(c.level);
+    const int wins = sounds("audio/win");
     click("Canvas/normal/btn_play");
     frames(2);
     for (auto& f : main()->_fireElements)
@@ -248,7 +252,80 @@ TEST_F(NoGravitySceneTest, AWinPaysItsCoinsOnceAndAtOnce) {
     EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_COINS, 0), 7 + c.coins) << "level " << c.level << ": once";
     EXPECT_EQ(SceneObject::find("Canvas/success/card/reward")->getComponent<Text>()->text, "+" + std::to_string(c.coins));
     EXPECT_EQ(SceneObject::find("Canvas/coins/title")->getComponent<Text>()->text, std::to_string(7 + c.coins));
+    EXPECT_EQ(sounds("audio/win"), wins + 1) << "level " << c.level << ": the win sounds once";
   }
+}
+
+// The courses come round every eight levels; each time round their fires
+// burn longer (half their life again, up to three times), so later levels
+// take longer while every fire stays the same to fight.
+TEST_F(NoGravitySceneTest, FiresBurnLongerEachTimeRoundTheCourses) {
+  const struct {
+    int level;
+    float scale;  // of the course's own fires
+  } cases[] = {{0, 1}, {7, 1}, {8, 1.5f}, {15, 1.5f}, {16, 2}, {24, 2.5f}, {31, 2.5f}, {400, 2.5f}};
+  for (auto& c : cases) {
+    Engine::instance().clear();
+    open(c.level % 8);
+    std::vector<float> authored;
+    for (auto& f : main()->_fireElements) authored.push_back(f->life);
+    Engine::instance().clear();
+    open(c.level);
+    ASSERT_EQ(main()->_fireElements.size(), authored.size()) << "level " << c.level << ": the course's own fires";
+    for (size_t i = 0; i < authored.size(); ++i)
+      EXPECT_FLOAT_EQ(main()->_fireElements[i]->life, authored[i] * c.scale) << "level " << c.level;
+    EXPECT_EQ(textOf(SceneObject::find("Canvas"), "top/level_label"), "Level " + std::to_string(c.level + 1))
+        << "the level shown keeps counting";
+  }
+}
+
+// The fire loop sounds in play while a burning fire is near the astronaut
+// or under its spray, and stops when none is, when the fire goes out and
+// while paused.
+TEST_F(NoGravitySceneTest, TheFireLoopSoundsWhileAFireBurnsNearOrUnderTheSpray) {
+  open(0);
+  NoGravityRaceMain* m = main();
+  AudioSource* loop = SceneObject::find("Canvas/fire_sound")->getComponent<AudioSource>();
+  ASSERT_TRUE(loop && loop->clip);
+  const int starts = sounds("audio/fire_loop");
+  frames(2);
+  EXPECT_FALSE(loop->isPlaying()) << "not on the start screen";
+  click("Canvas/normal/btn_play");
+  frames(2);
+  ASSERT_FALSE(m->fireNearOrSprayed()) << "every fire starts out of reach";
+  EXPECT_FALSE(loop->isPlaying());
+
+  FireElement* fire = m->_fireElements.front().get();
+  const glm::vec3 home = fire->transform().position();
+  fire->transform().setPosition(m->astronaut->rootBody->transform().position() + glm::vec3(1.5f, 0, 0));
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying()) << "a fire burns next to the astronaut";
+  EXPECT_EQ(sounds("audio/fire_loop"), starts + 1);
+  frames(30);
+  EXPECT_EQ(sounds("audio/fire_loop"), starts + 1) << "one loop, not restarted every frame";
+
+  fire->transform().setPosition(home);
+  frames(1);
+  EXPECT_FALSE(loop->isPlaying()) << "out of reach again";
+  fire->onSprayed();
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying()) << "a fire under the spray, however far";
+  frames(static_cast<int>(NoGravityRaceMain::SPRAYED_JUST_NOW * 60) + 2);
+  EXPECT_FALSE(loop->isPlaying()) << "the spray moved off it";
+
+  fire->transform().setPosition(m->astronaut->rootBody->transform().position() + glm::vec3(1.5f, 0, 0));
+  frames(1);
+  ASSERT_TRUE(loop->isPlaying());
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  ASSERT_TRUE(m->_paused);
+  EXPECT_FALSE(loop->isPlaying()) << "silent while paused";
+  click("Canvas/set_buttons/btn_set");
+  frames(1);
+  EXPECT_TRUE(loop->isPlaying());
+  while (fire->life > 0) fire->onCollisionWithSmoke();
+  frames(1);
+  EXPECT_FALSE(loop->isPlaying()) << "a fire that is out is silent";
 }
 
 // The settings panel on the HUD: the gear pauses play and a press on it
@@ -335,4 +412,69 @@ TEST_F(NoGravitySceneTest, ReopeningResumesAtTheLevelReached) {
   EXPECT_EQ(SceneObject::find("Canvas/top/level_label")->getComponent<Text>()->text, "Level 7");
 }
 
+}  // namespace
+
+namespace {
+// The astronaut's box on the screen: every renderer of it projected.
+Rect astronautOnScreen(AstronautMan* man) {
+  Camera* cam = Camera::main();
+  glm::vec2 lo(1e9f), hi(-1e9f);
+  for (MeshRenderer* r : man->gameObject()->getComponentsInChildren<MeshRenderer>()) {
+    Bounds b = r->bounds();
+    for (int i = 0; i < 8; ++i) {
+      glm::vec3 c(i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y, i & 4 ? b.max().z : b.min().z);
+      glm::vec2 p(cam->worldToScreenPoint(c));
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+  }
+  return Rect::fromMinMax(lo, hi);
+}
+
+// The boxes a start-screen object draws on the screen, its pulses at their largest.
+std::vector<Rect> drawnBoxes(SceneObject* root) {
+  std::vector<Rect> out;
+  auto add = [&](SceneObject* o) {
+    Rect r = RectLayout::screenRect(o);
+    for (SceneObject* a = o; a && a != root->parent(); a = a->parent()) {
+      Actions* pulse = a->getComponent<Actions>();
+      const float now = a->transform().localScale().x;
+      if (!pulse || pulse->type != Actions::ScaleTo || now <= 0) continue;
+      const float k = std::max({pulse->scaleFrom.x, pulse->scaleTo.x, now}) / now;
+      const glm::vec2 c = RectLayout::screenRect(a).center();
+      r = Rect::fromMinMax(c + (r.min() - c) * k, c + (r.max() - c) * k);
+    }
+    out.push_back(r);
+  };
+  for (Image* i : root->getComponentsInChildren<Image>()) add(i->gameObject());
+  for (Text* t : root->getComponentsInChildren<Text>()) add(t->gameObject());
+  return out;
+}
+
+class NoGravityStartLayoutTest : public NoGravitySceneTest, public ::testing::WithParamInterface<int> {};
+
+// A new player's first screen (level 0, the hold hint) and the start screen
+// of every other course (the hint card) keep the astronaut in view.
+TEST_P(NoGravityStartLayoutTest, PlayAndTheHintLeaveTheAstronautClear) {
+  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(540, 1170)}) {
+    Engine::instance().clear();
+    Screen::setSize(screen.x, screen.y);
+    open(GetParam());
+    frames(2);
+    SceneObject* canvas = SceneObject::find("Canvas");
+    RectLayout::syncTree(canvas);
+    const Rect man = astronautOnScreen(main()->astronaut.get());
+    const std::string at = std::to_string(screen.x) + "x" + std::to_string(screen.y);
+    int checked = 0;
+    for (const char* path : {"normal/btn_play", "normal/first_hint", "normal/hint", "normal/title"}) {
+      SceneObject* o = canvas->findChild(path);
+      if (!o || !o->activeInHierarchy()) continue;
+      ++checked;
+      for (const Rect& r : drawnBoxes(o))
+        EXPECT_FALSE(r.overlaps(man)) << at << ": " << path << " covers the astronaut " << r.min().y << ".." << r.max().y << " vs " << man.min().y << ".." << man.max().y;
+    }
+    EXPECT_EQ(checked, 3) << at << ": Play, one hint and the title";
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Courses, NoGravityStartLayoutTest, ::testing::Range(0, 8));
 }  // namespace

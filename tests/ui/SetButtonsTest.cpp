@@ -92,22 +92,31 @@ TEST_F(SetButtonsTest, StaggeredPopOutRunsInRealTimeWhileThePauseHoldsGameTime) 
   EXPECT_EQ(child("btn_restart")->transform().localPosition(), restartShown);
   EXPECT_EQ(Time::time(), gameTime) << "all of it in real time";
 
-  // Hiding goes the other way round: restart first, then sound 0.05 s later.
+  frames(3, 0.02f);
+  EXPECT_TRUE(on("btn_home")) << "the home button last, 0.05 s after restart";
+  frames(10, 0.02f);
+  const glm::vec3 homeShown(70, -565, 0);
+  EXPECT_EQ(child("btn_home")->transform().localPosition(), homeShown);
+
+  // Hiding goes the other way round: home first, then restart 0.05 s later.
   press("btn_set");
   frames(1, 0.02f);
-  EXPECT_TRUE(on("btn_restart")) << "tucked away by its tween, then hidden";
+  EXPECT_TRUE(on("btn_home")) << "tucked away by its tween, then hidden";
   frames(1, 0.02f);
-  EXPECT_GT(child("btn_restart")->transform().localPosition().y, restartShown.y) << "moving in";
-  EXPECT_EQ(child("btn_sound")->transform().localPosition(), soundShown) << "not yet";
-  int restartGone = 0, soundGone = 0;
-  for (int f = 3; f <= 20; ++f) {
+  EXPECT_GT(child("btn_home")->transform().localPosition().y, homeShown.y) << "moving in";
+  EXPECT_EQ(child("btn_restart")->transform().localPosition(), restartShown) << "not yet";
+  int homeGone = 0, restartGone = 0, soundGone = 0;
+  for (int f = 3; f <= 24; ++f) {
     frames(1, 0.02f);
+    if (!homeGone && !on("btn_home")) homeGone = f;
     if (!restartGone && !on("btn_restart")) restartGone = f;
     if (!soundGone && !on("btn_sound")) soundGone = f;
   }
-  EXPECT_GE(restartGone, 6) << "after its 0.1 s tween";
-  EXPECT_LE(restartGone, 7);
-  EXPECT_GE(soundGone - restartGone, 2) << "0.05 s apart";
+  EXPECT_GE(homeGone, 6) << "after its 0.1 s tween";
+  EXPECT_LE(homeGone, 7);
+  EXPECT_GE(restartGone - homeGone, 2) << "0.05 s apart";
+  EXPECT_LE(restartGone - homeGone, 3);
+  EXPECT_GE(soundGone - restartGone, 2);
   EXPECT_LE(soundGone - restartGone, 3);
   EXPECT_FALSE(set->_isSetButtonShown);
 }

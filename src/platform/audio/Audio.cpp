@@ -12,6 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct State {
   std::map<int, Voice> voices;
   std::array<int, AudioMixer::kVoices> slotOwner{};
   int nextVoice = 0;
+  bool silenced = false;
   AudioMixer mixer;
 } g;
 
@@ -50,6 +52,12 @@ void choose() {
 }  // namespace
 
 Audio::Backend Audio::backend() { return g.backend; }
+
+void Audio::setSilenced(bool silenced) {
+  g.silenced = silenced;
+  g.mixer.setPaused(silenced);
+}
+bool Audio::silenced() { return g.silenced; }
 
 bool Audio::useMixer() {
   g.chosen = true;
@@ -74,6 +82,7 @@ void Audio::useRecording() {
 
 const std::vector<AudioLogEntry>& Audio::log() { return g.log; }
 void Audio::clearLog() { g.log.clear(); }
+int Audio::startedCount() { return g.nextVoice; }
 
 float Audio::rolloff(float distance, float maxDistance) {
   if (maxDistance <= 0) return 0;
@@ -152,3 +161,14 @@ void Audio::reset() {
   g.slotOwner.fill(0);
   g.log.clear();
 }
+
+namespace {
+// Every process starts recording, with no voices and an empty log.
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] {
+    Audio::useRecording();
+    Audio::reset();
+  });
+  return true;
+}();
+}  // namespace

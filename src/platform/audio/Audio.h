@@ -37,6 +37,14 @@ class Audio {
 
   static const std::vector<AudioLogEntry>& log();
   static void clearLog();
+  // How many sounds have started so far; grows by one per start (the log is
+  // trimmed, this is not).
+  static int startedCount();
+
+  // Holds the device silent (a hidden page) without stopping any voice; a
+  // looping sound goes on where it was once unheld.
+  static void setSilenced(bool silenced);
+  static bool silenced();
 
   // Linear roll-off with the distance from the listener: 1 at the listener,
   // falling to 0 at `maxDistance` and silent beyond.

@@ -120,7 +120,7 @@ bool AudioMixer::open(std::string& error) {
   m_frequency = have.freq;
   m_channels = have.channels;
   for (Voice& v : m_voices) v = Voice{};
-  SDL_PauseAudioDevice(m_device, 0);
+  SDL_PauseAudioDevice(m_device, m_paused ? 1 : 0);
   return true;
 }
 
@@ -189,4 +189,9 @@ void AudioMixer::callback(void* self, uint8_t* stream, int len) {
   auto* m = static_cast<AudioMixer*>(self);
   mix(std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / sizeof(int16_t)),
       m->m_voices);
+}
+
+void AudioMixer::setPaused(bool paused) {
+  m_paused = paused;
+  if (m_device) SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
 }

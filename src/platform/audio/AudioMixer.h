@@ -50,6 +50,8 @@ class AudioMixer {
   // Stops every voice and closes the device.
   void close();
   bool isOpen() const { return m_device != 0; }
+  // A paused device plays silence and keeps every voice where it was.
+  void setPaused(bool paused);
   // What the device runs at (0 while closed).
   int frequency() const { return m_frequency; }
   int channels() const { return m_channels; }
@@ -68,6 +70,7 @@ class AudioMixer {
   bool validSlot(int slot) const { return slot >= 0 && slot < kVoices; }
 
   uint32_t m_device = 0;
+  bool m_paused = false;
   int m_frequency = 0;
   int m_channels = 0;
   std::array<Voice, kVoices> m_voices;

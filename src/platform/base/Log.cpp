@@ -25,6 +25,35 @@ void Log::info(const std::string& line) { write(Level::Info, line); }
 void Log::warning(const std::string& line) { write(Level::Warning, line); }
 void Log::error(const std::string& line) { write(Level::Error, line); }
 
+std::string Log::printable(const std::string& text, size_t maxChars) {
+  std::string out;
+  size_t shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool continuation = (c & 0xc0) == 0x80;  // cut between characters, not inside one
+    if (shown >= maxChars && !continuation) {
+      out += "...";
+      break;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+    if (!continuation) ++shown;
+  }
+  return out;
+}
+
 void Log::write(Level level, const std::string& line) {
   if (sink()) {
     sink()(level, line);

@@ -19,6 +19,11 @@ class Log {
   static Sink setSink(Sink sink);
   // Stops printing anything below this level (the default prints all).
   static void setQuietBelow(Level level);
+
+  // Outside text made safe to echo in one line: control characters (a
+  // newline, a terminal escape, NUL) written as \n, \t, \xHH, and cut to
+  // `maxChars` with "..." so a megabyte of input is not a megabyte of log.
+  static std::string printable(const std::string& text, size_t maxChars = 200);
 };
 
 // Collects log lines for the lifetime of the object (tests).

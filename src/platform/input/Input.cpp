@@ -1,10 +1,13 @@
 #include "platform/input/Input.h"
 
 #include <deque>
+#include <optional>
 
 namespace {
 struct State {
-  bool down = false, held = false, up = false, back = false;
+  bool down = false, held = false, up = false, back = false, home = false;
+  // The source that holds the pointer among the queued events (none: nullopt).
+  std::optional<long long> owner;
   glm::vec2 pos{0.0f};
   std::deque<Input::PointerEvent> queue;
   std::vector<Input::PointerEvent> applied;
@@ -18,8 +21,26 @@ bool Input::getMouseButton(int b) { return b == 0 && g.held; }
 bool Input::getMouseButtonUp(int b) { return b == 0 && g.up; }
 glm::vec3 Input::mousePosition() { return glm::vec3(g.pos, 0.0f); }
 bool Input::backPressed() { return g.back; }
+bool Input::homePressed() { return g.home; }
 
-void Input::queue(Kind kind, glm::vec2 pos) { g.queue.push_back({kind, pos}); }
+void Input::queue(Kind kind, glm::vec2 pos, long long source) {
+  switch (kind) {
+    case Kind::Down:
+      if (g.owner && *g.owner != source) return;
+      g.owner = source;
+      break;
+    case Kind::Move:
+      if (g.owner && *g.owner != source) return;
+      break;
+    case Kind::Up:
+      if (g.owner != source) return;
+      g.owner.reset();
+      break;
+    case Kind::Back:
+    case Kind::Home: break;
+  }
+  g.queue.push_back({kind, pos});
+}
 
 void Input::setTargetResolver(TargetResolver r) { g.resolver = std::move(r); }
 std::optional<glm::vec2> Input::resolveTarget(const std::string& path) {
@@ -28,7 +49,7 @@ std::optional<glm::vec2> Input::resolveTarget(const std::string& path) {
 }
 
 void Input::beginFrame() {
-  g.down = g.up = g.back = false;
+  g.down = g.up = g.back = g.home = false;
   g.applied.clear();
   bool pressedNow = false;
   while (!g.queue.empty()) {
@@ -55,6 +76,7 @@ void Input::beginFrame() {
         g.held = false;
         break;
       case Kind::Back: g.back = true; break;
+      case Kind::Home: g.home = true; break;
     }
   }
 }

@@ -89,6 +89,7 @@ void FractureGroup::pieceActivated(FracturePiece* piece) {
       static_cast<float>(activatedCount()) >= collapseShare * static_cast<float>(fragments.size())) {
     // Enough of it is gone: the rest caves in.
     m_caveIn = true;
+    onCaveIn.invoke();
     for (auto& f : fragments)
       if (FracturePiece* p = f.get()) p->activate();
     return;

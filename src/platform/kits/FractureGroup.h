@@ -27,6 +27,8 @@ class FractureGroup : public Component {
 
   // Sent with the group when it first breaks; listeners read `fragments`.
   static Event<FractureGroup*>& onDemolition();
+  // Sent once, when `collapseShare` is reached and the rest caves in.
+  Event<> onCaveIn;
 
   void init();
   // Called by a piece when it is freed.

@@ -8,7 +8,7 @@
 
 REGISTER_COMPONENT(SplinePath) {
   t.field("points", &SplinePath::points);
-  t.field("samplesPerSegment", &SplinePath::samplesPerSegment);
+  t.field("samplesPerSegment", &SplinePath::samplesPerSegment, 0, 256);
 }
 
 namespace {

@@ -12,7 +12,7 @@ REGISTER_COMPONENT(SplineRoad) {
   t.field("spline", &SplineRoad::spline);
   t.field("width", &SplineRoad::width);
   t.field("height", &SplineRoad::height);
-  t.field("step", &SplineRoad::step);
+  t.field("step", &SplineRoad::step, 0.05f, 1000.0f);
   t.field("clipFrom", &SplineRoad::clipFrom);
   t.field("clipTo", &SplineRoad::clipTo);
   t.field("lines", &SplineRoad::lines);
@@ -23,13 +23,17 @@ REGISTER_COMPONENT(SplineRoad) {
 
 namespace {
 
+constexpr int kMaxStripSteps = 100000;
+
 // Appends a strip between percents a and b, `offset` across from the middle
 // and `halfWidth` wide, in the local space of `into`.
 void addStrip(Mesh& m, const SplinePath& s, const Transform& into, double a, double b, float offset, float halfWidth,
               float lift, float step) {
   const double len = s.length();
   if (len <= 0 || b <= a) return;
-  const int n = std::max(1, static_cast<int>(std::ceil((b - a) * len / std::max(step, 0.05f))));
+  // A spline of absurd length must not ask for more strip than a mesh holds.
+  const double want = std::ceil((b - a) * len / std::max(step, 0.05f));
+  const int n = static_cast<int>(std::clamp(want, 1.0, static_cast<double>(kMaxStripSteps)));
   const uint32_t base = static_cast<uint32_t>(m.positions.size());
   for (int i = 0; i <= n; ++i) {
     const double p = a + (b - a) * i / n;
@@ -78,7 +82,10 @@ void SplineRoad::rebuild() {
     const double len = s->length();
     if (len > 0 && dashLength > 0) {
       const double dash = dashLength / len, period = (dashLength + std::max(gapLength, 0.0f)) / len;
-      for (double p = from; p < to; p += period) addStrip(*m, *s, into, p, std::min(p + dash, to), 0, hw, lift, step);
+      // A dash pattern finer than the strip's step (or dashes past counting)
+      // would loop for ever; such a road gets no dashes.
+      if (period * len >= 0.05 && (to - from) / period <= kMaxStripSteps)
+        for (double p = from; p < to; p += period) addStrip(*m, *s, into, p, std::min(p + dash, to), 0, hw, lift, step);
     }
     m->orientTriangles();
     m->markChanged();

@@ -4,6 +4,7 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Engine.h"
 
 namespace {
 RaycastHit toHit(const PhysicsWorld::QueryHit& q) {
@@ -131,3 +132,12 @@ bool Physics::particleSweep(const glm::vec3& from, const glm::vec3& to, float ra
   out.push_back(h);
   return true;
 }
+
+namespace {
+// Gravity and the collision matrix as the content root's settings say; the
+// engine's own reset has put the root and the layer names back before this runs.
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] { Physics::loadSettings(); });
+  return true;
+}();
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "platform/base/Log.h"
 #include "platform/scene/ContentJson.h"
 #include "platform/physics/ConfigurableJoint.h"
@@ -94,6 +96,7 @@ void PhysicsWorld::resetBullet() {
 
 void PhysicsWorld::sceneCleared() {
   setPairs({});
+  m_bodyBudgetWarned = false;
   m_allAsleep = m_allAsleepBefore = false;
   m_particleSyncFrame = -1;
   resetBullet();
@@ -298,8 +301,14 @@ bool PhysicsWorld::loadSettings() {
   bool ok = true;
   if (j.contains("gravity")) {
     const nlohmann::json& g = j["gravity"];
-    if (g.is_array() && g.size() == 3 && g[0].is_number() && g[1].is_number() && g[2].is_number()) {
+    // Gravity past a thousand g only makes positions that overflow whatever
+    // turns them into cells or pixels.
+    auto sane = [&g](size_t i) { return g[i].is_number() && std::abs(g[i].get<double>()) <= 10000.0; };
+    if (g.is_array() && g.size() == 3 && sane(0) && sane(1) && sane(2)) {
       m_gravity = glm::vec3(g[0].get<float>(), g[1].get<float>(), g[2].get<float>());
+    } else if (g.is_array() && g.size() == 3 && g[0].is_number() && g[1].is_number() && g[2].is_number()) {
+      Log::error(file + ": \"gravity\" " + g.dump() + " is past 10000 on an axis; keeping (0, -9.81, 0)");
+      ok = false;
     } else {
       Log::error(file + ": \"gravity\" must be [x, y, z]; keeping (0, -9.81, 0)");
       ok = false;

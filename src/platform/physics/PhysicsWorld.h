@@ -112,6 +112,19 @@ class PhysicsWorld : public EngineSystem {
 
   // Counters for tests and benchmarks.
   size_t actorCount() const { return m_actors.size(); }
+  size_t bodiesInWorld() const { return m_bodiesInWorld; }
+
+  // What content may make the physics carry: rigid bodies in one scene, and
+  // overlapping pairs (thousands of bodies heaped at one point pair each
+  // with each: gigabytes of pairs and manifolds). Past either, more is
+  // refused with one log line: a body stays out of the world, a new pair is
+  // not made. Tests lower them.
+  struct Limits {
+    size_t bodies = 4000;
+    int pairs = 100000;
+  };
+  const Limits& limits() const { return m_limits; }
+  void setLimits(const Limits& l) { m_limits = l; }
 
  private:
   PhysicsWorld();
@@ -172,6 +185,9 @@ class PhysicsWorld : public EngineSystem {
   std::vector<ConfigurableJoint*> m_joints;
   std::unordered_map<const SceneObject*, Rigidbody*> m_bodyByObject;
   bool m_placementDirty = false;
+  Limits m_limits;
+  size_t m_bodiesInWorld = 0;   // rigid bodies added to Bullet
+  bool m_bodyBudgetWarned = false;  // once per scene
   // SceneObject::hierarchyChangeCount() when placement last ran and when the
   // vanished pairs were last looked for; with it unchanged (and no collider
   // detached since), neither walk can find anything.

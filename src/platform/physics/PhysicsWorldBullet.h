@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactPoint.h"
@@ -86,13 +88,23 @@ class PairFilter : public btOverlapFilterCallback {
   // Only what cannot change without re-adding the objects; layers may
   // change at any time and are checked per step.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const int maxPairs = m_world->limits().pairs;
+    if (cache && cache->getNumOverlappingPairs() >= maxPairs) {
+      if (!m_warned)
+        Log::warning("physics: more than " + std::to_string(maxPairs) +
+                     " overlapping pairs (bodies heaped at one place?); further pairs are not made");
+      m_warned = true;
+      return false;
+    }
     return m_world->pairAllowed(actorOf(static_cast<btCollisionObject*>(p0->m_clientObject)),
                                 actorOf(static_cast<btCollisionObject*>(p1->m_clientObject)),
                                 false);
   }
+  btOverlappingPairCache* cache = nullptr;
 
  private:
   PhysicsWorld* m_world;
+  mutable bool m_warned = false;  // once per world: a heap makes many pairs a step
 };
 
 inline bool isDestroyingUp(const SceneObject* o) {
@@ -115,6 +127,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
 struct PhysicsWorld::Bullet {
   explicit Bullet(PhysicsWorld* w) : dispatcher(&config, w), filter(w) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
+    filter.cache = world.getPairCache();
     dispatcher.setNearCallback(&physics_detail::nearCallback);
     // Static bodies do not move unless we say so; the rest are updated.
     world.setForceUpdateAllAabbs(false);

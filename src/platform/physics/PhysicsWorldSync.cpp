@@ -271,6 +271,14 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
   if (a->inWorld) return;
   const int group = btBroadphaseProxy::DefaultFilter, mask = btBroadphaseProxy::AllFilter;
   if (btRigidBody* b = a->body()) {
+    if (m_bodiesInWorld >= m_limits.bodies) {
+      if (!m_bodyBudgetWarned)
+        Log::warning("physics: more than " + std::to_string(m_limits.bodies) + " rigid bodies in the scene; \"" +
+                     (a->rb ? a->rb->gameObject()->name : std::string("?")) + "\" and later ones get no physics");
+      m_bodyBudgetWarned = true;
+      return;
+    }
+    ++m_bodiesInWorld;
     m_bt->world.addRigidBody(b, group, mask);
     b->setGravity(a->rb->useGravity ? bt(m_gravity) : btVector3(0, 0, 0));
     if (a->kinematic)
@@ -292,6 +300,7 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
   if (btRigidBody* b = a->body()) {
     dropJointsOf(a);
     m_bt->world.removeRigidBody(b);
+    --m_bodiesInWorld;
   } else {
     m_bt->world.removeCollisionObject(a->object.get());
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <type_traits>
 
 #include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace fs = std::filesystem;
 
@@ -67,24 +70,47 @@ void finalizeStatements(Store& s) {
 
 // Set when a file was asked for and the store had to fall back to memory.
 bool g_fellBack = false;
+// Set when the file could only be opened for reading.
+bool g_readOnly = false;
+// Keys whose unreadable row was already logged (once per open store).
+std::set<std::string> g_unreadableSaid;
 
-// A failing disk fails every operation: the first failure is logged, the
-// rest are counted, and the next write that works says how many there were.
+// A failing disk fails every operation, and a nearly full one fails and
+// works by turns: a failure is logged at most once a minute (the first at
+// once), the rest counted, and "works again" is said only after a logged
+// failure, so the log holds at most two lines a minute.
+using Clock = std::chrono::steady_clock;
+constexpr auto kFailureLogEvery = std::chrono::seconds(60);
+Clock::time_point g_lastFailureLine{};
+bool g_failureLogged = false;   // a failure line was ever written (this process)
+bool g_saidFailing = false;     // one since the last "works again"
+int g_unlogged = 0;             // failures since the last failure line
+
 void noteStoreFailed(const std::string& line) {
-  if (g_store.failedWrites++ == 0)
-    Log::error(line + " (further failures are counted, not logged)");
+  ++g_store.failedWrites;
+  const Clock::time_point now = Clock::now();
+  if (g_failureLogged && now - g_lastFailureLine < kFailureLogEvery) {
+    ++g_unlogged;
+    return;
+  }
+  Log::error(line + (g_unlogged ? " (" + std::to_string(g_unlogged) + " more failures since the last line)" : "") +
+             " (further failures within a minute are counted, not logged)");
+  g_lastFailureLine = now;
+  g_failureLogged = g_saidFailing = true;
+  g_unlogged = 0;
 }
 void noteStoreWorks() {
   if (g_store.failedWrites == 0) return;
-  if (g_store.failedWrites > 1)
-    Log::info("prefs: writing works again; " + std::to_string(g_store.failedWrites - 1) +
-              " more operations had failed");
-  else
-    Log::info("prefs: writing works again");
+  if (g_saidFailing) Log::info("prefs: writing works again");
+  g_saidFailing = false;
   g_store.failedWrites = 0;
 }
 
 void closeStore() {
+  // A store opened afresh logs its own first failure.
+  g_failureLogged = g_saidFailing = false;
+  g_unlogged = 0;
+  g_unreadableSaid.clear();
   finalizeStatements(g_store);
   if (g_store.db) sqlite3_close_v2(g_store.db);
   g_store = Store{};
@@ -283,6 +309,23 @@ bool decode(sqlite3_stmt* st, int kindCol, Prefs::Value& out) {
   }
 }
 
+// A row that does not hold what its kind says (coins 9e18, 'abc' or a blob
+// written by hand) reads as the default; one line per key says so.
+bool decodeNamed(sqlite3_stmt* st, int kindCol, const std::string& key, Prefs::Value& out) {
+  if (decode(st, kindCol, out)) return true;
+  if (g_unreadableSaid.insert(key).second) {
+    const unsigned char* t = sqlite3_column_text(st, kindCol + 1);
+    const int type = sqlite3_column_type(st, kindCol + 1);
+    const std::string shown = type == SQLITE_BLOB ? "a blob" : type == SQLITE_NULL ? "nothing"
+                                                           : "\"" + Log::printable(t ? reinterpret_cast<const char*>(t) : "", 40) + "\"";
+    const int kind = sqlite3_column_int(st, kindCol);
+    const char* as = kind == KIND_INT ? "a 32-bit whole number" : kind == KIND_FLOAT ? "a number" : kind == KIND_STRING ? "a text" : "any kind we know";
+    Log::warning("prefs: stored \"" + Log::printable(key, 80) + "\" holds " + shown + ", which cannot be read as " + as +
+                 "; it reads as the default until it is written");
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Opening a file
 
@@ -290,6 +333,7 @@ enum class Outcome {
   Ok,       // ready
   Shared,   // another process holds a lock; kept, checked again on first use
   Corrupt,  // not ours to read: move it aside
+  Foreign,  // a sound database, but not a store of ours (other tables, triggers): move it aside
   Unusable  // cannot be used, but nothing says the file is bad: leave it alone
 };
 
@@ -324,6 +368,30 @@ bool fileIsUnreadable(const std::string& path) {
     return false;
   }
   return errno == EACCES || errno == EPERM;
+}
+
+// The schema a store of ours has: the table prefs as kCreateTable makes it
+// (SQLite keeps it without "IF NOT EXISTS") and its primary-key index.
+bool onlyOurSchema(sqlite3* db, std::string& what) {
+  static const std::string ourTable =
+      "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)";
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr) != SQLITE_OK)
+    return true;  // the reads that follow report what is wrong
+  bool ours = true;
+  while (ours && sqlite3_step(st) == SQLITE_ROW) {
+    auto text = [st](int i) {
+      const unsigned char* t = sqlite3_column_text(st, i);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    const std::string type = text(0), name = text(1), sql = text(2);
+    if (type == "table" && name == "prefs" && sql == ourTable) continue;
+    if (type == "index" && name == "sqlite_autoindex_prefs_1" && sqlite3_column_type(st, 2) == SQLITE_NULL) continue;
+    ours = false;
+    what = "not a store of ours: it holds the " + type + " \"" + Log::printable(name, 60) + "\"";
+  }
+  sqlite3_finalize(st);
+  return ours;
 }
 
 Attempt tryOpen(const std::string& path) {
@@ -377,6 +445,14 @@ Attempt tryOpen(const std::string& path) {
     return fail(rc, checkMsg);
   }
 
+  // Anything beside our one table (another program's tables, a trigger that
+  // would run on our writes, a view) makes the file someone else's.
+  if (std::string what; !onlyOurSchema(a.db, what)) {
+    Attempt r = fail(SQLITE_CORRUPT, what);
+    r.outcome = Outcome::Foreign;
+    return r;
+  }
+
   // The table is checked on a scratch Store so a failure leaves g_store alone.
   Store probe;
   probe.db = a.db;
@@ -409,6 +485,41 @@ Attempt tryOpen(const std::string& path) {
                nullptr, nullptr, nullptr);
   a.outcome = Outcome::Ok;
   return a;
+}
+
+// A read-only connection to an existing store of ours, or null. Without
+// room for the WAL's index file plain read-only fails; "immutable" then
+// reads the main file alone (the last commits in a WAL file may be missed).
+sqlite3* openReadOnly(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return nullptr;
+  std::string uri = "file:";
+  for (char c : fs::absolute(path, ec).string()) {
+    if (c == '?' || c == '#' || c == '%') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((uri + mode).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, g_busyMs);
+      std::string what;
+      sqlite3_stmt* st = nullptr;
+      const int rc = sqlite3_prepare_v2(db, "SELECT kind, value FROM prefs LIMIT 1", -1, &st, nullptr) == SQLITE_OK
+                         ? sqlite3_step(st)
+                         : SQLITE_ERROR;
+      const bool reads = rc == SQLITE_ROW || rc == SQLITE_DONE;
+      sqlite3_finalize(st);
+      if (reads && onlyOurSchema(db, what)) return db;
+    }
+    sqlite3_close_v2(db);
+  }
+  return nullptr;
 }
 
 // rename() that never replaces an existing file.
@@ -464,7 +575,7 @@ bool moveAside(const std::string& path, std::string& aside, std::string& err) {
 
 bool Prefs::open(const std::string& path) {
   closeStore();
-  g_fellBack = false;
+  g_fellBack = g_readOnly = false;
   if (path.empty()) {
     Log::error("prefs: empty store path; keeping values in memory for this run");
     openMemory();
@@ -479,13 +590,14 @@ bool Prefs::open(const std::string& path) {
   }
 
   Attempt a = tryOpen(path);
-  if (a.outcome == Outcome::Corrupt) {
+  if (a.outcome == Outcome::Corrupt || a.outcome == Outcome::Foreign) {
+    const bool foreign = a.outcome == Outcome::Foreign;
     std::string aside, err;
     if (moveAside(path, aside, err)) {
-      Log::warning("prefs: " + path + " is unreadable or corrupt (" + a.reason + "); moved it to " +
-                   aside + " and started an empty store");
+      Log::warning("prefs: " + path + (foreign ? " is " : " is unreadable or corrupt (") + a.reason +
+                   (foreign ? "" : ")") + "; moved it to " + aside + " and started an empty store");
       a = tryOpen(path);
-      if (a.outcome == Outcome::Corrupt) a.outcome = Outcome::Unusable;
+      if (a.outcome == Outcome::Corrupt || a.outcome == Outcome::Foreign) a.outcome = Outcome::Unusable;
     } else {
       a.outcome = Outcome::Unusable;
       a.reason += "; could not move it aside: " + err;
@@ -503,6 +615,17 @@ bool Prefs::open(const std::string& path) {
     }
     return true;
   }
+  // A store that cannot be written (a full disk, a read-only file system)
+  // still holds the player's progress: shown, with nothing saved.
+  if (sqlite3* ro = openReadOnly(path)) {
+    g_store.db = ro;
+    g_store.path = path;
+    g_readOnly = true;
+    Log::error("prefs: cannot write " + path + " (" + a.reason +
+               "); opened it read-only: progress is shown but not saved this run");
+    prepareSchema(g_store);
+    return true;
+  }
   Log::error("prefs: cannot use " + path + " (" + a.reason +
              "); keeping values in memory for this run");
   openMemory();
@@ -514,10 +637,10 @@ void Prefs::openDefault() { open(defaultPath()); }
 
 void Prefs::close() {
   closeStore();
-  g_fellBack = false;
+  g_fellBack = g_readOnly = false;
 }
 
-bool Prefs::notSaving() { return g_fellBack || g_store.failedWrites > 0; }
+bool Prefs::notSaving() { return g_fellBack || g_readOnly || g_store.failedWrites > 0; }
 
 std::string Prefs::path() { return g_store.path; }
 
@@ -554,23 +677,23 @@ bool Prefs::hasKey(const std::string& key) {
 }
 
 int32_t Prefs::getInt(const std::string& key, int32_t def) {
-  return readValue(key, def, [](sqlite3_stmt* st, int32_t d) {
+  return readValue(key, def, [&key](sqlite3_stmt* st, int32_t d) {
     Value v;
-    return decode(st, 0, v) && std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : d;
+    return decodeNamed(st, 0, key, v) && std::holds_alternative<int32_t>(v) ? std::get<int32_t>(v) : d;
   });
 }
 
 float Prefs::getFloat(const std::string& key, float def) {
-  return readValue(key, def, [](sqlite3_stmt* st, float d) {
+  return readValue(key, def, [&key](sqlite3_stmt* st, float d) {
     Value v;
-    return decode(st, 0, v) && std::holds_alternative<float>(v) ? std::get<float>(v) : d;
+    return decodeNamed(st, 0, key, v) && std::holds_alternative<float>(v) ? std::get<float>(v) : d;
   });
 }
 
 std::string Prefs::getString(const std::string& key, const std::string& def) {
-  return readValue(key, def, [](sqlite3_stmt* st, const std::string& d) {
+  return readValue(key, def, [&key](sqlite3_stmt* st, const std::string& d) {
     Value v;
-    return decode(st, 0, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
+    return decodeNamed(st, 0, key, v) && std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
                                                                       : d;
   });
 }
@@ -623,8 +746,8 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
     const unsigned char* k = sqlite3_column_text(st, 0);
     int n = sqlite3_column_bytes(st, 0);
     Value v;
-    if (k && decode(st, 1, v))
-      out.emplace_back(std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)), v);
+    const std::string key = k ? std::string(reinterpret_cast<const char*>(k), static_cast<size_t>(n)) : std::string();
+    if (k && decodeNamed(st, 1, key, v)) out.emplace_back(key, v);
   }
   if (rc != SQLITE_DONE)
     noteStoreFailed(std::string("prefs: could not list keys: ") + sqlite3_errmsg(g_store.db));
@@ -633,9 +756,9 @@ std::vector<std::pair<std::string, Prefs::Value>> Prefs::all() {
 }
 
 std::optional<Prefs::Value> Prefs::get(const std::string& key) {
-  return readValue(key, std::optional<Value>(), [](sqlite3_stmt* st, const std::optional<Value>& d) {
+  return readValue(key, std::optional<Value>(), [&key](sqlite3_stmt* st, const std::optional<Value>& d) {
     Value v;
-    return decode(st, 0, v) ? std::optional<Value>(v) : d;
+    return decodeNamed(st, 0, key, v) ? std::optional<Value>(v) : d;
   });
 }
 
@@ -709,3 +832,14 @@ bool Prefs::update(const std::string& key, const Change& change) {
     return !next || set(key, *next);
   });
 }
+
+namespace {
+// Closed: the store is an empty one in memory again.
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] {
+    Prefs::close();
+    Prefs::setBusyTimeoutMs(2000);
+  });
+  return true;
+}();
+}  // namespace

@@ -206,6 +206,7 @@ void ParticleSystem::simulate(float dt) {
   const Transform& tr = transform();
 
   // Emission.
+  const size_t born = m_particles.size();  // those from here on are this frame's births
   if (isEmitting()) {
     float prev = m_time;
     m_time += dt;
@@ -239,17 +240,36 @@ void ParticleSystem::simulate(float dt) {
     toLocal = tr.worldToLocal();
     g = glm::vec3(toLocal * glm::vec4(g, 0.0f));
   }
-  float keep = drag > 0.0f ? std::exp(-drag * dt) : 1.0f;
+  // Motion is integrated exactly (drag and gravity over the step, not per
+  // frame), a birth moves only its share of the frame and a particle whose
+  // life ends within the frame still flies the rest of it: a spray reaches
+  // as far at 30 frames a second as at 120.
+  const float k = std::max(drag, 0.0f);
   ParticleCollisionReporter reporter;
   std::vector<ParticleHit> found;
   size_t w = 0;
   for (size_t i = 0; i < m_particles.size(); ++i) {
     Particle p = m_particles[i];
-    p.age += dt;
-    if (p.age >= p.lifetime) continue;
-    p.velocity = (p.velocity + g * dt) * keep;
-    glm::vec3 next = p.position + p.velocity * dt;
-    p.rotation += p.rotationSpeed * dt;
+    float step = dt;
+    if (i >= born) {
+      if (simulationSpace == World) step = p.age;  // the share of the frame since its birth
+      p.age = 0.0f;
+    }
+    const float left = p.lifetime - p.age;
+    if (left <= 0.0f) continue;
+    const bool ends = step >= left;
+    if (ends) step = left;
+    p.age += step;
+    glm::vec3 next;
+    if (k > 0.0f) {
+      const float e = std::exp(-k * step), reach = (1.0f - e) / k;
+      next = p.position + p.velocity * reach + g * ((step - reach) / k);
+      p.velocity = p.velocity * e + g * ((1.0f - e) / k);
+    } else {
+      next = p.position + p.velocity * step + g * (0.5f * step * step);
+      p.velocity += g * step;
+    }
+    p.rotation += p.rotationSpeed * step;
     if (collision) {
       glm::vec3 a = simulationSpace == Local ? glm::vec3(toWorld * glm::vec4(p.position, 1.0f)) : p.position;
       glm::vec3 b = simulationSpace == Local ? glm::vec3(toWorld * glm::vec4(next, 1.0f)) : next;
@@ -275,6 +295,7 @@ void ParticleSystem::simulate(float dt) {
         if (p.age >= p.lifetime) continue;
       }
     }
+    if (ends) continue;
     p.position = next;
     m_particles[w++] = p;
   }

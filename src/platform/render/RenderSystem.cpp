@@ -104,6 +104,7 @@ bool RenderSystem::isSoftwareRenderer(const std::string& glRenderer) {
 
 void RenderSystem::applyQuality(Quality q) {
   if (q == Quality::Auto) q = isSoftwareRenderer(m_glRenderer) ? Quality::Low : Quality::High;
+  Texture::setMaxSide(q == Quality::Low ? std::min(m_glMaxTexture, 4096) : m_glMaxTexture);
   setMsaaSamples(q == Quality::Low ? 0 : 4);
   setMeshDetailByScreenSize(q == Quality::Low);
 }
@@ -159,6 +160,10 @@ bool RenderSystem::attachContext(std::string& err) {
 
   const GLubyte* rendererName = glGetString(GL_RENDERER);
   m_glRenderer = rendererName ? reinterpret_cast<const char*>(rendererName) : "";
+  GLint maxTex = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+  m_glMaxTexture = maxTex > 0 ? maxTex : Texture::kDefaultMaxSide;
+  Texture::setMaxSide(m_glMaxTexture);
   m_gl = std::move(gl);
   m_ctx = m_nextCtx++;
   m_drawnFrame = -1;
@@ -192,6 +197,7 @@ void RenderSystem::ensureShadowMap() {
 
 void RenderSystem::detachContext() {
   if (!m_ctx) return;
+  Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
   for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
@@ -378,3 +384,10 @@ bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& heigh
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   return true;
 }
+
+namespace {
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] { RenderSystem::instance().resetOptions(); });
+  return true;
+}();
+}  // namespace

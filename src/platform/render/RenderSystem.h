@@ -163,6 +163,7 @@ class RenderSystem : public EngineSystem {
   int m_msaa = 4;
   int m_windowW = 0, m_windowH = 0;
   bool m_meshLod = false;
+  int m_glMaxTexture = 8192;  // GL_MAX_TEXTURE_SIZE of the context (Texture::kDefaultMaxSide without one)
   std::string m_glRenderer;
   bool m_everyFrame = true;
   int64_t m_drawnFrame = -1;

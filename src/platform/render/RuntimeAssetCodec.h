@@ -33,7 +33,8 @@ struct RuntimeAssetCodec {
       return true;
     }
     out = Resources::load<T>(s);
-    if (!out) ctx.warning = "asset \"" + s + "\" could not be loaded";
+    // Once per asset: the template is built again and again.
+    if (!out && Resources::firstNotice("asset " + s)) ctx.warning = "asset \"" + s + "\" could not be loaded";
     return true;
   }
   static Json write(const std::shared_ptr<T>& v, const FieldWriteContext&) {

@@ -5,9 +5,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/base/Log.h"
 #include "platform/render/RenderSystem.h"
+
+namespace {
+int g_maxSide = Texture::kDefaultMaxSide;
+
+// Past the largest side the header alone refuses the file: decoding a 61-byte
+// file that claims 16000 x 16000 would take gigabytes.
+bool tooBig(int w, int h, std::string& err) {
+  if (w <= g_maxSide && h <= g_maxSide) return false;
+  err = std::to_string(w) + " x " + std::to_string(h) + " pixels is past the largest side, " + std::to_string(g_maxSide);
+  return true;
+}
+}  // namespace
+
+int Texture::maxSide() { return g_maxSide; }
+void Texture::setMaxSide(int side) { g_maxSide = std::max(1, side); }
 
 Texture::Texture(int width, int height)
     : m_w(std::max(1, width)), m_h(std::max(1, height)), m_pixels(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0) {}
@@ -74,6 +90,8 @@ std::shared_ptr<Texture> Texture::fromEncoded(const std::vector<uint8_t>& bytes,
     return nullptr;
   }
   int w = 0, h = 0, n = 0;
+  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) && tooBig(w, h, err))
+    return nullptr;
   // Files hold the top row first; textures keep the bottom row first (as GL
   // samples them). The rows are turned here rather than by stb's flip flag,
   // which is shared by every stb load in the process.
@@ -104,6 +122,10 @@ std::shared_ptr<Texture> Texture::loadResource(const std::string& resPath) {
   int w = 0, h = 0, n = 0;
   if (bytes && !bytes->empty() &&
       stbi_info_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &n) && w > 0 && h > 0) {
+    if (std::string err; tooBig(w, h, err)) {
+      Log::error("texture \"" + resPath + "\" refused: " + err);
+      return nullptr;
+    }
     auto t = std::make_shared<Texture>();
     t->m_w = w;
     t->m_h = h;

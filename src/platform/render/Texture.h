@@ -40,6 +40,13 @@ class Texture : public Asset {
   Wrap wrap = Wrap::Clamp;
   bool mipmaps = true;
 
+  // The largest side an image file may have: the GPU's maximum texture size
+  // while a context is attached (4096 at Low quality), else 8192. A file
+  // whose header says more is refused before its pixels are decoded.
+  static int maxSide();
+  static void setMaxSide(int side);
+  static constexpr int kDefaultMaxSide = 8192;
+
   // PNG (or any format stb_image reads) from memory; null with `err` set.
   static std::shared_ptr<Texture> fromEncoded(const std::vector<uint8_t>& bytes, std::string& err);
   static std::shared_ptr<Texture> loadResource(const std::string& resPath);

@@ -57,10 +57,12 @@ class FieldBinder {
  public:
   explicit FieldBinder(ComponentType& t) : m_t(t) {}
   // Binds a content field name to a member; the codec is chosen by its type.
+  // A name starting with "_" (the design's "_forwardSpeed") is known to
+  // content without it ("forwardSpeed"): "_" keys in content are comments.
   template <class M>
   FieldBinder& field(const char* name, M C::*member) {
     FieldInfo f;
-    f.name = name;
+    f.name = name[0] == '_' && name[1] ? name + 1 : name;
     f.read = [member](Component* c, const Json& j, const FieldReadContext& ctx, std::string& err) {
       return FieldCodec<M>::read(static_cast<C*>(c)->*member, j, ctx, err);
     };

@@ -251,6 +251,9 @@ void Engine::clear() {
 
 bool Engine::loadScene(const std::string& name) {
   clear();
+  // The time scale is process-wide: a game left paused or slowed (or whose
+  // onDestroy just ran) must not hand that to the next scene.
+  Time::setTimeScale(1.0f);
   m_sceneName = name;
   bool ok = TemplateLoader::loadScene(name);
   sceneLoaded.invoke(name);

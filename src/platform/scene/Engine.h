@@ -20,8 +20,8 @@ class Engine {
   // One frame of `realDt` seconds of real time, in the documented order.
   void frame(float realDt);
 
-  // Replaces the scene now: the old objects are destroyed, then
-  // assets/scenes/<name>.json is loaded. False (and a log line) on failure;
+  // Replaces the scene now: the old objects are destroyed, the time scale
+  // goes back to 1, then assets/scenes/<name>.json is loaded. False (and a log line) on failure;
   // the scene is then empty.
   bool loadScene(const std::string& name);
   // Loads a scene at the end of the current frame (safe from game code).
@@ -38,8 +38,11 @@ class Engine {
   // above registered with addProcessReset. Tests call it around each case so
   // none sees what another left behind; one run may call it between scenes.
   void resetProcessState();
-  // Registers state of a higher layer (core, the games) for resetProcessState.
-  // Call from a static object's constructor; hooks run in registration order.
+  // Registers process-wide state for resetProcessState: each subsystem (store,
+  // audio, physics, renderer, ...) and each higher layer registers its own,
+  // beside the code that owns it. Call from a static object's constructor;
+  // hooks run after the engine's own part (content root, layer names), in
+  // registration order, so no hook may rely on another hook having run.
   static void addProcessReset(std::function<void()> reset);
 
   std::vector<SceneObject*> roots() const;

@@ -1,15 +1,12 @@
-// Engine::resetProcessState: every process-wide setting in one place, so a
-// new piece of global state has one obvious home for its reset.
+// Engine::resetProcessState: the engine's own process-wide state (time, input,
+// screen, random generator, content root, layer names) in one place; every
+// other piece of global state registers its reset with addProcessReset beside
+// the code that owns it, so the scene layer includes none of the subsystems.
 #include <vector>
 
-#include "platform/audio/Audio.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
-#include "platform/kits/SocialSdk.h"
-#include "platform/physics/Physics.h"
-#include "platform/prefs/Prefs.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/Layers.h"
 #include "platform/scene/Resources.h"
@@ -34,15 +31,10 @@ void Engine::resetProcessState() {
   Input::reset();
   Random::initState(0);
   Screen::setSize(540, 960);
-  Prefs::close();
-  Prefs::setBusyTimeoutMs(2000);
-  Audio::useRecording();
-  Audio::reset();
-  // The root first: layer names and physics settings are read from it.
+  // The root first: layer names and the subsystems' settings are read from it.
   Resources::setRoot(Resources::defaultRoot());
   Layers::loadSettings();
-  Physics::loadSettings();
-  RenderSystem::instance().resetOptions();
-  SocialSdk::resetForTest();
+  // Then the subsystems (store, audio, physics, renderer, host stubs) and the
+  // layers above, each of which registered its own part.
   for (const auto& h : hooks()) h();
 }

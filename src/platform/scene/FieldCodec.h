@@ -240,7 +240,9 @@ struct FieldCodec<std::shared_ptr<T>> {
       return false;
     }
     out = Resources::load<T>(j.get<std::string>());
-    if (!out) ctx.warning = "asset \"" + j.get<std::string>() + "\" could not be loaded";
+    // Once per asset: the template is built again and again.
+    if (!out && Resources::firstNotice("asset " + j.get<std::string>()))
+      ctx.warning = "asset \"" + j.get<std::string>() + "\" could not be loaded";
     return true;
   }
   static Json write(const std::shared_ptr<T>& v, const FieldWriteContext&) {

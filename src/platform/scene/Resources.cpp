@@ -1,5 +1,7 @@
 #include "platform/scene/Resources.h"
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,4 +85,16 @@ std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>>& Resou
   return c;
 }
 
-void Resources::clearCache() { cache().clear(); }
+namespace {
+std::set<std::string>& notices() {
+  static std::set<std::string> n;
+  return n;
+}
+}  // namespace
+
+void Resources::clearCache() {
+  cache().clear();
+  notices().clear();
+}
+
+bool Resources::firstNotice(const std::string& notice) { return notices().insert(notice).second; }

@@ -49,6 +49,9 @@ class Resources {
     return a;
   }
   static void clearCache();
+  // True the first time `notice` is given since the cache was last cleared:
+  // a field naming an asset that failed says so once, not at every build.
+  static bool firstNotice(const std::string& notice);
 
  private:
   static void logBadPath(const std::string& resPath);

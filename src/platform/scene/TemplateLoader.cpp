@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int kMaxNesting = 16;
+// Objects one build may make: a fan-out of templates (each listing ten of the
+// next) stays inside the nesting limit and still asks for 10^8 objects.
+constexpr int kMaxObjectsPerBuild = 100000;
+int g_objectsBuilt = 0;  // in the build under way; reset where a build starts
 
 struct PendingFields {
   Component* component;
@@ -277,6 +281,11 @@ std::unique_ptr<SceneObject> buildNode(const Json& j, const std::string& ptr, Bu
       return nullptr;
     }
   } else {
+    if (++g_objectsBuilt > kMaxObjectsPerBuild) {
+      ctx.fail(ptr, "more than " + std::to_string(kMaxObjectsPerBuild) +
+                        " objects in one build (templates that fan out too far?)");
+      return nullptr;
+    }
     o = SceneObject::createDetached("Object");
   }
   for (auto& [k, v] : j.items()) {
@@ -357,6 +366,7 @@ std::unique_ptr<SceneObject> TemplateLoader::build(const ObjectTemplate& t) {
   // A template that failed once fails the same way every time: say it once.
   if (t.buildFailed) return nullptr;
   std::string err;
+  g_objectsBuilt = 0;
   auto o = buildFile(t, 0, err);
   if (!o) {
     Log::error(err);
@@ -460,6 +470,7 @@ bool TemplateLoader::loadScene(const std::string& name) {
     return false;
   }
   std::vector<std::unique_ptr<SceneObject>> built;
+  g_objectsBuilt = 0;
   for (size_t i = 0; i < j["objects"].size(); ++i) {
     auto o = buildNode(j["objects"][i], "/objects/" + std::to_string(i), ctx);
     if (!o) {

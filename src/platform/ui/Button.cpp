@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 
+#include "platform/audio/Audio.h"
 #include "platform/base/Time.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/ui/Graphic.h"
@@ -20,7 +21,14 @@ REGISTER_COMPONENT(Button) {
 
 namespace {
 constexpr float kPressSeconds = 0.06f;
+
+Button::PressFeedback& pressFeedback() {
+  static Button::PressFeedback f;
+  return f;
 }
+}  // namespace
+
+void Button::setPressFeedback(PressFeedback f) { pressFeedback() = std::move(f); }
 
 void Button::awake() {
   if (!targetGraphic) targetGraphic = getComponent<Graphic>();
@@ -32,6 +40,15 @@ void Button::click() {
   onClick.invoke();
   if (SceneObject* t = clickTarget.get(); t && !clickMessage.empty())
     t->sendMessage(clickMessage, std::any(gameObject()));
+}
+
+void Button::press() {
+  if (!isInteractable()) return;
+  int before = Audio::startedCount();
+  // Not a member from here on: the handlers may have destroyed the button.
+  PressFeedback feedback = pressFeedback();
+  click();
+  if (feedback) feedback(Audio::startedCount() != before);
 }
 
 void Button::setPointerState(bool pressed, bool over) {

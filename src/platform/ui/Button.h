@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/base/Color.h"
@@ -31,6 +32,13 @@ class Button : public Component {
   // What a tap does: onClick, then the content message. Ignored when not
   // interactable or not active and enabled.
   void click();
+  // A player's press (a tap, the back key on a panel's cancel): click(), then
+  // the press feedback, told whether the click's own handlers started a sound.
+  void press();
+  // The press feedback of every button (the game's click sound); one for the
+  // whole program, so no button decides it for itself.
+  using PressFeedback = std::function<void(bool handlersSounded)>;
+  static void setPressFeedback(PressFeedback f);
   bool isInteractable() const { return interactable && isActiveAndEnabled(); }
   // Set by the UI system while the pointer that went down on it is held.
   void setPointerState(bool pressed, bool over);

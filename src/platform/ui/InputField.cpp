@@ -10,6 +10,15 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Text.h"
 
+#ifdef __EMSCRIPTEN__
+// The page's visually hidden text box takes the focus with the field, so a
+// phone's on-screen keyboard opens; what is typed comes back as the whole text.
+extern "C" void quartet_text_focus(int on, const char* text, int limit);
+#define QUARTET_TEXT_FOCUS(on, f) quartet_text_focus(on, (f).text.c_str(), (f).characterLimit)
+#else
+#define QUARTET_TEXT_FOCUS(on, f) ((void)0)
+#endif
+
 REGISTER_COMPONENT(InputField) {
   t.field("text", &InputField::text);
   t.field("textComponent", &InputField::textComponent);
@@ -46,6 +55,7 @@ void InputField::activate() {
   if (InputField* other = focused()) other->deactivate();
   focusRef() = Ref<InputField>(this);
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+  QUARTET_TEXT_FOCUS(1, *this);
   refresh();
 }
 
@@ -53,6 +63,7 @@ void InputField::deactivate() {
   if (!isFocused()) return;
   focusRef().reset();
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  QUARTET_TEXT_FOCUS(0, *this);
   refresh();
   onEndEdit.invoke(text);
 }
@@ -70,7 +81,9 @@ void InputField::pressKey(Key k) {
   InputField* f = focused();
   if (!f) return;
   if (k == Key::Enter) {
+    Ref<InputField> self(f);
     f->deactivate();
+    if (InputField* g = self.get()) g->onSubmit.invoke(g->text);
     return;
   }
   auto cps = Font::decodeUtf8(f->text);

@@ -10,7 +10,7 @@ class Text;
 
 // An editable line of text. A tap on it focuses it (a tap elsewhere ends the
 // edit); while focused, typed characters are appended, Backspace removes the
-// last character and Enter ends the edit. `textComponent` shows the text with
+// last character and Enter ends the edit and submits it. `textComponent` shows the text with
 // a blinking caret; `placeholder` shows while the text is empty and unfocused.
 // Keys come from the window's SDL text input events, or from typeText /
 // pressKey (tests, demo players).
@@ -27,6 +27,8 @@ class InputField : public Component {
 
   Event<const std::string&> onValueChanged;
   Event<const std::string&> onEndEdit;
+  // Enter: after onEndEdit, the line's owner confirms (a dialog's OK).
+  Event<const std::string&> onSubmit;
 
   // Replaces the text (cut to the limit); onValueChanged when it changed.
   void setText(const std::string& t);

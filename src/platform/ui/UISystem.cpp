@@ -118,7 +118,7 @@ void UISystem::handlePointer() {
     m_scroll.reset();
     if (b) {
       b->setPointerState(false, false);
-      if (interactableIn<Button>(hit) == b) b->click();
+      if (interactableIn<Button>(hit) == b) b->press();
     }
     if (f && interactableIn<InputField>(hit) == f) f->activate();
   }

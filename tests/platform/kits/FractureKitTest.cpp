@@ -90,11 +90,15 @@ TEST_F(FractureKitTest, AGroupCavesInOnceItsShareIsFree) {
   group->collapseUnsupported = false;
   group->collapseShare = 0.5f;
   group->init();
+  int caveIns = 0;
+  group->onCaveIn.add([&] { ++caveIns; });
   window->activate();
   colB->activate();
   EXPECT_EQ(group->activatedCount(), 2);
+  EXPECT_EQ(caveIns, 0);
   colA->activate();
   EXPECT_EQ(group->activatedCount(), 6);
+  EXPECT_EQ(caveIns, 1) << "told once, though every piece reported";
 }
 
 }  // namespace

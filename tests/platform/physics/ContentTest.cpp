@@ -122,6 +122,7 @@ TEST_F(PhysicsContentTest, BrokenSettingsFilesLogAndKeepDefaults) {
   const Case cases[] = {
       {"{ not json", "settings/physics.json: not a JSON object"},
       {R"({"gravity": "down"})", "\"gravity\" must be [x, y, z]"},
+      {R"({"gravity": [0, -3e38, 0]})", "is past 10000 on an axis"},
       {R"({"ignoreLayerCollisions": [["debris", "lava"]]})", "unknown layer \"lava\""},
       {R"({"ignoreLayerCollisions": [["debris"]]})", "item 0 must be two layer names"},
   };

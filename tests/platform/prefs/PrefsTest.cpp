@@ -152,18 +152,27 @@ TEST_F(PrefsTest, HandEditedRowsReadAsDefaults) {
   sqlite3* db = rawOpen(store);
   exec(db,
        "INSERT INTO prefs VALUES ('text_as_int', 0, 'abc'), ('too_big', 0, 4294967296), "
-       "('odd_kind', 9, 1), ('null_string', 2, NULL)");
+       "('odd_kind', 9, 1), ('null_string', 2, NULL), ('coins_9e18', 0, 9e18), ('a_blob', 0, x'00ff')");
   sqlite3_close(db);
 
   ASSERT_TRUE(Prefs::open(store));
-  EXPECT_EQ(Prefs::getInt("text_as_int", -1), -1);
-  EXPECT_EQ(Prefs::getInt("too_big", -1), -1);
-  EXPECT_EQ(Prefs::getInt("odd_kind", -1), -1);
-  EXPECT_EQ(Prefs::getString("null_string", "-"), "-");
+  LogCapture log;
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(Prefs::getInt("text_as_int", -1), -1);
+    EXPECT_EQ(Prefs::getInt("too_big", -1), -1);
+    EXPECT_EQ(Prefs::getInt("odd_kind", -1), -1);
+    EXPECT_EQ(Prefs::getString("null_string", "-"), "-");
+    EXPECT_EQ(Prefs::getInt("coins_9e18", -1), -1);
+    EXPECT_EQ(Prefs::getInt("a_blob", -1), -1);
+  }
   auto all = Prefs::all();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].first, "good");
   EXPECT_TRUE(asideFiles().empty());
+  // One line per key, naming it, however often it is read.
+  EXPECT_EQ(log.lines().size(), 6u);
+  for (const char* key : {"text_as_int", "too_big", "odd_kind", "null_string", "coins_9e18", "a_blob"})
+    EXPECT_EQ(log.count(std::string("stored \"") + key + "\""), 1) << key;
 }
 
 TEST_F(PrefsTest, EmptyFileIsUsedAsIs) {
@@ -216,6 +225,25 @@ void writeDamagedPages(const std::string& path) {
   TempDir::write(path, bytes);
 }
 
+// Someone else's database, or ours with something added: a trigger would
+// run on our writes (one doubled coins, one with a recursive CTE hung the
+// first write), another table is another program's data.
+void writeOurs(const std::string& path, const char* extra) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "INSERT INTO prefs VALUES ('coins', 0, 100)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, extra, nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+void writeWithTrigger(const std::string& path) {
+  writeOurs(path,
+            "CREATE TRIGGER twice AFTER UPDATE ON prefs WHEN NEW.key = 'coins' "
+            "BEGIN UPDATE prefs SET value = value * 2 WHERE key = 'other'; END");
+}
+void writeWithOtherTable(const std::string& path) { writeOurs(path, "CREATE TABLE invoices (id INTEGER, total REAL)"); }
+void writeWithView(const std::string& path) { writeOurs(path, "CREATE VIEW rich AS SELECT * FROM prefs WHERE value > 10"); }
+
 class PrefsBadFileTest : public PrefsTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(PrefsBadFileTest, IsMovedAsideAndPlayGoesOnEmpty) {
@@ -246,7 +274,10 @@ TEST_P(PrefsBadFileTest, IsMovedAsideAndPlayGoesOnEmpty) {
 INSTANTIATE_TEST_SUITE_P(Files, PrefsBadFileTest,
                          ::testing::Values(BadFile{"garbage", writeGarbage},
                                            BadFile{"wrong_table", writeWrongTable},
-                                           BadFile{"damaged_pages", writeDamagedPages}),
+                                           BadFile{"damaged_pages", writeDamagedPages},
+                                           BadFile{"trigger", writeWithTrigger},
+                                           BadFile{"other_table", writeWithOtherTable},
+                                           BadFile{"view", writeWithView}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PrefsTest, MovingAsideNeverOverwritesAnEarlierCopy) {
@@ -374,6 +405,56 @@ TEST_F(PrefsTest, WriteThatCannotReachTheDiskIsNotClaimed) {
   ASSERT_TRUE(Prefs::open(store));
   EXPECT_FALSE(Prefs::hasKey("big"));
   EXPECT_EQ(Prefs::getInt("coins", 0), 1);
+}
+
+// A disk that fails and works by turns (nearly full): at most a failure line
+// and a "works again" line, not one pair for every turn.
+TEST_F(PrefsTest, ADiskFailingByTurnsLogsAtMostTwoLines) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 1);
+  Prefs::close();
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        if (!Prefs::open(store)) _exit(10);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = 64 * 1024;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        LogCapture log;
+        for (int i = 0; i < 10; ++i) {
+          if (Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);
+          if (!Prefs::setInt("coins", i)) _exit(30 + i);  // (the WAL grows a page a commit: 10 fit)
+        }
+        if (log.lines().size() != 2) _exit(20 + static_cast<int>(std::min<size_t>(log.lines().size(), 50)));
+        if (!log.contains("could not store \"big\"") || !log.contains("writing works again")) _exit(13);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A store that cannot be written at start (a full disk) is read, so the
+// player's progress shows, and the run says it is not saving.
+TEST_F(PrefsTest, AStoreThatCannotBeWrittenAtStartIsReadOnly) {
+  ASSERT_TRUE(Prefs::open(store));
+  Prefs::setInt("coins", 423);
+  Prefs::close();
+  const std::string before = TempDir::read(store);
+  EXPECT_EXIT(
+      {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        setrlimit(RLIMIT_FSIZE, &lim);  // not a byte more may be written
+        LogCapture log;
+        if (!Prefs::open(store)) _exit(10);
+        if (Prefs::getInt("coins", 0) != 423) _exit(11);
+        if (!Prefs::notSaving()) _exit(12);
+        if (!log.contains("opened it read-only")) _exit(13);
+        if (Prefs::setInt("coins", 424)) _exit(14);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(asideFiles().empty());
+  EXPECT_EQ(TempDir::read(store), before);
 }
 
 TEST_F(PrefsTest, FallsBackToMemoryWhenNoFileCanBeMade) {

@@ -106,4 +106,40 @@ TEST_F(TextureFileTest, PixelsAreDecodedOnFirstReadAndABrokenImageReadsClear) {
   EXPECT_TRUE(log.contains("texture \"sprites/junk\" could not be read"));
 }
 
+// A file whose header claims more than the largest side is refused before a
+// pixel is decoded (a 61-byte file may claim 16000 x 16000: gigabytes).
+TEST_F(TextureFileTest, AnImagePastTheLargestSideIsRefusedFromItsHeader) {
+  struct Case {
+    int maxSide;
+    uint32_t w, h;
+    bool refused;
+  } cases[] = {
+      {Texture::kDefaultMaxSide, 16000, 16000, true},
+      {Texture::kDefaultMaxSide, 8192, 2, false},
+      {4096, 4097, 16, true},  // Low quality
+      {4096, 4096, 4096, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " under " + std::to_string(c.maxSide));
+    Texture::setMaxSide(c.maxSide);
+    std::vector<uint8_t> png = threeRows();
+    for (int i = 0; i < 4; ++i) {  // the IHDR's width and height, big-endian
+      png[16 + i] = static_cast<uint8_t>(c.w >> (24 - 8 * i));
+      png[20 + i] = static_cast<uint8_t>(c.h >> (24 - 8 * i));
+    }
+    writeSprite("claims", png);
+    Resources::clearCache();
+    LogCapture log;
+    auto t = Resources::load<Texture>("sprites/claims");
+    EXPECT_EQ(t == nullptr, c.refused);
+    EXPECT_EQ(log.count("past the largest side"), c.refused ? 1 : 0);
+    std::string err;
+    if (c.refused) {
+      EXPECT_EQ(Texture::fromEncoded(png, err), nullptr);
+      EXPECT_NE(err.find("past the largest side"), std::string::npos) << err;
+    }
+  }
+  Texture::setMaxSide(Texture::kDefaultMaxSide);
+}
+
 }  // namespace

@@ -221,4 +221,20 @@ TEST_F(LifecycleTest, EventListenersAddedDuringInvokeWaitForNextInvoke) {
   EXPECT_EQ(sum, 101);
 }
 
+TEST_F(LifecycleTest, EverySceneLoadStartsAtTimeScaleOne) {
+  // A game left while paused, or one that slows time and never puts it back.
+  struct Pauser : Component {
+    void onDestroy() override { Time::setTimeScale(0); }
+  };
+  SceneObject::create("paused")->addComponent<Pauser>();
+  Time::setTimeScale(0.75f);
+  Engine::instance().requestScene("refs");
+  frames(1);
+  ASSERT_EQ(Engine::instance().sceneName(), "refs");
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  Time::setTimeScale(0);
+  EXPECT_FALSE(Engine::instance().loadScene("nope"));
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
 }  // namespace

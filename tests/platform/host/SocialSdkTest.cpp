@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Log.h"
-#include "platform/kits/SocialSdk.h"
+#include "platform/host/SocialSdk.h"
 
 TEST(SocialSdkTest, StartsOnceWithoutNetwork) {
   SocialSdk::resetForTest();

@@ -13,4 +13,8 @@ class HostCall {
   // Calls method `name` with `args` on the current activity; false when
   // there is no activity to call.
   static bool callActivity(const std::string& name, const std::vector<std::string>& args);
+  // A short buzz of the device: the browser's vibration in the web build, a
+  // no-op on the desktop. Every request is counted (tests).
+  static void vibrate(int milliseconds);
+  static int vibrationRequests();
 };

@@ -1,6 +1,7 @@
-#include "platform/kits/SocialSdk.h"
+#include "platform/host/SocialSdk.h"
 
 #include "platform/base/Log.h"
+#include "platform/scene/Engine.h"
 
 namespace {
 bool g_started = false;
@@ -16,3 +17,10 @@ void SocialSdk::start(const std::string& appId) {
 bool SocialSdk::started() { return g_started; }
 
 void SocialSdk::resetForTest() { g_started = false; }
+
+namespace {
+const bool g_resetRegistered = [] {
+  Engine::addProcessReset([] { SocialSdk::resetForTest(); });
+  return true;
+}();
+}  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Log.h"
-#include "platform/kits/HostCall.h"
+#include "platform/host/HostCall.h"
 
 TEST(HostCallTest, DesktopHasNoActivityToCall) {
   LogCapture log;

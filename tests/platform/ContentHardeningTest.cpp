@@ -10,6 +10,8 @@
 #include "platform/render/ParticleSystem.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TemplateLoader.h"
+#include "platform/scene/ComponentRegistry.h"
+#include "platform/scene/Resources.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -80,17 +82,59 @@ INSTANTIATE_TEST_SUITE_P(
         BadContent{"ScalePastFloat", R"({"name": "a", "scale": 1e300})", "out of range"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-// A value that would size a buffer is clamped with a warning; the object is built.
+// A value that would size a buffer or a loop is clamped with a warning
+// naming the field; the object is built.
 TEST_F(ContentHardening, AllocationSizesAreClampedWithAWarning) {
-  put("prefabs/big",
-      R"({"name": "a", "components": [{"type": "Text", "text": "Hi", "outlineDistance": 100000},
-                                       {"type": "ParticleSystem", "maxParticles": 2000000000}]})");
+  struct Case {
+    const char *type, *field;
+    double value, clamped;
+  } cases[] = {
+      {"Text", "outlineDistance", 100000, 64},
+      {"ParticleSystem", "maxParticles", 2000000000, 100000},
+      {"Projectile", "ballCount", 100000000, 200},
+      {"ToolkitMain", "rowCount", 10000000, 10000},
+      {"ToolkitMain", "curveSamples", 2147483647, 256},
+      {"SplinePath", "samplesPerSegment", 1e9, 256},
+      {"DrawableImage", "Pen_Width", 1e9, 256},
+      {"SplineRoad", "step", 1e-30, 0.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "." + c.field);
+    Json comp = {{"type", c.type}, {c.field, c.value}};
+    put("prefabs/big", Json{{"name", "a"}, {"components", Json::array({comp})}}.dump());
+    Resources::clearCache();
+    LogCapture log;
+    SceneObject* o = SceneObject::instantiate("prefabs/big");
+    ASSERT_NE(o, nullptr);
+    const ComponentType* t = ComponentRegistry::find(c.type);
+    ASSERT_NE(t, nullptr);
+    Component* live = nullptr;
+    for (auto& x : o->components())
+      if (ComponentRegistry::find(typeid(*x)) == t) live = x.get();
+    ASSERT_NE(live, nullptr);
+    EXPECT_NEAR(t->field(c.field)->write(live, {}).get<double>(), c.clamped, 1e-6);
+    EXPECT_EQ(log.count("clamped"), 1);
+    EXPECT_EQ(log.count(std::string("field \"components/0/") + c.field), 1);
+    SceneObject::destroyImmediate(o);
+  }
+}
+
+// Templates that fan out (each listing ten of the next) stay inside the
+// nesting limit and would ask for 10^6 objects: one line, nothing built.
+TEST_F(ContentHardening, AFanOutPastTheObjectBudgetIsRefusedWithOneLine) {
+  for (int level = 0; level < 6; ++level) {
+    Json children = Json::array();
+    for (int i = 0; i < 10; ++i)
+      children.push_back(level == 5 ? Json{{"name", "leaf"}} : Json{{"template", "prefabs/fan" + std::to_string(level + 1)}});
+    put("prefabs/fan" + std::to_string(level), Json{{"name", "n"}, {"children", children}}.dump());
+  }
   LogCapture log;
-  SceneObject* o = SceneObject::instantiate("prefabs/big");
-  ASSERT_NE(o, nullptr);
-  EXPECT_FLOAT_EQ(o->getComponent<Text>()->outlineDistance, 64.0f);
-  EXPECT_EQ(o->getComponent<ParticleSystem>()->maxParticles, 100000);
-  EXPECT_EQ(log.count("clamped"), 2) << (log.lines().empty() ? "" : log.lines()[0]);
+  EXPECT_EQ(SceneObject::instantiate("prefabs/fan0"), nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.contains("more than 100000 objects in one build")) << log.lines()[0];
+  // Well inside the budget, the same fan-out builds.
+  Resources::clearCache();
+  EXPECT_NE(SceneObject::instantiate("prefabs/fan2"), nullptr);
 }
 
 TEST_F(ContentHardening, ATemplateThatFailsToBuildIsReportedOnce) {
@@ -98,6 +142,15 @@ TEST_F(ContentHardening, ATemplateThatFailsToBuildIsReportedOnce) {
   LogCapture log;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(SceneObject::instantiate("prefabs/broken"), nullptr);
   EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A field naming an asset that does not load warns at the first build of
+// the template, not at every one.
+TEST_F(ContentHardening, AMissingAssetInAFieldIsReportedOnce) {
+  put("prefabs/lost", R"({"name": "a", "components": [{"type": "MeshRenderer", "material": "materials/nowhere"}]})");
+  LogCapture log;
+  for (int i = 0; i < 5; ++i) SceneObject::destroyImmediate(SceneObject::instantiate("prefabs/lost"));
+  EXPECT_EQ(log.count("materials/nowhere"), 2) << "the missing file, and the field that names it: " << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace
