@@ -427,22 +427,22 @@ test('the page can be installed, and offline it reloads into the menu and a game
 for (const [languages, want, cardLevel] of [[['zh-CN', 'zh', 'en'], 'zh-Hans', '关卡 1'],
                                              [['es-ES', 'es', 'en'], 'es', 'Nivel 1']]) {
   test(`the browser build speaks the page's language: ${languages[0]}`, async () => {
-    const page = await browser.newPage();
+    const context = await browser.createBrowserContext();  // a store of its own: nothing stored yet
+    const page = await phonePage(context);
     await page.evaluateOnNewDocument((list) => {
       Object.defineProperty(navigator, 'languages', { get: () => list });
       Object.defineProperty(navigator, 'language', { get: () => list[0] });
     }, languages);
-    const seen = watch(page);
     await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
-    await waitForMenu(page, seen);
-    const r = await report(page, seen);
+    await waitForMenu(page);
+    const r = await report(page);
     assert.equal(r.scene, 'menu');
     assert.equal(r.language, want);
     assert.equal(r.prefs.language, undefined, 'the page language is not stored');
     assert.equal(await page.evaluate(() => document.documentElement.lang), want);
     assert.equal(await page.evaluate(() => window.quartet.text('common.level').replace('{level}', '1')), cardLevel);
-    if (shots) fs.writeFileSync(path.join(shots, `web-menu-${want}.png`), await page.screenshot());
-    assert.deepEqual(seen.errors, [], 'the page threw');
-    await page.close();
+    await shot(page, `web-menu-${want}.png`);
+    assert.deepEqual(page.seen.errors, [], 'the page threw');
+    await context.close();
   });
 }
