@@ -67,10 +67,13 @@ for n in 32 192 512; do
   if [ -f "$ROOT/assets/icons/quartet-$n.png" ]; then cp "$ROOT/assets/icons/quartet-$n.png" "$OUT/icons/"
   else echo "build-web: no assets/icons/quartet-$n.png: the page cannot be installed" >&2; fi
 done
+# The page's own messages before the game runs come from the same string tables.
+rm -rf "$OUT/text" && cp -r "$ROOT/assets/text" "$OUT/text"
 # The offline copy: every served file under a name that changes with any of
 # them, so a new build replaces the whole cache at once.
 SERVED=(index.html quartet.js quartet.wasm quartet.data manifest.webmanifest)
 for f in "$OUT"/icons/*.png; do [ -f "$f" ] && SERVED+=("icons/$(basename "$f")"); done
+for f in "$OUT"/text/*.json; do SERVED+=("text/$(basename "$f")"); done
 VERSION=$(cd "$OUT" && cat "${SERVED[@]}" | sha256sum | cut -c1-16)
 FILES=$(printf '"./",'; printf '"%s",' "${SERVED[@]}")
 sed -e "s/__QUARTET_VERSION__/$VERSION/" -e "s|__QUARTET_FILES__|[${FILES%,}]|" "$ROOT/web/sw.js" > "$OUT/sw.js"

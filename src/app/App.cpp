@@ -20,9 +20,11 @@
 #include "app/ReadLevelCommand.h"
 #include "app/SceneFallback.h"
 #include "core/DemoMode.h"
+#include "core/Lang.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
 #include "platform/base/Log.h"
+#include "platform/kits/HostLocale.h"
 #include "platform/base/Random.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -165,6 +167,7 @@ std::optional<int> AppRun::start(const CommandLine& cl, const Options& opt) {
   Random::initState(seed);
   Prefs::open(cl.prefs.empty() ? opt.defaultStore : cl.prefs);
   GlobalData::migrateStore();
+  Lang::setLanguage(Lang::choose(cl.lang, HostLocale::preferred()));
   if (m_front) RenderSystem::instance().applyQuality(App::quality(cl));
   DemoMode::setEnabled(cl.autoplay);
   Screen::setSize(cl.windowW, cl.windowH);

@@ -1,5 +1,6 @@
 #include "app/BackKey.h"
 
+#include "core/Lang.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
@@ -51,7 +52,7 @@ void BackKey::beginFrame() {
 void BackKey::openLeave() {
   std::weak_ptr<State> weak = m_state;
   SceneObject* d = CustomDialog::showCommDialog(
-      "Leave the level?", "Your progress in this level\nwill be lost.", "Yes", "No",
+      Lang::text("dialog.leave.title"), Lang::text("dialog.leave.message"), Lang::text("common.yes"), Lang::text("common.no"),
       [weak](SceneObject* dlg, const std::string& button) {
         auto st = weak.lock();
         if (!st || (button != "btn_ok" && button != "btn_cancel")) return;
@@ -72,7 +73,7 @@ void BackKey::openLeave() {
 }
 
 void BackKey::openQuit() {
-  SceneObject* d = CustomDialog::showCommDialog("Quit?", "See you soon!", "Yes", "No",
+  SceneObject* d = CustomDialog::showCommDialog(Lang::text("dialog.quit.title"), Lang::text("dialog.quit.message"), Lang::text("common.yes"), Lang::text("common.no"),
                                                 [](SceneObject* dlg, const std::string& button) {
                                                   if (button == "btn_ok") Engine::instance().requestQuit();
                                                   if (button == "btn_ok" || button == "btn_cancel")

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Lang.h"
 #include "platform/base/Log.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string CommandLine::usage() {
          "               [--headless] [--frames N] [--dt SECONDS] [--seed N] [--prefs PATH]\n"
          "               [--autoplay] [--report] [--screenshot PATH] [--screenshot-frame N]\n"
          "               [--window WxH] [--input FILE] [--record FILE] [--assets DIR]\n"
-         "               [--quality low|high]\n"
+         "               [--quality low|high] [--lang en|zh-Hans|es]\n"
          "       quartet --read-level FILE\n";
 }
 
@@ -111,6 +112,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     } else if (a == "--quality") {
       if (!value(v) || (v != "low" && v != "high")) return fail("--quality needs low or high");
       c.quality = v;
+    } else if (a == "--lang") {
+      if (!value(v) || !Lang::isLanguage(v)) return fail("--lang needs en, zh-Hans or es");
+      c.lang = v;
     } else if (a == "--assets") {
       if (!value(v) || v.empty()) return fail("--assets needs a folder");
       c.assets = v;

@@ -22,6 +22,7 @@ struct CommandLine {
   std::string record;
   std::string assets;
   std::string readLevel;  // --read-level FILE: print that level file and exit
+  std::string lang;  // --lang CODE: play in that language (not stored)
   std::string quality;  // "low", "high" or "" (the store's setting, else fit the device)
   bool help = false;
   std::string error;

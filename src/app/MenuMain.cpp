@@ -4,12 +4,14 @@
 
 #include "app/SceneButton.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "platform/base/Time.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
+#include "ui/PlayerNameButton.h"
 #include "ui/SetButtons.h"
 
 REGISTER_COMPONENT(MenuMain) {
@@ -20,8 +22,19 @@ REGISTER_COMPONENT(MenuMain) {
 }
 
 void MenuMain::start() {
+  // The settings panel's language button goes on to the next language.
+  for (SetButtons* s : gameObject()->getComponentsInChildren<SetButtons>())
+    s->setCallback([this](const std::string& name) {
+      if (name == "btn_lang") changeLanguage();
+    });
   readStore();
   updateUI();
+}
+
+void MenuMain::changeLanguage() {
+  Lang::cycleLanguage();  // keyed labels re-read themselves; the built ones are built again
+  updateUI();
+  for (PlayerNameButton* p : gameObject()->getComponentsInChildren<PlayerNameButton>(true)) p->refresh();
 }
 
 void MenuMain::update() {
@@ -52,7 +65,7 @@ void MenuMain::updateUI() {
   for (SceneButton* b : gameObject()->getComponentsInChildren<SceneButton>()) {
     auto it = _levels.find(b->sceneName);
     SceneObject* title = it == _levels.end() ? nullptr : b->gameObject()->findChild("level/title");
-    if (Text* t = title ? title->getComponent<Text>() : nullptr) t->text = "Level " + std::to_string(it->second + 1);
+    if (Text* t = title ? title->getComponent<Text>() : nullptr) t->text = Lang::text("common.level", {{"level", int64_t{it->second} + 1}});
   }
 }
 

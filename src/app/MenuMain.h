@@ -30,4 +30,6 @@ class MenuMain : public MainController {
  private:
   void readStore();
   void updateUI();
+  // The settings' language button: the next language, shown at once.
+  void changeLanguage();
 };

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/App.h"
 #include "app/Backgrounding.h"
 #include "app/CommandLine.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "platform/input/Input.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
@@ -141,5 +143,14 @@ EMSCRIPTEN_KEEPALIVE void quartet_pointer(float* out) {
 EMSCRIPTEN_KEEPALIVE void quartet_credit(int coins) { GlobalData::addValue(GlobalData::KEY_COINS, coins); }
 // The coin balance the counters show.
 EMSCRIPTEN_KEEPALIVE int quartet_coins() { return GlobalData::intByKey(GlobalData::KEY_COINS, 0); }
+
+// The page's own messages come from the game's tables, in the game's language.
+EMSCRIPTEN_KEEPALIVE const char* quartet_message(const char* key) {
+  static std::string text;
+  text = Lang::text(key ? key : "");
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quartet_language() { return Lang::language().c_str(); }
 }
 #endif

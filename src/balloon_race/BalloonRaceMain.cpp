@@ -9,6 +9,7 @@
 #include "balloon_race/Runner.h"
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
@@ -118,16 +119,7 @@ std::string BalloonRaceMain::levelTemplatePath(int32_t level) {
   return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
 }
 
-std::string BalloonRaceMain::ordinal(int32_t n) {
-  const int32_t tens = n % 100;
-  const char* suffix = "th";
-  if (tens < 11 || tens > 13) {
-    if (n % 10 == 1) suffix = "st";
-    else if (n % 10 == 2) suffix = "nd";
-    else if (n % 10 == 3) suffix = "rd";
-  }
-  return std::to_string(n) + suffix;
-}
+std::string BalloonRaceMain::ordinal(int32_t n) { return Lang::ordinal(n); }
 
 void BalloonRaceMain::awake() {
   // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
@@ -225,11 +217,11 @@ void BalloonRaceMain::initLevel() {
     if (r == _player.get()) {
       // The name the player set on the menu, or "You".
       const std::string name = GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, "");
-      r->setName(name.empty() ? PLAYER_NAME : name);
+      r->setName(name.empty() ? Lang::text(PLAYER_NAME) : name);
       r->setSkin("0");
     } else {
       const size_t k = static_cast<size_t>(competitor);
-      r->setName(k < competitorNames.size() ? competitorNames[k] : "CPU " + std::to_string(competitor + 1));
+      r->setName(k < competitorNames.size() ? competitorNames[k] : Lang::text("balloonrace.cpu", {{"n", int64_t{competitor} + 1}}));
       r->setSkin(std::to_string(1 + competitor % 3));
       const Character c = character(competitor, _level);
       Transform& tr = r->gameObject()->transform();
@@ -418,7 +410,7 @@ void BalloonRaceMain::win() {
   LevelFlow::payWin(_coinsEarned);
   p->runCompleteEffect();
   // The stamp has the end wait to itself; the success card never shows under it.
-  _stamp = Ref<SceneObject>(Utils::showSealText("Level\nCompleted!", 0.25f, END_WAIT - STAMP_POP));
+  _stamp = Ref<SceneObject>(Utils::showSealText(Lang::text("common.level_completed_stamp"), 0.25f, END_WAIT - STAMP_POP));
   Utils::playAudio("audio/cheer");
   const glm::vec3 from = p->gameObject()->transform().position() + glm::vec3(0, 2.5f, 0);
   Utils::tipTextWorldSpace(from, "+" + std::to_string(_coinsEarned), "sprites/coin", 1.2f, 0.1f, "ffd23f");
@@ -430,7 +422,7 @@ void BalloonRaceMain::win() {
                                 [](int32_t) { Utils::playAudio("audio/coin"); }, 1.2f, 220.0f);
     }
   }
-  if (Text* t = placeLabel.get()) t->text = _place > 0 ? ordinal(_place) + " place!" : "Finished!";
+  if (Text* t = placeLabel.get()) t->text = _place > 0 ? Lang::text("balloonrace.place", {{"place", Lang::ordinal(_place)}}) : Lang::text("balloonrace.finished");
   if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(_coinsEarned) + " coins";
   if (Text* t = factorLabel.get()) t->text = "stage " + factorText(p->bonusRate) + "   place " + factorText(placeFactor(_place));
   showStars(placeStars(_place));
@@ -452,7 +444,7 @@ void BalloonRaceMain::showStars(int32_t earned) {
 }
 
 void BalloonRaceMain::lose() {
-  Utils::tipText("Crashed!", 1.0f, 0.0f, "ff4d4d");
+  Utils::tipText(Lang::text("balloonrace.crashed"), 1.0f, 0.0f, "ff4d4d");
   Utils::shakeAndVibrate(2.0f);
   // Say what happened: a fall into a gap (with balloons still in hand or
   // not), being stuck, or a crash once the balloons ran out.

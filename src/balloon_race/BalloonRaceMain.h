@@ -26,7 +26,7 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
-  static constexpr const char* PLAYER_NAME = "You";
+  static constexpr const char* PLAYER_NAME = "balloonrace.you";  // a text key
   // Difficulty that rises: the five authored courses are played in loops;
   // from the second loop on (loop 1) each course gets min(loop, 3) extra
   // stretches before the finish (a pit, a barrier, parked cars, each with its

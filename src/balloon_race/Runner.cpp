@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -366,7 +367,7 @@ void Runner::fixedUpdate() {
       _updatePersonLastMode = -1;
       if (last == MODE_FALLING || last == MODE_FLYING) {
         if (!autoRun && _collisionCount == 0 && _jumpTime > PERFECT_LEAP_TIME) {
-          Utils::showSealText(PERFECT_TEXT, 0.25f, 2.0f);
+          Utils::showSealText(Lang::text(PERFECT_TEXT), 0.25f, 2.0f);
           Utils::playAudio(SOUND_PERFECT);
           _jumpTime = 0;
         }

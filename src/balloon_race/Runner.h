@@ -49,7 +49,7 @@ class Runner : public Component {
   static constexpr float ROBOT_FLY_AFTER = 1.5f;
   static constexpr float RELEASED_LIFETIME = 5.0f;
   static constexpr const char* BALLOON_TEMPLATE = "prefabs/balloon_race/balloon";
-  static constexpr const char* PERFECT_TEXT = "Perfect\nLeap!";
+  static constexpr const char* PERFECT_TEXT = "balloonrace.perfect_leap";  // a text key
   // The player's figure is heard; the competitors are not (four at once would be noise).
   static constexpr const char* SOUND_GRAB = "audio/race_grab";
   static constexpr const char* SOUND_RELEASE = "audio/race_release";

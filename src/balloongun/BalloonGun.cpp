@@ -15,6 +15,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
@@ -125,7 +126,7 @@ void BalloonGun::onFailed() {
 }
 
 void BalloonGun::showFailedStamp() {
-  SceneObject* stamp = Utils::showSealText(FAILED_STAMP, 0.25f, 2.0f);
+  SceneObject* stamp = Utils::showSealText(Lang::text(FAILED_STAMP), 0.25f, 2.0f);
   if (!stamp) return;
   // Smaller and less tilted than a win's, at the panel's own spot between
   // the level title and Retry, so it covers neither.
@@ -372,10 +373,10 @@ void BalloonGun::successSequence() {
   float stay;
   if (allCaught) {
     rate = 3;
-    text = "WELL DONE!\nCOINS:" + std::to_string(_coinsCount) + "x" + std::to_string(rate);
+    text = Lang::text("balloongun.bonus", {{"coins", int64_t{_coinsCount}}, {"rate", int64_t{rate}}});
     stay = 5;
   } else {
-    text = "WELL DONE!";
+    text = Lang::text("common.well_done");
     stay = 3;
   }
   m_winStamp = Ref<SceneObject>(Utils::showSealText(text, 0.25f, stay));
@@ -476,8 +477,8 @@ void BalloonGun::updateUI() {
   SceneObject* main = self->findChild("main");
   if (main) main->setActive(_mode == MODE_START);
   if (_mode == MODE_START) {
-    const char* title = _gameResult == RESULT_FAILED ? "Retry" : _gameResult == RESULT_WON ? "Next Level" : "Play";
-    setText(main, "bottom/btn_play/title", title);
+    const char* title = _gameResult == RESULT_FAILED ? "common.retry" : _gameResult == RESULT_WON ? "common.next_level" : "common.play";
+    setText(main, "bottom/btn_play/title", Lang::text(title));
   }
   if (Text* c = label_coins.get()) c->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
   // A price the balance cannot pay is greyed.
@@ -492,12 +493,12 @@ void BalloonGun::updateUI() {
   const int32_t shown = _mode == MODE_START && _gameResult == RESULT_WON
                             ? GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, _levelIndex + 1)
                             : _levelIndex;
-  setText(main, "top/label_level", "Level " + std::to_string(shown + 1));
+  setText(main, "top/label_level", Lang::text("common.level", {{"level", int64_t{shown} + 1}}));
   setText(main, "bottom/btn_upgrade_speed/level",
-          "Lv." + std::to_string(GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0) + 1));
+          Lang::text("common.upgrade_level", {{"level", int64_t{GlobalData::intByKey(GlobalData::KEY_SPEED_LEVEL, 0)} + 1}}));
   setText(main, "bottom/btn_upgrade_speed/coins", std::to_string(getUpgradeCoins(UPGRADE_SPEED)));
   setText(main, "bottom/btn_upgrade_size/level",
-          "Lv." + std::to_string(GlobalData::intByKey(GlobalData::KEY_SIZE_LEVEL, 0) + 1));
+          Lang::text("common.upgrade_level", {{"level", int64_t{GlobalData::intByKey(GlobalData::KEY_SIZE_LEVEL, 0)} + 1}}));
   setText(main, "bottom/btn_upgrade_size/coins", std::to_string(getUpgradeCoins(UPGRADE_SIZE)));
   if (SceneObject* p = setButtonsParent.get()) {
     setActive(p, "btn_set/set", _mode == MODE_START);

@@ -68,7 +68,7 @@ class BalloonGun : public MainController {
   static constexpr float SETTLE_MIN = 0.5f;
   static constexpr float SETTLE_MAX = 3.0f;
   static constexpr const char* REFUSED_SOUND = "audio/click_refused";
-  static constexpr const char* FAILED_STAMP = "THEY GOT YOU!";
+  static constexpr const char* FAILED_STAMP = "balloongun.caught";  // a text key
 
   // ---- Fields, in the design's order ----
   int32_t _mode = MODE_START;

@@ -3,6 +3,7 @@
 // scope set by hand, demo mode and the canvas found last.
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "platform/scene/Engine.h"
 
@@ -13,6 +14,7 @@ const bool g_registered = [] {
     GlobalData::setScope("");
     DemoMode::setEnabled(false);
     Utils::s_canvas = {};
+    Lang::reset();
   });
   return true;
 }();

@@ -43,6 +43,7 @@ class GlobalData {
   static constexpr const char* KEY_PHONE_VIBRATE = "phone_vibrate";
   static constexpr const char* KEY_PLAYER_NAME = "player_name";  // a text of at most 16 characters
   static constexpr const char* KEY_QUALITY = "quality";  // text "low" or "high"; unset: fit the device
+  static constexpr const char* KEY_LANGUAGE = "language";  // text "en", "zh-Hans" or "es"; unset: the device's
   // Written only by resetData; the prefix is followed by slot 0 … MISSILE_MAX-1.
   static constexpr const char* KEY_GAME_LEVEL = "game_level";
   static constexpr const char* KEY_MISSILE_LEVEL = "missile_level";

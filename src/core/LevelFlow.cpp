@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "platform/base/Ref.h"
 #include "platform/base/Time.h"
@@ -69,7 +70,7 @@ void LevelFlow::showHud(SceneObject* canvas, Text* levelLabel, int32_t level, in
   if (!canvas) return;
   if (SceneObject* c = canvas->findChild("coins/title"))
     if (Text* t = c->getComponent<Text>()) t->text = std::to_string(GlobalData::intByKey(GlobalData::KEY_COINS, 0));
-  if (levelLabel) levelLabel->text = "Level " + std::to_string(level + 1);
+  if (levelLabel) levelLabel->text = Lang::text("common.level", {{"level", int64_t{level} + 1}});
   const struct {
     const char* name;
     int32_t mode;

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "core/Lang.h"
 #include "core/MainController.h"
 #include "platform/base/Time.h"
 #include "platform/prefs/Prefs.h"
@@ -23,6 +24,7 @@ Json RunReport::build(int frames) {
   j["scene"] = Engine::instance().sceneName();
   j["frames"] = frames;
   j["game_time"] = Time::time();
+  j["language"] = Lang::language();
   if (const MainController* c = findController()) {
     Json cj;
     cj["type"] = c->typeName();

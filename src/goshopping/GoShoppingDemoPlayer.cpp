@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DemoMode.h"
+#include "core/Lang.h"
 #include "goshopping/GoShoppingMain.h"
 #include "goshopping/House.h"
 #include "goshopping/Projectile.h"
@@ -59,7 +60,7 @@ bool GoShoppingDemoPlayer::buyUpgrade(GoShoppingMain& main) {
   };
   // A bigger truck first (the long streets need it), then more crew, then speed.
   const char* order[3] = {"btn_upgrade_amount", "btn_upgrade_capacity", "btn_upgrade_speed"};
-  if (Text* lv = label("btn_upgrade_capacity", "level"); lv && lv->text == "Lv.1") std::swap(order[0], order[1]);
+  if (Text* lv = label("btn_upgrade_capacity", "level"); lv && lv->text == Lang::text("common.upgrade_level", {{"level", int64_t{1}}})) std::swap(order[0], order[1]);
   for (const char* name : order) {
     // A white price is one the balance covers.
     Text* t = label(name, "coins");

@@ -7,6 +7,7 @@
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "goshopping/Bridge.h"
@@ -297,7 +298,7 @@ void GoShoppingMain::initLevel() {
 
 void GoShoppingMain::updateUI() {
   if (XProgress* p = progress.get()) p->setProgress(shownPercent(), false);
-  if (Text* l = levelLabel.get()) l->text = "关卡 " + std::to_string(_level + 1);
+  if (Text* l = levelLabel.get()) l->text = Lang::text("common.level", {{"level", int64_t{_level} + 1}});
   const struct {
     const char* name;
     int32_t mode;
@@ -312,7 +313,7 @@ void GoShoppingMain::updateUpgradeButton() {
   for (const Upgrade& u : kUpgrades) {
     SceneObject* btn = gameObject()->findChild(std::string("normal/bottom/") + u.button);
     if (!btn) continue;
-    setText(btn, "level", "Lv." + std::to_string(ShoppingBus::storedUpgradeLevel(upgradeKey(u.type)) + 1));
+    setText(btn, "level", Lang::text("common.upgrade_level", {{"level", int64_t{ShoppingBus::storedUpgradeLevel(upgradeKey(u.type))} + 1}}));
     const int32_t price = getUpgradeCoins(u.type);
     if (SceneObject* c = btn->findChild("coins"))
       if (Text* t = c->getComponent<Text>()) {
@@ -323,7 +324,7 @@ void GoShoppingMain::updateUpgradeButton() {
       const ShoppingBus* bus = _bus.get();
       const int32_t n = bus ? bus->maxWorkerAmount
                             : ShoppingBus::workerAmountForLevel(ShoppingBus::storedUpgradeLevel(GlobalData::KEY_AMOUNT_LEVEL));
-      setText(btn, "title", "队员\n(" + std::to_string(n) + ")");
+      setText(btn, "title", Lang::text("goshopping.crew", {{"count", int64_t{n}}}));
     }
   }
 }
@@ -390,7 +391,7 @@ void GoShoppingMain::handlePlaying() {
   if (XProgress* pr = progress.get()) pr->setProgress(p, false);
   if (p >= COMPLETE_RATIO && !_isLevelCompeleted) {
     _isLevelCompeleted = true;
-    showStamp("Level Completed!");
+    showStamp(Lang::text("common.level_completed"));
     LevelFlow::playWin();
     updateUI();
     // The street after this one is what the store offers next; a replay of a
@@ -401,7 +402,7 @@ void GoShoppingMain::handlePlaying() {
     _isPerfectCompleted = true;
     // Paid by the try that completed the street, once.
     const int32_t bonus = m_firstCompletion ? bus->getEarnCoin() / 2 : 0;
-    showStamp("Perfect Job! \n Reward " + std::to_string(bonus) + " Coins");
+    showStamp(Lang::text("goshopping.perfect", {{"coins", int64_t{bonus}}}));
     showCoinsTip(bonus);
     bus->addEarnCoin(bonus);
     bus->setInteractionEnabled(false);
@@ -490,7 +491,7 @@ void GoShoppingMain::showFailure() {
   ++m_failures;
   ShoppingBus* bus = _bus.get();
   const bool stuck = bus && bus->isAllWorkerStuck();
-  setText(gameObject(), "failed/image_label/title", stuck ? TEXT_STUCK : TEXT_OVERLOADED);
+  setText(gameObject(), "failed/image_label/title", Lang::text(stuck ? TEXT_STUCK : TEXT_OVERLOADED));
   updateUI();
   if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
   if (bus) {

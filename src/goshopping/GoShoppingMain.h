@@ -43,8 +43,8 @@ class GoShoppingMain : public MainController {
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "goshopping/prefabs/nlevel_";
   static constexpr float COMPLETE_RATIO = 0.7f;
-  static constexpr const char* TEXT_STUCK = "Failed. All your worker is stuck.";
-  static constexpr const char* TEXT_OVERLOADED = "Failed. Garbage truck is overloaded.";
+  static constexpr const char* TEXT_STUCK = "goshopping.stuck";  // text keys
+  static constexpr const char* TEXT_OVERLOADED = "goshopping.overloaded";
 
   // ---- Settings (content) ----
   Ref<SceneObject> world;

@@ -1,6 +1,7 @@
 #include "ui/PlayerNameButton.h"
 
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
@@ -31,7 +32,7 @@ void PlayerNameButton::start() { refresh(); }
 
 void PlayerNameButton::refresh() {
   std::string name = GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, "");
-  if (Text* t = label.get()) t->text = name.empty() ? emptyText : name;
+  if (Text* t = label.get()) t->text = name.empty() ? Lang::text(emptyText) : name;
 }
 
 std::string PlayerNameButton::cleanName(const std::string& text, int maxChars) {
@@ -57,7 +58,8 @@ std::string PlayerNameButton::cleanName(const std::string& text, int maxChars) {
 void PlayerNameButton::openDialog() {
   Ref<PlayerNameButton> self(this);
   SceneObject* d = CustomDialog::showInputDialog(
-      GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, ""), "Your name", "Up to 16 letters", "OK", "Cancel",
+      GlobalData::stringByKey(GlobalData::KEY_PLAYER_NAME, ""), Lang::text("menu.your_name"), Lang::text("menu.name_hint"),
+      Lang::text("common.ok"), Lang::text("common.cancel"),
       [self](SceneObject* dlg, const std::string& button) {
         if (button == "btn_ok") {
           std::string name = cleanName(CustomDialog::inputText(dlg), MAX_LENGTH);

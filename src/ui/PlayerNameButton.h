@@ -15,7 +15,7 @@ class PlayerNameButton : public Component {
   static constexpr int MAX_LENGTH = 16;
 
   Ref<Text> label;
-  std::string emptyText = "Your name";
+  std::string emptyText = "menu.your_name";  // the text key shown without a name
 
   // What a click does (also for tests).
   void openDialog();

@@ -1,5 +1,6 @@
 #include "ui/RecordsTable.h"
 
+#include "core/Lang.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/ObjectTemplate.h"
@@ -14,7 +15,7 @@ REGISTER_COMPONENT(RecordsTable) {
   t.field("rowHeight", &RecordsTable::rowHeight);
   t.field("keys", &RecordsTable::keys);
   t.field("labels", &RecordsTable::labels);
-  t.field("prefixes", &RecordsTable::prefixes);
+  t.field("formats", &RecordsTable::formats);
   t.field("offsets", &RecordsTable::offsets);
   t.field("evenColor", &RecordsTable::evenColor);
   t.field("oddColor", &RecordsTable::oddColor);
@@ -35,7 +36,8 @@ std::string RecordsTable::valueText(int idx) const {
   // Full names: the menu reads another game's progress without its scope.
   const std::string key = itemOr<std::string>(keys, idx, "");
   const int v = Prefs::getInt(key, 0) + itemOr(offsets, idx, 0);
-  return itemOr<std::string>(prefixes, idx, "") + std::to_string(v);
+  const std::string format = itemOr<std::string>(formats, idx, "");
+  return format.empty() ? Lang::number(v) : Lang::text(format, {{"value", int64_t{v}}});
 }
 
 void RecordsTable::onEnable() { refresh(); }
@@ -51,7 +53,7 @@ void RecordsTable::refresh() {
                     SceneObject* row = r ? r->rowTemplate->instantiate(nullptr) : nullptr;
                     if (!row) return nullptr;
                     row->transform().rect().sizeDelta.y = static_cast<float>(r->rowHeight);
-                    setText(row, "label", itemOr<std::string>(r->labels, idx, ""));
+                    setText(row, "label", Lang::text(itemOr<std::string>(r->labels, idx, "")));
                     setText(row, "value", r->valueText(idx));
                     if (SceneObject* bg = row->findChild("bg"))
                       if (Image* i = bg->getComponent<Image>()) i->color = idx % 2 ? r->oddColor : r->evenColor;

@@ -10,8 +10,10 @@
 class ObjectTemplate;
 class TableView;
 
-// One game's stored values as rows of a TableView: row i shows labels[i] and
-// prefixes[i] + (the stored int under keys[i] + offsets[i]). Keys are full
+// One game's stored values as rows of a TableView: row i shows the text of
+// the text key labels[i] and v = the stored int under keys[i] + offsets[i],
+// written by the text key formats[i] as its {value} (v alone where the
+// format is empty). Keys are full
 // store names ("balloongun.current_level", "coins"). Filled each time the
 // object is shown.
 class RecordsTable : public Component {
@@ -21,7 +23,7 @@ class RecordsTable : public Component {
   int rowHeight = 130;
   std::vector<std::string> keys;
   std::vector<std::string> labels;
-  std::vector<std::string> prefixes;
+  std::vector<std::string> formats;
   std::vector<int> offsets;
   Color evenColor{0.95f, 0.97f, 1.0f, 1.0f};
   Color oddColor{1.0f, 1.0f, 1.0f, 1.0f};

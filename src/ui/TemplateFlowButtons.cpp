@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "core/XXXMain.h"
@@ -76,7 +77,7 @@ void TemplateFlowButtons::setPaused(bool paused) {
 
 void TemplateFlowButtons::win(SceneObject* btn) {
   XXXMain* m = main.get();
-  Utils::showSealText("Level\nCompleted!", 0.25f, stampStay);
+  Utils::showSealText(Lang::text("common.level_completed_stamp"), 0.25f, stampStay);
   Utils::playAudio("audio/cheer");
   // "+5" rises where the coins leave from.
   glm::vec3 at = btn->transform().localPosition() + glm::vec3(0, 140, 0);
@@ -98,7 +99,7 @@ void TemplateFlowButtons::win(SceneObject* btn) {
 
 void TemplateFlowButtons::lose() {
   XXXMain* m = main.get();
-  Utils::tipText("Oops!", 1.0f, 0.0f, "ff4d4d");
+  Utils::tipText(Lang::text("template.oops"), 1.0f, 0.0f, "ff4d4d");
   m->_waitTime = loseWait;
   m->_mode = XXXMain::MODE_LOST;
 }

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/Lang.h"
 #include "core/Utils.h"
 #include "paths/XBezier.h"
 #include "paths/XLinePath.h"
@@ -67,7 +68,7 @@ void ToolkitMain::start() {
   }
   buildCurves();
   fillTable();
-  setResult("Tap a dialog button");
+  setResult(Lang::text("toolkit.tap_a_button"));
 }
 
 void ToolkitMain::setResult(const std::string& s) {
@@ -122,9 +123,9 @@ void ToolkitMain::fillTable() {
                     if (!row) return nullptr;
                     const int h = isSection(idx) ? 150 : 100;
                     row->transform().rect().sizeDelta.y = static_cast<float>(h);
-                    setText(row, "label", isSection(idx) ? "Section " + std::to_string(idx / 5 + 1)
-                                                         : "Row " + std::to_string(idx + 1));
-                    setText(row, "value", std::to_string(h) + " high");
+                    setText(row, "label", isSection(idx) ? Lang::text("toolkit.section", {{"n", int64_t{idx / 5 + 1}}})
+                                                         : Lang::text("toolkit.row", {{"n", int64_t{idx + 1}}}));
+                    setText(row, "value", Lang::text("toolkit.row_height", {{"n", int64_t{h}}}));
                     if (SceneObject* bg = row->findChild("bg"))
                       if (Image* i = bg->getComponent<Image>())
                         i->color = isSection(idx) ? Color(0.36f, 0.38f, 0.81f, 1) : idx % 2 ? Color(1, 1, 1, 1)
@@ -175,20 +176,22 @@ void ToolkitMain::onBtnClicked(SceneObject* btn) {
   if (n == "btn_back") {
     Engine::instance().requestScene("menu");
   } else if (n == "btn_message") {
-    CustomDialog::showCommDialog("Hello!", "A message dialog:\nit stays until you answer.", "OK", "Cancel",
+    CustomDialog::showCommDialog(Lang::text("toolkit.hello"), Lang::text("toolkit.hello_message"), Lang::text("common.ok"),
+                                 Lang::text("common.cancel"),
                                  [self](SceneObject* d, const std::string& b) {
-                                   if (ToolkitMain* m = self.get()) m->setResult("You pressed " + b);
+                                   if (ToolkitMain* m = self.get()) m->setResult(Lang::text("toolkit.pressed", {{"button", b}}));
                                    CustomDialog::closeDialog(d);
                                  });
   } else if (n == "btn_input") {
     SceneObject* d = CustomDialog::showInputDialog(
-        _lastTyped, "Say something", "An input dialog", "OK", "Cancel", [self](SceneObject* dlg, const std::string& b) {
+        _lastTyped, Lang::text("toolkit.say"), Lang::text("toolkit.input_message"), Lang::text("common.ok"),
+        Lang::text("common.cancel"), [self](SceneObject* dlg, const std::string& b) {
           ToolkitMain* m = self.get();
           if (m && b == "btn_ok") {
             m->_lastTyped = CustomDialog::inputText(dlg);
-            m->setResult("You typed: " + m->_lastTyped);
+            m->setResult(Lang::text("toolkit.typed", {{"text", m->_lastTyped}}));
           } else if (m) {
-            m->setResult("You pressed " + b);
+            m->setResult(Lang::text("toolkit.pressed", {{"button", b}}));
           }
           CustomDialog::closeDialog(dlg);
         });

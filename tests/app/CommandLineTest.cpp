@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -79,6 +80,38 @@ TEST(CommandLineTest, ReportIsOneJsonLineWithControllerAndPrefs) {
   EXPECT_TRUE(j["prefs"].is_object());
 }
 
+// The language: --lang for the run, else the stored one, else the system's
+// (LANGUAGE / LANG, which SDL reads), else English; the report names it.
+TEST(CommandLineTest, TheLanguageComesFromTheCommandLineTheStoreOrTheSystem) {
+  const std::string store = tempDir() + "/lang.db";
+  std::filesystem::remove(store);
+  auto language = [&](const char* languages, const char* lang, const std::string& args) {
+    setenv("LANGUAGE", languages, 1);
+    setenv("LANG", lang, 1);
+    RunResult r = run("--headless --frames 2 --report --prefs " + store + " " + args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? nlohmann::json::parse(r.out)["language"].get<std::string>() : std::string();
+  };
+  const char* was[] = {std::getenv("LANGUAGE"), std::getenv("LANG"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES")};
+  const std::string saved[] = {was[0] ? was[0] : "", was[1] ? was[1] : "", was[2] ? was[2] : "", was[3] ? was[3] : ""};
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  EXPECT_EQ(language("", "C", ""), "en");
+  EXPECT_EQ(language("", "es_MX.UTF-8", ""), "es");
+  EXPECT_EQ(language("fr:zh_CN", "fr_FR.UTF-8", ""), "zh-Hans") << "the first language the game has";
+  EXPECT_EQ(language("", "es_ES.UTF-8", "--lang zh-Hans"), "zh-Hans");
+  Prefs::open(store);
+  Prefs::setString("language", "es");
+  Prefs::close();
+  EXPECT_EQ(language("", "zh_CN.UTF-8", ""), "es");
+  EXPECT_EQ(language("", "zh_CN.UTF-8", "--lang en"), "en");
+  const char* names[] = {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES"};
+  for (int i = 0; i < 4; ++i) {
+    if (was[i]) setenv(names[i], saved[i].c_str(), 1);
+    else unsetenv(names[i]);
+  }
+}
+
 TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
   std::string badScript = writeFile("bad.txt", "10 down 5 5\n12 jump 4 4\n");
   struct Case {
@@ -94,6 +127,9 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
       {"--bogus", "unknown argument \"--bogus\""},
       {"--quality medium", "--quality needs low or high"},
       {"--quality", "--quality needs low or high"},
+      {"--lang fr", "--lang needs en, zh-Hans or es"},
+      {"--lang zh", "--lang needs en, zh-Hans or es"},
+      {"--lang", "--lang needs en, zh-Hans or es"},
       {"--input " + badScript, "line 2: unknown event \"jump\""},
       {"--input /nonexistent/script", "cannot read input script"},
       {"--screenshot-frame 3", "--screenshot"},

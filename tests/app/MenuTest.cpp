@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "core/LangTestKit.h"
 
 #include <algorithm>
 #include <string>
 
 #include "app/App.h"
 #include "core/GlobalData.h"
+#include "core/Lang.h"
 #include "platform/audio/Audio.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/RectLayout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/UISystem.h"
 
 namespace {
 
@@ -146,6 +149,43 @@ TEST_F(MenuTest, SettingsGearShowsTheSoundAndVibrationSwitches) {
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
 }
 
+// The settings' language button goes through the three languages; every
+// label, the built ones too, changes at once, and the choice is stored.
+TEST_F(MenuTest, TheLanguageButtonChangesEveryLabelAtOnceAndIsStored) {
+  GlobalData::setScope("goshopping");
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 13);
+  GlobalData::setScope("");
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  tapNamed("Canvas/set_buttons/btn_set");
+  frames(20);
+  struct Step {
+    const char* lang;
+    const char* button;
+    const char* footer;
+    const char* card;
+    const char* level;
+    const char* name;
+  } steps[] = {
+      {"zh-Hans", "中文", "点一个游戏开始玩", "垃圾车", "关卡 14", "你的名字"},
+      {"es", "ES", "Toca un juego para jugar", "Camión de basura", "Nivel 14", "Tu nombre"},
+      {"en", "EN", "Tap a game to play", "Garbage truck", "Level 14", "Your name"},
+  };
+  EXPECT_EQ(textOf(SceneObject::find("Canvas"), "set_buttons/btn_lang/title"), "EN");
+  for (const Step& s : steps) {
+    tapNamed("Canvas/set_buttons/btn_lang");
+    SceneObject* canvas = SceneObject::find("Canvas");
+    EXPECT_EQ(Lang::language(), s.lang);
+    EXPECT_EQ(GlobalData::stringByKey(GlobalData::KEY_LANGUAGE, ""), s.lang);
+    EXPECT_EQ(textOf(canvas, "set_buttons/btn_lang/title"), s.button);
+    EXPECT_EQ(textOf(canvas, "footer"), s.footer);
+    EXPECT_EQ(textOf(canvas, "games/btn_goshopping/label"), s.card);
+    EXPECT_EQ(textOf(canvas, "games/btn_goshopping/level/title"), s.level);
+    EXPECT_EQ(textOf(canvas, "bottom/btn_name/title"), s.name);
+  }
+  EXPECT_GE(sounds("audio/click"), 4);
+}
+
 TEST_F(MenuTest, AButtonPressClicksUnlessSoundIsOff) {
   // Counts only the click: the scene opened may start sounds of its own.
   auto clicks = [] {
@@ -179,9 +219,12 @@ TEST_F(MenuTest, TappingTheBackgroundDoesNothing) {
 class SceneContentTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
 
 // Every scene loads cleanly and every label fits its box and has its glyphs,
-// at the phone size and on a wide desktop window.
+// in every language at the phone sizes, and on a wide desktop window.
 TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
+    SCOPED_TRACE(describe(run));
+    const glm::ivec2 screen = run.screen;
+    Lang::setLanguage(run.lang);
     Screen::setSize(screen.x, screen.y);
     LogCapture log;
     bool loaded = Engine::instance().loadScene(GetParam());
@@ -191,15 +234,13 @@ TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     SceneObject* canvas = SceneObject::find("Canvas");
     ASSERT_NE(canvas, nullptr);
+    // The banner that stands in for the footer when nothing can be stored.
+    if (SceneObject* banner = canvas->findChild("not_saved")) banner->setActive(true);
     Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
     int texts = 0;
     for (Text* t : canvas->getComponentsInChildren<Text>()) {
       ++texts;
-      Font::Spec spec = t->spec(t->effectiveFontSize());
-      glm::ivec2 m = Font::measure(t->text, spec);
-      Rect box = RectLayout::localRect(t->gameObject());
-      EXPECT_LE(m.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
-      for (uint32_t cp : Font::decodeUtf8(t->text)) EXPECT_TRUE(Font::hasGlyph(cp, spec)) << t->text;
+      expectLabelFits(t);
       if (screen.x < screen.y) {
         Rect r = RectLayout::screenRect(t->gameObject());
         EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";
@@ -208,6 +249,39 @@ TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
     EXPECT_GT(texts, 2);
   }
 }
+
+class PanelsFitTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
+
+// The balloon race and the template scene: each of their panels shown in turn,
+// every label fits and stays on screen, in every language on both phone shapes.
+TEST_P(PanelsFitTest, EveryLabelOfEveryPanelFits) {
+  for (const LabelRun& run : labelRuns()) {
+    SCOPED_TRACE(describe(run));
+    Lang::setLanguage(run.lang);
+    Screen::setSize(run.screen.x, run.screen.y);
+    LogCapture log;
+    ASSERT_TRUE(Engine::instance().loadScene(GetParam()));
+    frames(2);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    SceneObject* canvas = SceneObject::find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    const Rect screenBox(0, 0, static_cast<float>(run.screen.x), static_cast<float>(run.screen.y));
+    const char* panels[] = {"normal", "success", "failed", "paused", "hud", "play_ui"};
+    for (const char* panel : panels) {
+      if (!canvas->findChild(panel)) continue;
+      for (const char* p : panels)
+        if (SceneObject* o = canvas->findChild(p)) o->setActive(std::string(p) == panel);
+      UISystem::layoutAll();
+      for (Text* t : canvas->getComponentsInChildren<Text>()) {
+        expectLabelFits(t, panel);
+        Rect r = RectLayout::screenRect(t->gameObject());
+        EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << panel << ": \"" << t->text << "\" is off screen";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PanelsFitTest, ::testing::Values("balloonrace", "template"));
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest,
                          ::testing::Values("menu", "balloongun", "goshopping", "nogravityrace", "balloonrace"));

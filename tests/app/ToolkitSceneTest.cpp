@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "core/LangTestKit.h"
 #include "app/BackKey.h"
 #include "platform/audio/Audio.h"
 #include "platform/base/Log.h"
@@ -37,11 +38,7 @@ class ToolkitSceneTest : public BackKeyScene {
     Rect box(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
     for (Text* t : canvas->getComponentsInChildren<Text>()) {
       if (t->text.empty()) continue;
-      Font::Spec spec = t->spec(t->effectiveFontSize());
-      glm::ivec2 m = Font::measure(t->text, spec);
-      EXPECT_LE(m.x, RectLayout::localRect(t->gameObject()).width + 1)
-          << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
-      for (uint32_t cp : Font::decodeUtf8(t->text)) EXPECT_TRUE(Font::hasGlyph(cp, spec)) << t->text;
+      expectLabelFits(t);
       // Rows of a list scroll out of view by design.
       if (screen.x < screen.y && !t->gameObject()->getComponentInParent<ScrollRect>()) {
         Rect r = RectLayout::screenRect(t->gameObject());
@@ -52,8 +49,10 @@ class ToolkitSceneTest : public BackKeyScene {
 };
 
 TEST_F(ToolkitSceneTest, EveryScreenLoadsCleanlyAndItsLabelsFit) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
-    SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
+    SCOPED_TRACE(describe(run));
+    const glm::ivec2 screen = run.screen;
+    Lang::setLanguage(run.lang);
     Screen::setSize(screen.x, screen.y);
     LogCapture log;
     ASSERT_TRUE(Engine::instance().loadScene("toolkit"));

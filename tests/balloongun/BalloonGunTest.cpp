@@ -14,6 +14,7 @@
 #include "balloongun/Me.h"
 #include "camera/FollowCamera.h"
 #include "core/Actions.h"
+#include "core/LangTestKit.h"
 #include "core/Utils.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -121,7 +122,10 @@ TEST_F(BalloonGunTest, ASceneStartResumesTheStoredLevel) {
 // The scene loads without a complaint and every label of its UI fits its box
 // (the world-space score board included), at phone sizes and on a desktop.
 TEST_F(BalloonGunTest, TheSceneLoadsCleanlyAndEveryLabelFits) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
+    SCOPED_TRACE(describe(run));
+    const glm::ivec2 screen = run.screen;
+    Lang::setLanguage(run.lang);
     Screen::setSize(screen.x, screen.y);
     LogCapture log;
     ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
@@ -137,10 +141,7 @@ TEST_F(BalloonGunTest, TheSceneLoadsCleanlyAndEveryLabelFits) {
     for (SceneObject* root : {gun->gameObject(), gun->_stages.back()->findChild("ui")})
       for (Text* t : root->getComponentsInChildren<Text>()) {
         ++texts;
-        Font::Spec spec = t->spec(t->effectiveFontSize());
-        glm::ivec2 m = Font::measure(t->text, spec);
-        Rect box = RectLayout::localRect(t->gameObject());
-        EXPECT_LE(m.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
+        expectLabelFits(t);
         if (root == gun->gameObject() && screen.x < screen.y) {
           Rect r = RectLayout::screenRect(t->gameObject());
           EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";

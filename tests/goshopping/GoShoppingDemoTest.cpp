@@ -10,6 +10,7 @@
 
 #include "GameRun.h"
 #include "GoShoppingTestKit.h"
+#include "core/Lang.h"
 #include "core/RunReport.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(GoShoppingDemoLong, WinsThirtyStreetsInARowAndEachLoopTakesLonger) {
       30 * 400.0);
   ASSERT_GE(level, 30) << "after " << Time::time() << " s of game time";
   EXPECT_EQ(losses, 0);
-  EXPECT_EQ(textOf(main->gameObject(), "top/level_label"), "关卡 30") << "the level shown counts on";
+  EXPECT_EQ(textOf(main->gameObject(), "top/level_label"), "Level 30") << "the level shown counts on";
   double loop[3] = {0, 0, 0};
   for (size_t i = 0; i < 15; ++i) {
     const double took = wonAt[i] - (i ? wonAt[i - 1] : 0.0);
@@ -112,7 +113,7 @@ TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) 
     playUntil([&] { return main->_mode == GoShoppingMain::MODE_FAILED_SCREEN; }, Time::time() + 8.0);
   }
   ASSERT_EQ(main->_mode, GoShoppingMain::MODE_FAILED_SCREEN);
-  EXPECT_EQ(textOf(main->gameObject(), "failed/image_label/title"), GoShoppingMain::TEXT_STUCK);
+  EXPECT_EQ(textOf(main->gameObject(), "failed/image_label/title"), Lang::text(GoShoppingMain::TEXT_STUCK));
   EXPECT_TRUE(main->gameObject()->findChild("failed")->activeSelf());
   EXPECT_EQ(main->_bus->getGarbageCount(), 0);
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 0);

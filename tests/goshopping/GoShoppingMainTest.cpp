@@ -2,6 +2,7 @@
 #include <set>
 
 #include "GoShoppingTestKit.h"
+#include "core/LangTestKit.h"
 #include "camera/FollowCamera.h"
 #include "goshopping/Bridge.h"
 #include "platform/kits/SplinePathFollower.h"
@@ -63,7 +64,7 @@ TEST_F(GoShoppingMainTest, BuyingSpendsThePriceOrIsRefusedAndLabelsShowWhatIsAff
   EXPECT_FLOAT_EQ(priceColour("btn_upgrade_amount").g, 1.0f);
   tap("Canvas/normal/bottom/btn_upgrade_amount");
   EXPECT_EQ(m->_bus->maxWorkerAmount, 33);
-  EXPECT_EQ(textOf(canvas, "normal/bottom/btn_upgrade_amount/title"), "队员\n(33)");
+  EXPECT_EQ(textOf(canvas, "normal/bottom/btn_upgrade_amount/title"), "Crew\n(33)");
   EXPECT_GE(sounds("audio/click"), 3);
 }
 
@@ -73,7 +74,13 @@ TEST_F(GoShoppingMainTest, TheStoredLevelPicksTheTemplateCyclingAndTheLabel) {
   GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 7);
   GoShoppingMain* m = loadToReady();
   ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->levelLabel->text, "Level 8");
+  EXPECT_EQ(textOf(m->gameObject(), "normal/bottom/btn_upgrade_amount/title"), "Crew\n(30)");
+  // In Chinese the labels read as the game has always written them.
+  Lang::setLanguage("zh-Hans");
+  m->updateUI();
   EXPECT_EQ(m->levelLabel->text, "关卡 8");
+  EXPECT_EQ(textOf(m->gameObject(), "normal/bottom/btn_upgrade_amount/title"), "队员\n(30)");
   EXPECT_EQ(m->_houseDebrisCount, static_cast<int32_t>(WalkMan::s_walkmans.size()));
   EXPECT_EQ(WalkMan::s_count, m->_houseDebrisCount);
 }
@@ -206,7 +213,7 @@ TEST_F(GoShoppingMainTest, FailureTextsTellStuckFromOverloaded) {
   b->_isStuck = true;
   frames(2);
   EXPECT_EQ(m->_mode, M::MODE_FAILED_SCREEN);
-  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), M::TEXT_STUCK);
+  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), "Failed. All your workers are stuck.");
   EXPECT_TRUE(a->_stopped && b->_stopped);
   EXPECT_FALSE(bus._canInteraction);
   EXPECT_EQ(stored(GlobalData::KEY_CURRENT_LEVEL), 0);
@@ -218,7 +225,7 @@ TEST_F(GoShoppingMainTest, FailureTextsTellStuckFromOverloaded) {
   stackPieces(*m->_bus, 10);
   frames(2);
   EXPECT_EQ(m->_mode, M::MODE_FAILED_SCREEN);
-  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), M::TEXT_OVERLOADED);
+  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), "Failed. Garbage truck is overloaded.");
 }
 
 TEST_F(GoShoppingMainTest, RestartFromTheSettingsPanelReplaysTheSameLevel) {
@@ -248,17 +255,20 @@ TEST_F(GoShoppingMainTest, TheSceneAndItsStreetsLoadCleanlyAndTheLabelsFit) {
     EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     EXPECT_GT(m->_houseDebrisCount, 0);
   }
-  // Every label of the canvas, the failure texts included, fits its box.
-  GoShoppingMain* m = controller();
-  for (const char* text : {M::TEXT_STUCK, M::TEXT_OVERLOADED}) {
-    SceneObject* o = m->gameObject()->findChild("failed/image_label/title");
-    o->getComponent<Text>()->text = text;
-  }
-  for (Text* t : m->gameObject()->getComponentsInChildren<Text>(true)) {
-    Font::Spec spec = t->spec(t->effectiveFontSize());
-    glm::ivec2 size = Font::measure(t->text, spec);
-    Rect box = RectLayout::localRect(t->gameObject());
-    EXPECT_LE(size.x, box.width + 1) << t->gameObject()->pathFrom(nullptr) << ": \"" << t->text << "\"";
+  // Every label of the canvas, the failure texts included, fits its box, in
+  // every language.
+  GlobalData::setInt(GlobalData::KEY_CURRENT_LEVEL, 0);
+  for (const LabelRun& run : labelRuns()) {
+    SCOPED_TRACE(describe(run));
+    Lang::setLanguage(run.lang);
+    Screen::setSize(run.screen.x, run.screen.y);
+    GoShoppingMain* m = loadToReady();
+    ASSERT_NE(m, nullptr);
+    for (const char* text : {M::TEXT_STUCK, M::TEXT_OVERLOADED}) {
+      SceneObject* o = m->gameObject()->findChild("failed/image_label/title");
+      o->getComponent<Text>()->text = Lang::text(text);
+      for (Text* t : m->gameObject()->getComponentsInChildren<Text>(true)) expectLabelFits(t);
+    }
   }
 }
 

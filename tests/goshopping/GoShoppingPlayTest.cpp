@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "GoShoppingTestKit.h"
+#include "core/Lang.h"
 #include "goshopping/House.h"
 #include "platform/kits/FracturePiece.h"
 #include "platform/render/Bounds.h"
@@ -83,7 +84,7 @@ TEST_F(GoShoppingPlayTest, APlainTapFiresAtASpeedInRangeAndAStrandedCrewFailsWit
   }
   EXPECT_EQ(most, static_cast<size_t>(m->_bus->maxWorkerAmount)) << "the whole crew is out";
   ASSERT_EQ(m->_mode, M::MODE_FAILED_SCREEN) << "still playing " << Time::time() - tapped << " s after the tap";
-  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), M::TEXT_STUCK);
+  EXPECT_EQ(textOf(m->gameObject(), "failed/image_label/title"), Lang::text(M::TEXT_STUCK));
 }
 
 TEST_F(GoShoppingPlayTest, TapSpamLaunchesWorkersAndPressesOnTheUiLaunchNone) {
@@ -453,7 +454,7 @@ TEST_F(GoShoppingPlayTest, FromTheSecondLoopOfStreetsOnTheHousesGetTougherUpToAB
     GoShoppingMain* m = loadToReady();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->_houseDebrisCount, 48);
-    EXPECT_EQ(m->levelLabel->text, "关卡 " + std::to_string(level + 1));
+    EXPECT_EQ(m->levelLabel->text, Lang::text("common.level", {{"level", int64_t{level} + 1}}));
     for (const Ref<House>& h : m->_houses) {
       EXPECT_FLOAT_EQ(h->_main->child(0)->getComponent<WalkMan>()->life, 50 * (level ? 1.5f : 1.0f));
       EXPECT_FLOAT_EQ(h->_main->getComponent<FractureGroup>()->collapseShare, level ? 0.3f : 0.2f);

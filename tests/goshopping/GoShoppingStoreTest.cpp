@@ -7,6 +7,7 @@
 
 #include "../platform/prefs/TempDir.h"
 #include "GoShoppingTestKit.h"
+#include "core/Lang.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/Prefs.h"
 
@@ -77,7 +78,7 @@ TEST_F(GoShoppingStoreTest, StoredLevelsOutOfRangeAreHeldToTheirRangeWithOneLine
     ShoppingBus& bus = *m->_bus;
     if (c.key == GlobalData::KEY_CURRENT_LEVEL) {
       EXPECT_EQ(m->_level, c.used);
-      EXPECT_EQ(m->levelLabel->text, "关卡 " + std::to_string(c.used + 1));
+      EXPECT_EQ(m->levelLabel->text, Lang::text("common.level", {{"level", int64_t{c.used} + 1}}));
     } else {
       EXPECT_EQ(ShoppingBus::storedUpgradeLevel(c.key), c.used);
       EXPECT_EQ(bus.maxWorkerAmount, ShoppingBus::workerAmountForLevel(

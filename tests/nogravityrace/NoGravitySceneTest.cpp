@@ -8,6 +8,7 @@
 #include "SceneFixture.h"
 
 #include "core/GlobalData.h"
+#include "core/LangTestKit.h"
 #include "nogravityrace/AstronautMan.h"
 #include "nogravityrace/FireArrows.h"
 #include "nogravityrace/FireElement.h"
@@ -65,7 +66,10 @@ class NoGravitySceneTest : public SceneFixture {
 // Every panel's labels fit their boxes and stay on screen, on phones of two
 // shapes and on a wide window.
 TEST_F(NoGravitySceneTest, LoadsWithoutComplaintAndEveryLabelOfEveryPanelFits) {
-  for (glm::ivec2 screen : {glm::ivec2(540, 960), glm::ivec2(450, 975), glm::ivec2(1280, 720)}) {
+  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
+    SCOPED_TRACE(describe(run));
+    const glm::ivec2 screen = run.screen;
+    Lang::setLanguage(run.lang);
     Screen::setSize(screen.x, screen.y);
     LogCapture log;
     ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
@@ -79,10 +83,7 @@ TEST_F(NoGravitySceneTest, LoadsWithoutComplaintAndEveryLabelOfEveryPanelFits) {
       canvas->findChild("red_frame")->setActive(true);
       UISystem::layoutAll();
       for (Text* t : canvas->getComponentsInChildren<Text>()) {
-        Font::Spec spec = t->spec(t->effectiveFontSize());
-        glm::ivec2 m = Font::measure(t->text, spec);
-        Rect box = RectLayout::localRect(t->gameObject());
-        EXPECT_LE(m.x, box.width + 1) << panel << ": \"" << t->text << "\" at " << screen.x << "x" << screen.y;
+        expectLabelFits(t, panel);
         if (screen.x < screen.y) {
           Rect r = RectLayout::screenRect(t->gameObject());
           EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max()))

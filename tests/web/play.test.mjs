@@ -426,3 +426,28 @@ test('the page can be installed, and offline it reloads into the menu and a game
   assert.deepEqual(page.seen.errors, [], 'the page threw');
   await page.close();
 });
+
+// With no language stored, the game takes the page's (the browser's languages)
+// and so does the page; the menu's labels are in it.
+for (const [languages, want, cardLevel] of [[['zh-CN', 'zh', 'en'], 'zh-Hans', '关卡 1'],
+                                             [['es-ES', 'es', 'en'], 'es', 'Nivel 1']]) {
+  test(`the browser build speaks the page's language: ${languages[0]}`, async () => {
+    const context = await browser.createBrowserContext();  // a store of its own: nothing stored yet
+    const page = await phonePage(context);
+    await page.evaluateOnNewDocument((list) => {
+      Object.defineProperty(navigator, 'languages', { get: () => list });
+      Object.defineProperty(navigator, 'language', { get: () => list[0] });
+    }, languages);
+    await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
+    await waitForMenu(page);
+    const r = await report(page);
+    assert.equal(r.scene, 'menu');
+    assert.equal(r.language, want);
+    assert.equal(r.prefs.language, undefined, 'the page language is not stored');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), want);
+    assert.equal(await page.evaluate(() => window.quartet.text('common.level').replace('{level}', '1')), cardLevel);
+    await shot(page, `web-menu-${want}.png`);
+    assert.deepEqual(page.seen.errors, [], 'the page threw');
+    await context.close();
+  });
+}

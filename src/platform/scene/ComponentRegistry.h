@@ -72,6 +72,19 @@ class FieldBinder {
     m_t.fields.push_back(std::move(f));
     return *this;
   }
+  // A field whose value also sets other members: `then` runs after each read.
+  template <class M>
+  FieldBinder& field(const char* name, M C::*member, void (*then)(C&)) {
+    field(name, member);
+    auto plain = std::move(m_t.fields.back().read);
+    m_t.fields.back().read = [plain, then](Component* c, const Json& j, const FieldReadContext& ctx,
+                                           std::string& err) {
+      if (!plain(c, j, ctx, err)) return false;
+      then(*static_cast<C*>(c));
+      return true;
+    };
+    return *this;
+  }
   // A number that sizes something the game allocates: a value outside
   // [lo, hi] is clamped with a warning, so content cannot ask for gigabytes.
   template <class M>

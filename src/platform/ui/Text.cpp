@@ -9,7 +9,9 @@
 
 REGISTER_COMPONENT(Text) {
   t.base<Graphic>();
-  t.field("text", &Text::text);
+  // Words given in content (an override's too) replace a key set before.
+  t.field("text", &Text::text, +[](Text& x) { x.textKey.clear(); });
+  t.field("key", &Text::textKey, +[](Text& x) { x.refreshKey(); });
   t.field("font", &Text::font);
   t.field("fontSize", &Text::fontSize, 0, 1024);
   t.field("fontStyle", &Text::fontStyle);
@@ -19,6 +21,16 @@ REGISTER_COMPONENT(Text) {
   t.field("outlineColor", &Text::outlineColor);
   t.field("bestFit", &Text::bestFit);
   t.field("minFontSize", &Text::minFontSize, 0, 1024);
+}
+
+namespace {
+Text::KeyLookup s_keyLookup = nullptr;
+}
+
+void Text::setKeyLookup(KeyLookup lookup) { s_keyLookup = lookup; }
+
+void Text::refreshKey() {
+  if (!textKey.empty() && s_keyLookup) text = s_keyLookup(textKey);
 }
 
 int Text::effectiveFontSize() const {
@@ -31,6 +43,13 @@ int Text::effectiveFontSize() const {
   if (m.x > 0 && r.width > 0 && m.x > r.width) k = std::min(k, r.width / static_cast<float>(m.x));
   if (m.y > 0 && r.height > 0 && m.y > r.height) k = std::min(k, r.height / static_cast<float>(m.y));
   int size = static_cast<int>(std::floor(static_cast<float>(fontSize) * k));
+  // Glyph widths do not scale exactly with the size: step down until it fits.
+  const int floorSize = std::min(minFontSize, fontSize);
+  for (int tries = 0; k < 1.0f && size > floorSize && tries < 8; ++tries) {
+    glm::ivec2 at = Font::measure(text, spec(size));
+    if ((r.width <= 0 || at.x <= r.width) && (r.height <= 0 || at.y <= r.height)) break;
+    --size;
+  }
   m_fitKey = std::move(key);
   m_fitSize = std::max(std::min(minFontSize, fontSize), size);
   return m_fitSize;

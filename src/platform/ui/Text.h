@@ -23,6 +23,14 @@ class Text : public Graphic {
   Text() { raycastTarget = false; }
 
   std::string text;
+  // Content may name a string-table key instead of the words: the text is
+  // looked up as the field is read and again at every change of language.
+  std::string textKey;  // content: "key"
+  using KeyLookup = std::string (*)(const std::string& key);
+  // Installed by the game's text service; without one keys stay unresolved.
+  static void setKeyLookup(KeyLookup lookup);
+  // Reads a keyed text again (nothing for a text without a key).
+  void refreshKey();
   // A fontconfig pattern; empty is DejaVu Sans Bold. Characters the font
   // lacks (CJK) come from WenQuanYi Micro Hei.
   std::string font;
