@@ -1,5 +1,7 @@
 #include "app/SceneFallback.h"
 
+#include "core/Lang.h"
+
 #include "platform/base/Log.h"
 #include "platform/scene/Engine.h"
 #include "ui/CustomDialog.h"
@@ -14,7 +16,8 @@ void SceneFallback::beginFrame() {
   }
   if (m_failed.empty() || e.sceneName() != MENU_SCENE || !e.pendingScene().empty()) return;
   m_failed.clear();
-  CustomDialog::showCommDialog("Sorry!", "This game could not be opened.", "OK", "Close",
+  CustomDialog::showCommDialog(Lang::text("app.game_not_opened.title"), Lang::text("app.game_not_opened"),
+                               Lang::text("common.ok"), Lang::text("app.game_not_opened.close"),
                                [](SceneObject* dlg, const std::string& button) {
                                  if (button == "btn_ok" || button == "btn_cancel") CustomDialog::closeDialog(dlg);
                                });

@@ -130,6 +130,11 @@ EMSCRIPTEN_KEEPALIVE void quartet_text(const char* utf8) {
   }
 }
 EMSCRIPTEN_KEEPALIVE void quartet_text_enter() { InputField::pressKey(InputField::Key::Enter); }
+// The box lost the focus (the phone closed its keyboard) or Escape: the edit
+// ends, but only Enter confirms the dialog.
+EMSCRIPTEN_KEEPALIVE void quartet_text_end() {
+  if (InputField* f = InputField::focused()) f->deactivate();
+}
 
 // The pointer as this frame sees it: held (0/1), x, y (screen pixels, origin bottom left).
 EMSCRIPTEN_KEEPALIVE void quartet_pointer(float* out) {

@@ -48,9 +48,8 @@ const Color kStarUnlit{0.18f, 0.23f, 0.34f, 0.3f};
 
 // A factor as people write it: x1.5, x1.25, x1.0.
 std::string factorText(float f) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "x%.2f", static_cast<double>(f));
-  std::string s = buf;
+  // "1.4", "1.25": two decimals, the second dropped when it is 0.
+  std::string s = Lang::decimal(static_cast<double>(f), 2);
   if (s.size() > 3 && s.back() == '0') s.pop_back();
   return s;
 }
@@ -423,8 +422,10 @@ void BalloonRaceMain::win() {
     }
   }
   if (Text* t = placeLabel.get()) t->text = _place > 0 ? Lang::text("balloonrace.place", {{"place", Lang::ordinal(_place)}}) : Lang::text("balloonrace.finished");
-  if (Text* t = rewardLabel.get()) t->text = "+" + std::to_string(_coinsEarned) + " coins";
-  if (Text* t = factorLabel.get()) t->text = "stage " + factorText(p->bonusRate) + "   place " + factorText(placeFactor(_place));
+  if (Text* t = rewardLabel.get()) t->text = Lang::text("balloonrace.reward", {{"coins", int64_t{_coinsEarned}}});
+  if (Text* t = factorLabel.get())
+    t->text = Lang::text("balloonrace.factors",
+                         {{"stage", factorText(p->bonusRate)}, {"place", factorText(placeFactor(_place))}});
   showStars(placeStars(_place));
   end();
   setCameraState(2);
@@ -456,7 +457,7 @@ void BalloonRaceMain::lose() {
     else if (p->gameObject()->transform().position().y < IN_GAP_BELOW)
       why = FAIL_GAP;
   }
-  if (Text* t = failLabel.get()) t->text = why;
+  if (Text* t = failLabel.get()) t->text = Lang::text(why);
   end();
   setCameraState(2);
   _waitTime = END_WAIT;

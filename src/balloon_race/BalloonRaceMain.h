@@ -45,9 +45,10 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   static constexpr float FALL_LIMIT = -8.0f;  // below the road
   // A figure whose centre ended this far below the road's top ended in a gap.
   static constexpr float IN_GAP_BELOW = -1.0f;
-  static constexpr const char* FAIL_GAP = "Fell into a gap!";
-  static constexpr const char* FAIL_STUCK = "Stuck behind the cars!";
-  static constexpr const char* FAIL_CRASH = "Out of balloons!";
+  // The failure card's text keys.
+  static constexpr const char* FAIL_GAP = "balloonrace.fell_into_gap";
+  static constexpr const char* FAIL_STUCK = "balloonrace.stuck";
+  static constexpr const char* FAIL_CRASH = "balloonrace.out_of_balloons";
   static constexpr float END_WAIT = 1.5f;
   static constexpr float STAMP_POP = 0.4f;  // the stamp's pop-in, before its stay counts
   // Two figures this far apart along the road count as one ahead of the other

@@ -9,6 +9,7 @@
 
 #include "BalloonRaceSceneKit.h"
 #include "balloon_race/RaceTouchArea.h"
+#include "core/Lang.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Layers.h"
 #include "core/Utils.h"
@@ -406,7 +407,7 @@ TEST_F(BalloonRaceMainTest, AFigureStuckAgainstTheSideOfACarIsOutOfTheRace) {
   EXPECT_FALSE(main->_player->_isDead) << "not before it has been stuck for a while";
   until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 5);
   EXPECT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
-  EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, BalloonRaceMain::FAIL_STUCK);
+  EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, Lang::text(BalloonRaceMain::FAIL_STUCK));
 }
 
 // The failure card says what ended the race.
@@ -431,7 +432,7 @@ TEST_F(BalloonRaceMainTest, TheFailureSaysWhatHappened) {
     for (int i = 0; i < c.balloons; ++i) me->createBalloon({at.x, 2.5f, c.z}, nullptr, 1);
     until([&] { return main->_mode == BalloonRaceMain::MODE_FAILED_SCREEN; }, 10);
     ASSERT_EQ(main->_mode, BalloonRaceMain::MODE_FAILED_SCREEN);
-    EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, c.text);
+    EXPECT_EQ(SceneObject::find("Canvas/failed/card/text")->getComponent<Text>()->text, Lang::text(c.text));
   }
 }
 

@@ -116,17 +116,20 @@ TEST_F(LangTest, FillsPlaceholdersWithTheLanguagesPluralsOrdinalsAndNumbers) {
     Lang::setLanguage(lang);
     return f();
   };
-  auto reward = [](int64_t n) { return Lang::text("balloonrace.reward", {{"coins", n}, {"rate", Lang::decimal(1.25, 1)}}); };
+  auto reward = [](int64_t n) { return Lang::text("balloonrace.reward", {{"coins", n}}); };
   const Case cases[] = {
       {"en", in("en", [] { return Lang::text("common.level", {{"level", int64_t{14}}}); }), "Level 14"},
       {"zh-Hans", in("zh-Hans", [] { return Lang::text("common.level", {{"level", int64_t{14}}}); }), "关卡 14"},
       {"zh-Hans", in("zh-Hans", [] { return Lang::text("goshopping.crew", {{"count", int64_t{39}}}); }), "队员\n(39)"},
       {"en", in("en", [] { return Lang::text("goshopping.crew", {{"count", int64_t{39}}}); }), "Crew\n(39)"},
-      {"en", in("en", [&] { return reward(1); }), "+1 coin  (x1.2)"},
-      {"en", in("en", [&] { return reward(3); }), "+3 coins  (x1.2)"},
-      {"es", in("es", [&] { return reward(1); }), "+1 moneda  (x1,2)"},
-      {"es", in("es", [&] { return reward(0); }), "+0 monedas  (x1,2)"},
-      {"zh-Hans", in("zh-Hans", [&] { return reward(1); }), "+1 金币  (x1.2)"},
+      {"en", in("en", [&] { return reward(1); }), "+1 coin"},
+      {"en", in("en", [&] { return reward(3); }), "+3 coins"},
+      {"es", in("es", [&] { return reward(1); }), "+1 moneda"},
+      {"es", in("es", [&] { return reward(0); }), "+0 monedas"},
+      {"zh-Hans", in("zh-Hans", [&] { return reward(1); }), "+1 金币"},
+      {"es", in("es", [] { return Lang::decimal(1.25, 1); }), "1,2"},
+      {"en", in("en", [] { return Lang::text("balloonrace.factors", {{"stage", "1.4"}, {"place", "1.25"}}); }),
+       "stage x1.4   place x1.25"},
       {"en", in("en", [] { return Lang::ordinal(1) + Lang::ordinal(2) + Lang::ordinal(3) + Lang::ordinal(4); }),
        "1st2nd3rd4th"},
       {"en", in("en", [] { return Lang::ordinal(11) + Lang::ordinal(12) + Lang::ordinal(13) + Lang::ordinal(21) +
