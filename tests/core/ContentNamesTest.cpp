@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "ContentFolderFixture.h"
 #include "SceneFixture.h"
 #include "core/Actions.h"
 #include "platform/base/Log.h"
@@ -12,21 +13,7 @@
 
 namespace {
 
-class ContentNames : public SceneFixture {
- protected:
-  TempDir dir;
-  void SetUp() override {
-    SceneFixture::SetUp();
-    std::filesystem::create_directories(dir.file("prefabs"));
-    Resources::setRoot(dir.path());
-    Resources::clearCache();
-  }
-  void TearDown() override {
-    Resources::clearCache();
-    SceneFixture::TearDown();
-  }
-  void put(const std::string& res, const std::string& text) { TempDir::write(dir.file(res + ".json"), text); }
-};
+class ContentNames : public ContentFolderFixture {};
 
 // A field whose C++ name starts with "_" is set by its name without it ("_"
 // keys are comments, so it could never be set and a wrong value passed).

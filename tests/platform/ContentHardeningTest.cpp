@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ContentFolderFixture.h"
 #include "SceneFixture.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/TempDir.h"
@@ -30,21 +31,7 @@ struct BadContent {
   const char* error;  // a fragment of the one error line
 };
 
-class ContentHardening : public SceneFixture, public ::testing::WithParamInterface<BadContent> {
- protected:
-  TempDir dir;
-  void SetUp() override {
-    SceneFixture::SetUp();
-    std::filesystem::create_directories(dir.file("prefabs"));
-    Resources::setRoot(dir.path());
-    Resources::clearCache();
-  }
-  void TearDown() override {
-    Resources::clearCache();
-    SceneFixture::TearDown();
-  }
-  void put(const std::string& res, const std::string& text) { TempDir::write(dir.file(res + ".json"), text); }
-};
+class ContentHardening : public ContentFolderFixture, public ::testing::WithParamInterface<BadContent> {};
 
 TEST_P(ContentHardening, RefusedWithOneLine) {
   put("prefabs/bad", GetParam().json);
