@@ -70,19 +70,26 @@ after(async () => {
   if (profile) fs.rmSync(profile, { recursive: true, force: true });
 });
 
-// A phone-shaped page (in `context`, the browser's own profile by default)
-// whose console lines and reports are collected.
-async function phonePage(context = browser) {
-  // Chromium now and then refuses a new tab just after another context closed; a moment later it opens.
-  let page;
-  for (let attempt = 1; !page; attempt++) {
+// Chromium now and then refuses a new tab or context just after another
+// context closed ("Session with given id not found"); a moment later it opens.
+async function whenChromiumLets(open) {
+  for (let attempt = 1; ; attempt++) {
     try {
-      page = await context.newPage();
+      return await open();
     } catch (e) {
       if (attempt >= 5 || !/Session with given id not found/.test(String(e))) throw e;
       await sleep(1000);
     }
   }
+}
+
+// A browser context of its own (nothing cached or stored yet).
+function freshContext() { return whenChromiumLets(() => browser.createBrowserContext()); }
+
+// A phone-shaped page (in `context`, the browser's own profile by default)
+// whose console lines and reports are collected.
+async function phonePage(context = browser) {
+  const page = await whenChromiumLets(() => context.newPage());
   await page.emulate({ viewport: PHONE, userAgent: PHONE_UA });
   const seen = { lines: [], reports: [], errors: [] };
   page.on('console', (m) => {
@@ -155,7 +162,7 @@ async function withoutWebGL2(page) {
 }
 
 test('the first visit on a 9 Mbps / 170 ms link stays within 3 MB and shows a loading bar', async () => {
-  const context = await browser.createBrowserContext();  // nothing cached yet
+  const context = await freshContext();  // nothing cached yet
   const page = await phonePage(context);
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
@@ -315,7 +322,7 @@ test('a second finger neither ends nor moves the first finger\'s hold', async ()
 
 test('a hidden tab pauses the game behind its pause panel, and it stays paused when shown', async () => {
   // The player's own hands: a demo player's held press would keep other touches out.
-  const context = await browser.createBrowserContext();
+  const context = await freshContext();
   const page = await phonePage(context);
   await page.goto(base, { waitUntil: 'load', timeout: LOAD_MS });
   await waitForMenu(page);
@@ -349,7 +356,7 @@ test('a hidden tab pauses the game behind its pause panel, and it stays paused w
 });
 
 test('the name field types through the page\'s own text box, which takes the focus', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await freshContext();
   const page = await phonePage(context);
   await page.goto(base + '?autoplay=1', { waitUntil: 'load', timeout: LOAD_MS });
   await waitForMenu(page);
@@ -432,7 +439,7 @@ test('the page can be installed, and offline it reloads into the menu and a game
 for (const [languages, want, cardLevel] of [[['zh-CN', 'zh', 'en'], 'zh-Hans', '关卡 1'],
                                              [['es-ES', 'es', 'en'], 'es', 'Nivel 1']]) {
   test(`the browser build speaks the page's language: ${languages[0]}`, async () => {
-    const context = await browser.createBrowserContext();  // a store of its own: nothing stored yet
+    const context = await freshContext();  // a store of its own: nothing stored yet
     const page = await phonePage(context);
     await page.evaluateOnNewDocument((list) => {
       Object.defineProperty(navigator, 'languages', { get: () => list });
