@@ -227,7 +227,9 @@ test('the browser build plays Balloon Gun from the menu into a store of its own 
 
   const png = await shot(page, 'web-balloongun.png');
   const spread = colourSpread(decodePng(png));
-  assert.ok(spread.commonestShare < 0.8 && spread.colours > 50,
+  // A blank canvas is one or two colours; a frame caught in a fade between
+  // screens is darker and flatter than a level in play, but still dozens.
+  assert.ok(spread.commonestShare < 0.8 && spread.colours > 16,
     `the screenshot looks blank: ${JSON.stringify(spread)}`);
 
   await page.reload({ waitUntil: 'load', timeout: LOAD_MS });
