@@ -474,14 +474,9 @@ void BalloonRaceMain::update() {
   if (_mode == MODE_PLAYING) updateRace();  // the race is watched also while an end wait runs
   if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (LevelFlow::waiting(_waitTime)) return;
-  if (_mode == MODE_WON) {
-    // The stamp goes before the success card comes up under it.
+  // The stamp goes before the shared step brings the success card up under it.
+  if (_mode == MODE_WON)
     if (SceneObject* st = _stamp.get()) SceneObject::destroy(st);
-    _mode = MODE_SUCCESS_SCREEN;
-    updateUI();
-    LevelFlow::playWin();
-    return;
-  }
   LevelFlow::step(
       _mode,
       [this] {
