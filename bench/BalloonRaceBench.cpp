@@ -2,7 +2,7 @@
 
 #include "DemoBench.h"
 
-#include "balloon_race/BalloonRaceMain.h"
+#include "balloonrace/BalloonRaceMain.h"
 #include "core/GlobalData.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"

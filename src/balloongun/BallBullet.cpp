@@ -73,7 +73,7 @@ void BallBullet::inflectBalloon() {
   Balloon* b = _balloon.get();
   if (!b) return;
   b->transform().setLocalScale(glm::vec3(_currSize));
-  b->speedMutilplier = _currSize * 2.0f;
+  b->speedMultiplier = _currSize * 2.0f;
 }
 
 void BallBullet::connectWithObject(Rigidbody* r) {

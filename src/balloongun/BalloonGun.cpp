@@ -527,7 +527,7 @@ void BalloonGun::pauseGame(bool yes) {
 
 void BalloonGun::runLevelDelay(std::function<void()> action, float delay) {
   if (!action) return;
-  m_levelCalls.push_back(startRoutine(Utils::DelayFuc(std::move(action), delay, false)));
+  m_levelCalls.push_back(startRoutine(Utils::DelayFunc(std::move(action), delay, false)));
 }
 
 void BalloonGun::cancelLevelCalls() {

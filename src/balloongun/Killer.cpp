@@ -57,7 +57,7 @@ void Killer::start() {
 void Killer::onHitByBullet(BallBullet* b) {
   setPin(HIT_PIN_WEIGHT);
   Balloon* balloon = b ? b->getBalloon() : nullptr;
-  float mult = balloon ? balloon->speedMutilplier : 1.0f;
+  float mult = balloon ? balloon->speedMultiplier : 1.0f;
   if (mult > 0) _pinWeight *= 1.0f / mult;
   _mode = MODE_HIT;
   _waitTime = RECOVER_TIME;

@@ -61,7 +61,7 @@ REGISTER_COMPONENT(Actions) {
   t.field("repeat", &Actions::repeat);
   t.field("duration", &Actions::duration);
   t.field("delay", &Actions::delay);
-  t.field("isWorldPositon", &Actions::isWorldPositon);
+  t.field("isWorldPositon", &Actions::isWorldPosition);
   t.field("sinOffset", &Actions::sinOffset);
   t.field("useRealTime", &Actions::useRealTime);
   t.field("runWhenEnable", &Actions::runWhenEnable);
@@ -180,7 +180,7 @@ void Actions::updateProperties(float d) {
       glm::vec3 a = _reverse ? moveToPosition : moveFromPosition;
       glm::vec3 b = _reverse ? moveFromPosition : moveToPosition;
       glm::vec3 p = a + (b - a) * d;
-      if (isWorldPositon) {
+      if (isWorldPosition) {
         tr.setPosition(p);
         tr.setPosition(tr.position() + arc);
       } else {
@@ -193,7 +193,7 @@ void Actions::updateProperties(float d) {
       glm::vec3 a = _reverse ? rotateTo : rotateFrom;
       glm::vec3 b = _reverse ? rotateFrom : rotateTo;
       glm::quat q = nlerp(Transform::eulerToQuat(a), Transform::eulerToQuat(b), d);
-      if (isWorldPositon) {
+      if (isWorldPosition) {
         tr.setRotation(q);
         if (arc != glm::vec3(0)) tr.setEulerAngles(tr.eulerAngles() + arc);
       } else {

@@ -46,7 +46,7 @@ class Actions : public Component {
   int32_t repeat = 1;  // negative: endless
   float duration = 1;
   float delay = 0;
-  bool isWorldPositon = false;
+  bool isWorldPosition = false;  // content key "isWorldPositon"
   glm::vec3 sinOffset{0.0f};
   bool useRealTime = false;
   bool runWhenEnable = false;

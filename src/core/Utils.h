@@ -94,7 +94,7 @@ class Utils {
   // Calls `action` once after `delay` seconds (game or real time) in a later
   // frame, on a routine hosted by `mono`; dropped if the host goes away first.
   static void runDelay(Component* mono, std::function<void()> action, float delay, bool realtime);
-  static Routine DelayFuc(std::function<void()> action, float delaySeconds, bool realtime);
+  static Routine DelayFunc(std::function<void()> action, float delaySeconds, bool realtime);
 
   // A repeating timer its owner advances once per frame.
   class WaitObject {
@@ -111,9 +111,9 @@ class Utils {
   // Short-lived objects under the canvas, animated by Actions tweens and
   // destroyed by their own completion. Sounds honour "play_sound" (1 = off).
   // Plays a clip once on the canvas's audio source. With a host, after
-  // `delay` seconds of game time (and the source keeps `volumn`); the switch
+  // `delay` seconds of game time (and the source keeps `volume`); the switch
   // is read at the call. `loop` has no effect.
-  static void playAudio(const std::string& path, bool loop = false, float volumn = 1.0f,
+  static void playAudio(const std::string& path, bool loop = false, float volume = 1.0f,
                         Component* self = nullptr, float delay = 0.0f);
   // A sound at a world point, full at the main camera, silent from 100 units.
   static void playAudioInPosition(const std::string& name, const glm::vec3& position);
@@ -205,7 +205,7 @@ class Utils {
   // Sum of the advances of each UTF-16 unit of `message` at the text's size.
   static int32_t CalculateLengthOfText(const std::string& message, const Text* tex);
   // Sets the text's rectangle width (anchors kept) to its text's length.
-  static void FitLableWith(Text* text);
+  static void FitLabelWidth(Text* text);
 
   // The first root object of the scene named `name` (inactive ones too).
   static SceneObject* FindTopObject(const std::string& name);

@@ -5,10 +5,10 @@
 
 void Utils::runDelay(Component* mono, std::function<void()> action, float delay, bool realtime) {
   if (!mono || !action) return;
-  mono->startRoutine(DelayFuc(std::move(action), delay, realtime));
+  mono->startRoutine(DelayFunc(std::move(action), delay, realtime));
 }
 
-Routine Utils::DelayFuc(std::function<void()> action, float delaySeconds, bool realtime) {
+Routine Utils::DelayFunc(std::function<void()> action, float delaySeconds, bool realtime) {
   if (realtime)
     co_await WaitForSecondsRealtime(delaySeconds);
   else

@@ -98,7 +98,7 @@ Actions* addOneOff(Transform& tr, Actions::enType type, float duration, bool wor
   Actions* a = tr.gameObject()->addComponent<Actions>();
   a->type = type;
   a->duration = duration;
-  a->isWorldPositon = worldSpace;
+  a->isWorldPosition = worldSpace;
   return a;
 }
 
@@ -123,21 +123,21 @@ const bool g_pressClicks = [] {
 
 // ---- Sound ------------------------------------------------------------------
 
-void Utils::playAudio(const std::string& path, bool loop, float volumn, Component* self, float delay) {
+void Utils::playAudio(const std::string& path, bool loop, float volume, Component* self, float delay) {
   (void)loop;
   if (soundOff()) return;
   if (!self) {
     auto clip = findClip(path);
     if (!clip) return;
-    if (AudioSource* src = canvasAudio(path)) src->playOneShot(clip, volumn);
+    if (AudioSource* src = canvasAudio(path)) src->playOneShot(clip, volume);
     return;
   }
-  runDelay(self, [path, volumn] {
+  runDelay(self, [path, volume] {
     auto clip = findClip(path);
     if (!clip) return;
     if (AudioSource* src = canvasAudio(path)) {
-      src->volume = volumn;
-      src->playOneShot(clip, volumn);
+      src->volume = volume;
+      src->playOneShot(clip, volume);
     }
   }, delay, false);
 }

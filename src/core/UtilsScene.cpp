@@ -108,7 +108,7 @@ int32_t Utils::CalculateLengthOfText(const std::string& message, const Text* tex
   return Font::advanceSum(message, tex->spec(tex->fontSize));
 }
 
-void Utils::FitLableWith(Text* text) {
+void Utils::FitLabelWidth(Text* text) {
   if (!text) return;
   SceneObject* o = text->gameObject();
   RectData& r = o->transform().rect();

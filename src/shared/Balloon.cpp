@@ -12,7 +12,7 @@
 #include "platform/scene/SceneObject.h"
 
 REGISTER_COMPONENT(Balloon) {
-  t.field("speedMutilplier", &Balloon::speedMutilplier);
+  t.field("speedMutilplier", &Balloon::speedMultiplier);
   t.field("_velocity", &Balloon::_velocity);
 }
 
@@ -76,7 +76,7 @@ void Balloon::start() { init(); }
 
 void Balloon::fixedUpdate() {
   if (_mode != MODE_DRIVEN) return;
-  if (Rigidbody* rb = _rigidbody.get()) rb->setVelocity(_velocity * speedMutilplier);
+  if (Rigidbody* rb = _rigidbody.get()) rb->setVelocity(_velocity * speedMultiplier);
 }
 
 void Balloon::lateUpdate() {

@@ -13,7 +13,7 @@ class Rigidbody;
 
 // A helium balloon tied by its joint to another body (a balloon bullet, a
 // runner). Every physics step it sets its own body's velocity to `_velocity`
-// times `speedMutilplier`, so it pulls whatever it is tied to; its rope runs
+// times `speedMultiplier`, so it pulls whatever it is tied to; its rope runs
 // from "line_point" to the tied object. Created from a template by its user,
 // which connects the joint and then calls init().
 class Balloon : public Component {
@@ -22,7 +22,7 @@ class Balloon : public Component {
   static constexpr int COLOR_COUNT = 10;
 
   Ref<ConfigurableJoint> joint;
-  float speedMutilplier = 1;
+  float speedMultiplier = 1;  // content key "speedMutilplier"
   Ref<Rigidbody> _rigidbody;
   int32_t _mode = 0;
   int32_t _state = 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/BackKey.h"
-#include "balloon_race/Runner.h"
-#include "balloon_race/BalloonRaceMain.h"
+#include "balloonrace/Runner.h"
+#include "balloonrace/BalloonRaceMain.h"
 #include "core/MainController.h"
 #include "core/Utils.h"
 #include "goshopping/ShoppingBus.h"

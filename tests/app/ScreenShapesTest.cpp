@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "SceneFixture.h"
-#include "balloon_race/BalloonRaceMain.h"
-#include "balloon_race/Runner.h"
+#include "balloonrace/BalloonRaceMain.h"
+#include "balloonrace/Runner.h"
 #include "balloongun/Killer.h"
 #include "balloongun/Me.h"
 #include "goshopping/House.h"

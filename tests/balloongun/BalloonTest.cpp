@@ -53,7 +53,7 @@ TEST_F(BalloonTest, AfterInitItRisesInStateFiveAndPullsAtItsVelocity) {
   EXPECT_EQ(b->_mode, Balloon::MODE_DRIVEN);
   frames(2);
   EXPECT_LT(glm::distance(b->_rigidbody->velocity(), glm::vec3(0, 25, 10)), 1e-3f);
-  b->speedMutilplier = 4;
+  b->speedMultiplier = 4;
   b->setBalloonState(2);
   frames(2);
   EXPECT_LT(glm::distance(b->_rigidbody->velocity(), glm::vec3(0, 60, 40)), 1e-3f);

@@ -195,11 +195,11 @@ TEST_F(BowTest, HoldingGrowsTheBalloonOneUnitASecondUpToTheLevelsSize) {
   EXPECT_EQ(balloon->_rigidbody->drag, 0.0f);
   hold(29);  // half a second in all
   EXPECT_NEAR(b->_currSize, 1.5f, 1e-4f);
-  EXPECT_NEAR(balloon->speedMutilplier, 3.0f, 1e-3f);
+  EXPECT_NEAR(balloon->speedMultiplier, 3.0f, 1e-3f);
   EXPECT_NEAR(balloon->transform().localScale().x, 1.5f, 1e-4f);
   hold(120);
   EXPECT_FLOAT_EQ(b->_currSize, b->_sizeRate);
-  EXPECT_FLOAT_EQ(balloon->speedMutilplier, b->_sizeRate * 2);
+  EXPECT_FLOAT_EQ(balloon->speedMultiplier, b->_sizeRate * 2);
 }
 
 TEST_F(BowTest, ABulletInFlightSticksToTheGroundWhereItsCastMeetsIt) {
@@ -237,7 +237,7 @@ TEST_F(BowTest, ABulletOnAnEnemyPaysACoinLiftsItAndTellsIt) {
   hold(20);
   BallBullet* b = bow->_bullet.get();
   Balloon* balloon = b->getBalloon();
-  float mult = balloon->speedMutilplier;
+  float mult = balloon->speedMultiplier;
   SceneObject* torso = e->findChild("puppet/torso");
   // Where the flying bullet's cast would meet the torso.
   bow->_bullet = nullptr;

@@ -50,7 +50,7 @@ class EnemyTest : public BalloonGunFixture {
     SceneObject* o = SceneObject::instantiate("prefabs/balloongun/bullet");
     BallBullet* b = o->getComponent<BallBullet>();
     b->inflectBalloon();
-    b->getBalloon()->speedMutilplier = mult;
+    b->getBalloon()->speedMultiplier = mult;
     return b;
   }
   // A bare enemy: a Killer with a head and nothing else.

@@ -144,7 +144,7 @@ TEST_F(UtilsSceneTest, TextLengthAndFitLabel) {
   EXPECT_EQ(Utils::CalculateLengthOfText("x", nullptr), 0);
 
   t->text = "Coins";
-  Utils::FitLableWith(t);
+  Utils::FitLabelWidth(t);
   EXPECT_NEAR(RectLayout::size(o).x, Utils::CalculateLengthOfText("Coins", t), 1e-3);
   EXPECT_EQ(o->transform().rect().anchorMin, glm::vec2(0, 0.5f));
 }

@@ -86,7 +86,7 @@ TEST_F(CoinsTest, FlyingCoinStartsOneFlightAndReportsOneCoinToTheCanvas) {
   coin->transform().setPosition({1, 2, 3});
   auto* tween = coin->addComponent<Actions>();
   tween->type = Actions::MoveTo;
-  tween->isWorldPositon = true;
+  tween->isWorldPosition = true;
   tween->duration = 0.5f;
   auto* fly = coin->addComponent<FlyCoin>();
   frames(1);
@@ -117,7 +117,7 @@ TEST_F(CoinsTest, EachCollectedCoinIsCreditedOnce) {
       SceneObject* coin = SceneObject::create("coin");
       auto* tween = coin->addComponent<Actions>();
       tween->type = Actions::MoveTo;
-      tween->isWorldPositon = true;
+      tween->isWorldPosition = true;
       tween->duration = 0.2f;
       coin->addComponent<FlyCoin>();
       coins.emplace_back(coin);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BalloonRaceSceneKit.h"
-#include "balloon_race/RaceTouchArea.h"
+#include "balloonrace/RaceTouchArea.h"
 #include "core/Lang.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/scene/Layers.h"

@@ -1,4 +1,4 @@
-#include "balloon_race/Runner.h"
+#include "balloonrace/Runner.h"
 
 #include <algorithm>
 #include <cctype>

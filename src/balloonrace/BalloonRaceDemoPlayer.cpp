@@ -1,9 +1,9 @@
-#include "balloon_race/BalloonRaceDemoPlayer.h"
+#include "balloonrace/BalloonRaceDemoPlayer.h"
 #include <cmath>
 #include <string>
 
-#include "balloon_race/BalloonRaceMain.h"
-#include "balloon_race/Runner.h"
+#include "balloonrace/BalloonRaceMain.h"
+#include "balloonrace/Runner.h"
 #include "core/DemoMode.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"

@@ -1,6 +1,6 @@
-#include "balloon_race/RaceTouchArea.h"
+#include "balloonrace/RaceTouchArea.h"
 
-#include "balloon_race/Runner.h"
+#include "balloonrace/Runner.h"
 #include "core/Utils.h"
 #include "platform/input/Input.h"
 #include "platform/scene/ComponentRegistry.h"

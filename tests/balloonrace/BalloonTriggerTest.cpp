@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RunnerTestKit.h"
-#include "balloon_race/BalloonTrigger.h"
+#include "balloonrace/BalloonTrigger.h"
 #include "platform/render/Renderer.h"
 #include "shared/Balloon.h"
 

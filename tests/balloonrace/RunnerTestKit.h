@@ -4,7 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "../SceneFixture.h"
-#include "balloon_race/Runner.h"
+#include "balloonrace/Runner.h"
 #include "platform/base/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"

@@ -3,8 +3,8 @@
 
 #include "SceneFixture.h"
 
-#include "balloon_race/BalloonRaceMain.h"
-#include "balloon_race/Runner.h"
+#include "balloonrace/BalloonRaceMain.h"
+#include "balloonrace/Runner.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
 #include "platform/base/Random.h"

@@ -1,4 +1,4 @@
-#include "balloon_race/BoneFollow.h"
+#include "balloonrace/BoneFollow.h"
 
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"

@@ -1,8 +1,8 @@
-#include "balloon_race/BalloonTrigger.h"
+#include "balloonrace/BalloonTrigger.h"
 
 #include <string>
 
-#include "balloon_race/Runner.h"
+#include "balloonrace/Runner.h"
 #include "core/Utils.h"
 #include "platform/base/Random.h"
 #include "platform/physics/Collider.h"

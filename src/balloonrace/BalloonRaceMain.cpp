@@ -1,12 +1,12 @@
-#include "balloon_race/BalloonRaceMain.h"
+#include "balloonrace/BalloonRaceMain.h"
 
 #include <algorithm>
 #include <any>
 #include <cmath>
 #include <cstdio>
 
-#include "balloon_race/RaceTouchArea.h"
-#include "balloon_race/Runner.h"
+#include "balloonrace/RaceTouchArea.h"
+#include "balloonrace/Runner.h"
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
 #include "core/Lang.h"
