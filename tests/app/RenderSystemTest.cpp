@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "GameRun.h"
 #include "GlRequired.h"
 #include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
@@ -251,10 +252,10 @@ TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
 TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   TempDir dir;
   std::string png = dir.file("demo.png");
-  std::string cmd = std::string(QUARTET_BINARY) + " --scene render_demo --headless --frames 4 --screenshot " + png +
-                    " --prefs " + dir.file("prefs.db") + " > " + dir.file("out.txt") + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
-  if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << TempDir::read(dir.file("out.txt")));
+  const GameRun run = GameRun::command("--scene render_demo --headless --frames 4 --screenshot " + png + " --prefs " +
+                                       dir.file("prefs.db"));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << run.out << run.err);
   int w = 0, h = 0, n = 0;
   unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "GameRun.h"
 #include "SceneFixture.h"
 #include "app/App.h"
 #include "camera/FollowCamera.h"
@@ -160,19 +161,12 @@ TEST(TemplateSceneRunTest, InputScriptPlaysWinsAndReportsTheNextLevel) {
   std::ofstream(script) << "10 tap Canvas/normal/btn_play\n"
                            "30 tap Canvas/play_ui/btn_win\n"
                            "140 tap Canvas/success/card/btn_next\n";
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene template --frames 160 --report --prefs " +
-                    (dir / "prefs.db").string() + " --input " + script + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
+  const GameRun run = GameRun::command("--headless --scene template --frames 160 --report --prefs " +
+                                       (dir / "prefs.db").string() + " --input " + script);
   std::filesystem::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-  Json r = Json::parse(out, nullptr, false);
-  ASSERT_FALSE(r.is_discarded()) << out;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Json& r = run.report;
+  ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_EQ(r["scene"], "template");
   EXPECT_EQ(r["controller"]["type"], "XXXMain");
   EXPECT_EQ(r["controller"]["_mode"], 2);

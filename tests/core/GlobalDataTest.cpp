@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "GameRun.h"
 #include "SceneFixture.h"
 #include "core/GlobalData.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -291,17 +292,10 @@ TEST(GlobalDataMigrationRunTest, TheGameMigratesAnOldStoreAtStartAndReportsTheSc
   Prefs::setInt("current_level", 3);
   Prefs::setInt("coins", 12);
   Prefs::close();
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene menu --frames 3 --report --prefs " + path +
-                    " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int st = pclose(p);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-  Json r = Json::parse(out, nullptr, false);
-  ASSERT_FALSE(r.is_discarded()) << out;
+  const GameRun run = GameRun::command("--headless --scene menu --frames 3 --report --prefs " + path);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Json& r = run.report;
+  ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_FALSE(r["prefs"].contains("current_level"));
   for (const char* game : GlobalData::GAMES) EXPECT_EQ(r["prefs"][std::string(game) + ".current_level"], 3) << game;
   EXPECT_EQ(r["prefs"]["coins"], 12);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "FileSizeCap.h"
 #include "SceneFixture.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/Prefs.h"
@@ -390,21 +389,16 @@ TEST_F(PrefsTest, AWriteTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom) {
   // In a child process, cap the file size as a full disk would.
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
+        failWritesPastTheCap();
         if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        const rlim_t room = lim.rlim_cur;
-        lim.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t room = capFileSize(64 * 1024);
         LogCapture log;
         if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);
         if (log.count("could not store \"big\"") != 1) _exit(12);
         if (!Prefs::hasKey("big") || Prefs::getString("big", "").size() != 1u << 20) _exit(13);
         if (!Prefs::notSaving()) _exit(14);
         if (Prefs::getInt("coins", 0) != 1) _exit(15);
-        lim.rlim_cur = room;  // room again
-        setrlimit(RLIMIT_FSIZE, &lim);
+        capFileSize(room);  // room again
         if (!Prefs::setInt("coins", 2)) _exit(16);
         if (Prefs::notSaving()) _exit(17);
         _exit(0);
@@ -424,11 +418,9 @@ TEST_F(PrefsTest, ADiskFailingByTurnsLogsAtMostTwoLines) {
   Prefs::close();
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
+        failWritesPastTheCap();
         if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
+        capFileSize(64 * 1024);
         LogCapture log;
         for (int i = 0; i < 10; ++i) {
           if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);  // kept in memory
@@ -450,9 +442,8 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenAtStartIsReadOnly) {
   const std::string before = TempDir::read(store);
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{};
-        setrlimit(RLIMIT_FSIZE, &lim);  // not a byte more may be written
+        failWritesPastTheCap();
+        capFileSize(0);  // not a byte more may be written
         LogCapture log;
         if (!Prefs::open(store)) _exit(10);
         if (Prefs::getInt("coins", 0) != 423) _exit(11);
@@ -578,13 +569,9 @@ TEST_F(PrefsTest, ATransactionTheDiskRefusesIsKeptWhole) {
   Prefs::close();
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
+        failWritesPastTheCap();
         if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        const rlim_t room = lim.rlim_cur;
-        lim.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t room = capFileSize(64 * 1024);
         LogCapture log;
         bool committed = Prefs::transaction([] {
           Prefs::setInt("coins", 2);
@@ -604,8 +591,7 @@ TEST_F(PrefsTest, ATransactionTheDiskRefusesIsKeptWhole) {
         sqlite3_finalize(st);
         sqlite3_close(other);
         if (onDisk != 1) _exit(15);
-        lim.rlim_cur = room;
-        setrlimit(RLIMIT_FSIZE, &lim);
+        capFileSize(room);
         Prefs::close();  // the last try writes it
         _exit(0);
       },
