@@ -4,13 +4,14 @@
 #include <string>
 
 #include "SceneFixture.h"
+#include "TapKit.h"
 #include "app/BackKey.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 
 // The game's own scenes with the back key installed, as a run of the game
-// has it; taps go to named objects through the pointer.
+// has it; taps go to named objects through the pointer (TapKit.h).
 class BackKeyScene : public SceneFixture {
  protected:
   void SetUp() override {
@@ -23,13 +24,6 @@ class BackKeyScene : public SceneFixture {
   void TearDown() override {
     Engine::instance().removeSystem(&back);
     SceneFixture::TearDown();
-  }
-  static void tapNamed(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(3);
   }
   BackKey back;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "TapKit.h"
 
 #include <algorithm>
 #include <string>
@@ -74,12 +75,8 @@ class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInte
   static bool shown(SceneObject* o) { return o && o->activeInHierarchy(); }
   static void tapPlay() {
     const std::string path = std::string("Canvas/") + GetParam().panel + "/" + GetParam().play;
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path;
-    Input::queueDown(*p);
-    frames(1);
-    Input::queueUp(*p);
-    frames(10);
+    ASSERT_TRUE(queueTapOn(path));
+    frames(11);  // the press, the release a frame later, and the start of play
     ASSERT_NE(mode(), GetParam().firstScreen) << "play has begun";
   }
 

@@ -8,6 +8,7 @@
 
 #include "GameRun.h"
 #include "SceneFixture.h"
+#include "TapKit.h"
 #include "app/App.h"
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
@@ -41,13 +42,10 @@ class TemplateSceneTest : public SceneFixture {
     SceneFixture::TearDown();
   }
   // Press and release on the object's centre; false when it is not on screen.
-  bool tap(const std::string& path) {
-    auto p = UI::screenPointOf(path);
-    if (!p) return false;
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(2);
-    return true;
+  static ::testing::AssertionResult tap(const std::string& path) {
+    ::testing::AssertionResult queued = queueTapOn(path);
+    if (queued) frames(2);
+    return queued;
   }
   static bool shown(const std::string& path) {
     SceneObject* o = SceneObject::find(path);

@@ -43,9 +43,9 @@ class GoShoppingPlayTest : public GoShoppingFixture {
   }
   static SceneObject* chassis(ShoppingBus& bus) { return bus.gameObject()->findChild("chassis"); }
   static void restart() {
-    tap("Canvas/set_buttons/btn_set");
+    tapNamed("Canvas/set_buttons/btn_set", 2);
     seconds(0.3f);
-    tap("Canvas/set_buttons/btn_restart");
+    tapNamed("Canvas/set_buttons/btn_restart", 2);
   }
 };
 
@@ -102,13 +102,13 @@ TEST_F(GoShoppingPlayTest, TapSpamLaunchesWorkersAndPressesOnTheUiLaunchNone) {
   }
   EXPECT_GE(YellowWorker::workers().size(), 3u);
   // The gear and the sound switch are UI: their presses and releases send nobody.
-  tap("Canvas/set_buttons/btn_set");
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   YellowWorker::removeAllWorkders();
   frames(1);
   m->_bus->_shootCount = 0;
   for (int i = 0; i < 4; ++i) {
-    tap("Canvas/set_buttons/btn_shake");
+    tapNamed("Canvas/set_buttons/btn_shake", 2);
     seconds(1);
   }
   EXPECT_TRUE(YellowWorker::workers().empty());
@@ -121,7 +121,7 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   m->_bus->setInteractionEnabled(true);
   SceneObject* gear = SceneObject::find("Canvas/set_buttons/btn_set");
   EXPECT_TRUE(gear->findChild("pause")->activeSelf());
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   EXPECT_EQ(Time::timeScale(), 0.0f);
   const double t = Time::time();
   YellowWorker* w = spawnWorker(m->_bus.get(), glm::vec3(30, 3, 30));
@@ -141,15 +141,15 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   frames(2);
   EXPECT_EQ(m->_bus->projectile->_currentVelocity, aim);
   EXPECT_EQ(m->_bus->_shootCount, 0);
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   EXPECT_EQ(Time::timeScale(), 1.0f);
   seconds(0.5f);
   EXPECT_GT(Time::time(), t);
   // A restart from the open panel plays on at normal speed.
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   ASSERT_EQ(Time::timeScale(), 0.0f);
   seconds(0.3f);
-  tap("Canvas/set_buttons/btn_restart");
+  tapNamed("Canvas/set_buttons/btn_restart", 2);
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_EQ(Time::timeScale(), 1.0f);
 }
@@ -387,7 +387,7 @@ TEST_F(GoShoppingPlayTest, TheStreetAndTheHudStayInsideEveryScreenShape) {
       const Rect r = RectLayout::screenRect(t->gameObject());
       EXPECT_TRUE(screen.contains(r.min()) && screen.contains(r.max())) << t->gameObject()->name << " is off screen";
     }
-    tap("Canvas/set_buttons/btn_set");
+    tapNamed("Canvas/set_buttons/btn_set", 2);
     seconds(0.5f);
     const Rect icon = RectLayout::screenRect(SceneObject::find("Canvas/top/progress/truck_icon"));
     for (const char* b : {"btn_sound", "btn_restart"}) {

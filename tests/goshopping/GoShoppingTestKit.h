@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../SceneFixture.h"
+#include "TapKit.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
 #include "goshopping/GoShoppingMain.h"
@@ -83,14 +84,6 @@ class GoShoppingFixture : public SceneFixture {
     w->shoppingBus = bus;
     w->init();
     return w;
-  }
-  // Presses on the centre of a UI object and releases it in the next frame.
-  static void tap(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path;
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(2);
   }
   // The first press on the street starts play; the truck is then kept from
   // firing so the test decides what happens.
