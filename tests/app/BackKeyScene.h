@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "SceneFixture.h"
+#include "GameScene.h"
 #include "TapKit.h"
 #include "app/BackKey.h"
 #include "platform/audio/Audio.h"
@@ -12,18 +12,15 @@
 
 // The game's own scenes with the back key installed, as a run of the game
 // has it; taps go to named objects through the pointer (TapKit.h).
-class BackKeyScene : public SceneFixture {
+class BackKeyScene : public GameScene {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
+    GameScene::SetUp();
     Engine::instance().addSystem(&back);
   }
   void TearDown() override {
     Engine::instance().removeSystem(&back);
-    SceneFixture::TearDown();
+    GameScene::TearDown();
   }
   BackKey back;
 };
