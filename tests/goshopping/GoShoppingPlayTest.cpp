@@ -23,19 +23,6 @@ using M = GoShoppingMain;
 
 class GoShoppingPlayTest : public GoShoppingFixture {
  protected:
-  // A worker of the real template carrying `n` pieces of the street, standing at `at`.
-  static YellowWorker* loadedWorker(ShoppingBus& bus, const glm::vec3& at, int n) {
-    YellowWorker* w = spawnWorker(&bus, at);
-    for (auto& r : WalkMan::s_walkmans)
-      if (r && r->state == WalkMan::STATE_FREE && w->getGarbageCount() < n) {
-        r->_rigid->activate();
-        Collision touch;
-        touch.gameObject = r->gameObject();
-        w->_mode = YellowWorker::MODE_WORKING;
-        w->onCollisionStay(touch);
-      }
-    return w;
-  }
   static Collision touching(SceneObject* o) {
     Collision c;
     c.gameObject = o;
