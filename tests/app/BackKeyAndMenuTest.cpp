@@ -263,21 +263,6 @@ TEST_F(BackKeyTest, EveryGamesSwitchesAndTheMenusStayInStepThroughTheStore) {
 
 namespace {
 
-int32_t controllerMode() {
-  SceneObject* canvas = SceneObject::find("Canvas");
-  MainController* c = canvas ? canvas->getComponentInChildren<MainController>() : nullptr;
-  if (!c) return -1000;
-  Json j;
-  c->report(j);
-  return j.value("_mode", -1000);
-}
-
-// Runs frames until the controller is in `mode` (at most `limit` frames).
-bool reachMode(int32_t mode, int limit = 1200) {
-  for (int i = 0; i < limit && controllerMode() != mode; ++i) Engine::instance().frame(1.0f / 60.0f);
-  return controllerMode() == mode;
-}
-
 // A press and release on the game area, clear of the HUD.
 void touchGameArea() {
   const glm::vec2 p(270, 520);

@@ -3,33 +3,24 @@
 
 #include <string>
 
-#include "SceneFixture.h"
+#include "GameScene.h"
+#include "TapKit.h"
 #include "app/BackKey.h"
 #include "platform/audio/Audio.h"
 #include "platform/input/Input.h"
 #include "platform/scene/Engine.h"
 
 // The game's own scenes with the back key installed, as a run of the game
-// has it; taps go to named objects through the pointer.
-class BackKeyScene : public SceneFixture {
+// has it; taps go to named objects through the pointer (TapKit.h).
+class BackKeyScene : public GameScene {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
+    GameScene::SetUp();
     Engine::instance().addSystem(&back);
   }
   void TearDown() override {
     Engine::instance().removeSystem(&back);
-    SceneFixture::TearDown();
-  }
-  static void tapNamed(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(3);
+    GameScene::TearDown();
   }
   BackKey back;
 };

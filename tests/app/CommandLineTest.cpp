@@ -1,25 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
 
+#include "GameRun.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 std::string tempDir() {
   static std::string d = [] {
@@ -27,22 +22,6 @@ std::string tempDir() {
     return std::string(mkdtemp(tmpl));
   }();
   return d;
-}
-
-// Runs the game binary headless with the given arguments.
-RunResult run(const std::string& args) {
-  std::string errFile = tempDir() + "/stderr.txt";
-  std::string cmd = std::string(QUARTET_BINARY) + " " + args + " 2>" + errFile;
-  RunResult r{};
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(errFile);
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  return r;
 }
 
 std::string writeFile(const std::string& name, const std::string& text) {
@@ -69,7 +48,7 @@ std::string sparse(const std::string& name, uintmax_t bytes) {
 }
 
 TEST(CommandLineTest, ReportIsOneJsonLineWithControllerAndPrefs) {
-  RunResult r = run("--headless --scene demo --frames 30 --report" + prefsArg());
+  GameRun r = GameRun::command("--headless --scene demo --frames 30 --report" + prefsArg());
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   auto j = nlohmann::json::parse(r.out);
@@ -88,7 +67,7 @@ TEST(CommandLineTest, TheLanguageComesFromTheCommandLineTheStoreOrTheSystem) {
   auto language = [&](const char* languages, const char* lang, const std::string& args) {
     setenv("LANGUAGE", languages, 1);
     setenv("LANG", lang, 1);
-    RunResult r = run("--headless --frames 2 --report --prefs " + store + " " + args);
+    GameRun r = GameRun::command("--headless --frames 2 --report --prefs " + store + " " + args);
     EXPECT_EQ(r.status, 0) << r.err;
     return r.status == 0 ? nlohmann::json::parse(r.out)["language"].get<std::string>() : std::string();
   };
@@ -149,7 +128,7 @@ TEST(CommandLineTest, BadArgumentsGetAClearMessageAndStatusTwo) {
       {"--record " + fifo("record.fifo"), "record.fifo\": not a regular file"},
   };
   for (auto& c : cases) {
-    RunResult r = run("--headless " + c.args + prefsArg());
+    GameRun r = GameRun::command("--headless " + c.args + prefsArg());
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << " -> " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
@@ -169,7 +148,7 @@ TEST(CommandLineTest, EchoedInputIsEscapedAndCut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = run("--headless --input " + writeFile("echo.txt", c.line) + prefsArg());
+    GameRun r = GameRun::command("--headless --input " + writeFile("echo.txt", c.line) + prefsArg());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
@@ -178,7 +157,7 @@ TEST(CommandLineTest, EchoedInputIsEscapedAndCut) {
     EXPECT_NE(r.err.find(c.shows), std::string::npos) << r.err;
   }
   // An argument with a newline and a colour code (the shell's printf makes it).
-  RunResult arg = run("--headless \"$(printf -- '--x\\033[31m\\ny')\"" + prefsArg());
+  GameRun arg = GameRun::command("--headless \"$(printf -- '--x\\033[31m\\ny')\"" + prefsArg());
   EXPECT_EQ(arg.status, 2);
   EXPECT_NE(arg.err.find("unknown argument \"--x\\x1b[31m\\ny\""), std::string::npos) << arg.err;
 }
@@ -187,7 +166,7 @@ TEST(CommandLineTest, EchoedInputIsEscapedAndCut) {
 // frame.
 TEST(CommandLineTest, ScriptEventsPlayAtTheirFramesInAnyOrder) {
   std::string script = writeFile("shuffled.txt", "20 up 150 260\n10 down 100 200\n30 tap 300 400\n15 move 120 220\n");
-  RunResult r = run("--headless --scene demo --frames 40 --report --input " + script + prefsArg());
+  GameRun r = GameRun::command("--headless --scene demo --frames 40 --report --input " + script + prefsArg());
   ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["controller"]["presses"], 2);
@@ -207,11 +186,11 @@ TEST(CommandLineTest, OutputsThatCannotBeWrittenAndScenesThatDoNotLoadFailTheRun
       {"--scene broken --frames 5 --assets " + assets, "the scene \"broken\" did not load"},
   };
   for (const Case& c : cases) {
-    RunResult r = run("--headless " + c.args + prefsArg());
+    GameRun r = GameRun::command("--headless " + c.args + prefsArg());
     EXPECT_EQ(r.status, 1) << c.args << ": " << r.err;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << ": " << r.err;
   }
-  RunResult shot = run("--headless --scene demo --frames 2 --screenshot /dev/full" + prefsArg());
+  GameRun shot = GameRun::command("--headless --scene demo --frames 2 --screenshot /dev/full" + prefsArg());
   if (shot.err.find("none will be written") != std::string::npos) GTEST_SKIP() << "no renderer here";
   EXPECT_EQ(shot.status, 1) << shot.err;
   EXPECT_NE(shot.err.find("could not write /dev/full"), std::string::npos) << shot.err;
@@ -229,7 +208,7 @@ TEST(CommandLineTest, RecordedRunReplaysExactly) {
                                  "21 tap 310 410\n"
                                  "30 dt 0.01\n");
   std::string rec = tempDir() + "/rec.txt";
-  RunResult a = run("--headless --scene demo --frames 40 --report --input " + script + " --record " + rec +
+  GameRun a = GameRun::command("--headless --scene demo --frames 40 --report --input " + script + " --record " + rec +
                     prefsArg());
   ASSERT_EQ(a.status, 0) << a.err;
   auto ja = nlohmann::json::parse(a.out);
@@ -237,7 +216,7 @@ TEST(CommandLineTest, RecordedRunReplaysExactly) {
   EXPECT_EQ(ja["controller"]["releases"], 3);
   // 4 frames of 1/60, 25 of 0.02, 11 of 0.01.
   EXPECT_NEAR(ja["game_time"].get<double>(), 4 / 60.0 + 25 * 0.02 + 11 * 0.01, 1e-4);
-  RunResult b = run("--headless --scene demo --frames 40 --report --input " + rec + prefsArg());
+  GameRun b = GameRun::command("--headless --scene demo --frames 40 --report --input " + rec + prefsArg());
   ASSERT_EQ(b.status, 0) << b.err;
   auto jb = nlohmann::json::parse(b.out);
   EXPECT_EQ(ja["controller"], jb["controller"]);
@@ -247,7 +226,7 @@ TEST(CommandLineTest, RecordedRunReplaysExactly) {
 // Outputs that were asked for and cannot be made fail the run; damage the
 // game cannot mend is shown, never fatal.
 TEST(CommandLineTest, FailuresAreReportedAndDamageIsSurvived) {
-  RunResult shot = run("--headless --scene demo --frames 2 --screenshot /nonexistent/dir/x.png" + prefsArg());
+  GameRun shot = GameRun::command("--headless --scene demo --frames 2 --screenshot /nonexistent/dir/x.png" + prefsArg());
   if (shot.err.find("none will be written") != std::string::npos) GTEST_SKIP() << "no renderer here";
   EXPECT_NE(shot.status, 0) << shot.err;
   EXPECT_NE(shot.err.find("could not write the screenshot"), std::string::npos) << shot.err;
@@ -257,28 +236,26 @@ TEST(CommandLineTest, FailuresAreReportedAndDamageIsSurvived) {
   Prefs::open(db);
   Prefs::setString("name\xff", "caf\xe9");
   Prefs::close();
-  RunResult rep = run("--headless --scene demo --frames 1 --report --prefs " + db);
+  GameRun rep = GameRun::command("--headless --scene demo --frames 1 --report --prefs " + db);
   ASSERT_EQ(rep.status, 0) << rep.err;
   auto j = nlohmann::json::parse(rep.out);
   EXPECT_EQ(j["prefs"].size(), 1u);
 
   // Past a file-size limit writes fail and say so; the game plays on.
-  std::string cmd = "sh -c 'ulimit -f 1; exec " + std::string(QUARTET_BINARY) +
-                    " --headless --scene demo --frames 30 --prefs " + tempDir() + "/limited.db' 2>/dev/null";
-  int st = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(st)) << "killed by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+  GameRun capped = GameRun::command("--headless --scene demo --frames 30 --prefs " + tempDir() + "/limited.db",
+                                    RunOptions().capFilesAt(512));
+  EXPECT_EQ(capped.signal, 0) << "killed by signal " << capped.signal;
 
   // A disk that fills up during play: one line for the store, not one a write.
-  std::string errFile = tempDir() + "/full.txt";
-  cmd = "sh -c 'ulimit -f 24; exec " + std::string(QUARTET_BINARY) +
-        " --headless --scene balloongun --autoplay --frames 2000 --prefs " + tempDir() + "/full.db' 2>" + errFile;
-  st = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  std::ifstream errs(errFile);
+  GameRun full = GameRun::command(
+      "--headless --scene balloongun --autoplay --frames 2000 --prefs " + tempDir() + "/full.db",
+      RunOptions().capFilesAt(24 * 512));
+  EXPECT_EQ(full.status, 0);
+  std::istringstream errs(full.err);
   int storeLines = 0;
   for (std::string line; std::getline(errs, line);)
     if (line.find("prefs:") != std::string::npos) ++storeLines;
-  EXPECT_LE(storeLines, 1);
+  EXPECT_EQ(storeLines, 1) << full.err;  // the cap was met, and said so once
 }
 
 // A player sees that progress is not kept, not only the log.
@@ -288,7 +265,7 @@ TEST(CommandLineTest, TheMenuSaysWhenProgressIsNotBeingSaved) {
     bool notSaving;
   } cases[] = {{tempDir() + "/fine.db", false}, {writeFile("not_a_folder", "x") + "/prefs.db", true}};
   for (const Case& c : cases) {
-    RunResult r = run("--headless --scene menu --frames 40 --report --prefs " + c.prefs);
+    GameRun r = GameRun::command("--headless --scene menu --frames 40 --report --prefs " + c.prefs);
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["controller"]["not_saving"], c.notSaving) << c.prefs;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SceneFixture.h"
+#include "GameScene.h"
+#include "TapKit.h"
 
 #include <algorithm>
 #include <string>
@@ -43,28 +44,12 @@ const Game kGames[] = {
     {"balloonrace", "normal", LevelFlow::MODE_START, "Hold to fly", true, LevelFlow::FIRST_HINT, "btn_play"},
 };
 
-class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInterface<Game> {
+class FirstScreenHintTest : public GameScene, public ::testing::WithParamInterface<Game> {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
-  }
-
-  static int32_t mode() {
-    SceneObject* canvas = SceneObject::find("Canvas");
-    MainController* c = canvas ? canvas->getComponentInChildren<MainController>() : nullptr;
-    if (!c) return -1000;
-    Json j;
-    c->report(j);
-    return j.value("_mode", -1000);
-  }
   // Opens the game and runs until its first screen is up.
   void open() {
     ASSERT_TRUE(Engine::instance().loadScene(GetParam().scene));
-    for (int i = 0; i < 1200 && mode() != GetParam().firstScreen; ++i) frames(1);
-    ASSERT_EQ(mode(), GetParam().firstScreen);
+    ASSERT_TRUE(reachMode(GetParam().firstScreen)) << "mode " << controllerMode();
     frames(2);
   }
   static SceneObject* panelChild(const char* name) {
@@ -74,13 +59,9 @@ class FirstScreenHintTest : public SceneFixture, public ::testing::WithParamInte
   static bool shown(SceneObject* o) { return o && o->activeInHierarchy(); }
   static void tapPlay() {
     const std::string path = std::string("Canvas/") + GetParam().panel + "/" + GetParam().play;
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path;
-    Input::queueDown(*p);
-    frames(1);
-    Input::queueUp(*p);
-    frames(10);
-    ASSERT_NE(mode(), GetParam().firstScreen) << "play has begun";
+    ASSERT_TRUE(queueTapOn(path));
+    frames(11);  // the press, the release a frame later, and the start of play
+    ASSERT_NE(controllerMode(), GetParam().firstScreen) << "play has begun";
   }
 
   // What the hint draws on the screen at any moment: its images at the
@@ -157,7 +138,7 @@ TEST_P(FirstScreenHintTest, ANewPlayerSeesTheGestureUntilTheFirstTouch) {
   frames(2);
   EXPECT_FALSE(shown(hint)) << "gone at the first touch";
   // Where the touch leaves the screen up (not the truck's: it starts play).
-  if (g.hasCard && mode() == g.firstScreen) {
+  if (g.hasCard && controllerMode() == g.firstScreen) {
     EXPECT_TRUE(shown(panelChild(LevelFlow::SCREEN_HINT))) << "the card is back";
   }
 }

@@ -53,10 +53,9 @@ TEST(InstallTest, AMovedInstallPlaysEveryGameFromItsOwnContent) {
   }
 
   // The build's source tree is there too; the moved copy must be the one read.
-  const std::string err = dir.file("err.txt");
-  EXPECT_EQ(sh(program + " --headless --scene no_such_scene --prefs " + dir.file("p.db") + " 2> " + err), 2);
-  EXPECT_NE(TempDir::read(err).find((moved / "share" / "quartet" / "scenes").string()), std::string::npos)
-      << TempDir::read(err);
+  const GameRun missing = GameRun::command("--headless --scene no_such_scene --prefs " + dir.file("p.db"), RunOptions().from(program));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find((moved / "share" / "quartet" / "scenes").string()), std::string::npos) << missing.err;
 }
 
 TEST(InstallTest, TheMenuEntryIsValid) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "TapKit.h"
 #include "core/LangTestKit.h"
 
 #include <algorithm>
@@ -30,13 +31,6 @@ class MenuTest : public SceneFixture {
   void SetUp() override {
     SceneFixture::SetUp();
     useGameContent();
-  }
-  static void tapNamed(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path << " is not on screen";
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(3);
   }
   static Text* textAt(const std::string& path) {
     SceneObject* o = SceneObject::find(path);

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <filesystem>
@@ -12,14 +10,10 @@
 
 #include <sys/stat.h>
 
+#include "GameRun.h"
 #include "LevelDataTestKit.h"
 
 namespace {
-
-struct CommandRun {
-  int status;
-  std::string out, err;
-};
 
 std::string scratch(const std::string& name) {
   static std::string dir = [] {
@@ -27,20 +21,6 @@ std::string scratch(const std::string& name) {
     return std::string(mkdtemp(tmpl));
   }();
   return dir + "/" + name;
-}
-
-CommandRun quartet(const std::string& args) {
-  std::string errFile = scratch("stderr.txt");
-  FILE* p = popen((std::string(QUARTET_BINARY) + " " + args + " 2>" + errFile).c_str(), "r");
-  CommandRun r{};
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(errFile);
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  return r;
 }
 
 size_t lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
@@ -70,7 +50,7 @@ void expectSameFloat(const nlohmann::json& printed, uint32_t wantBits) {
 
 TEST(ReadLevelCommandTest, PrintsMonoFixturesAsOneJsonLineThatReadsBackExactly) {
   for (const char* name : {"basic", "extreme", "shared", "capacity"}) {
-    CommandRun r = quartet("--read-level " + levelFixturePath(std::string(name) + ".bin"));
+    GameRun r = GameRun::command("--read-level " + levelFixturePath(std::string(name) + ".bin"));
     ASSERT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(lines(r.out), 1u) << r.out;
@@ -104,7 +84,7 @@ TEST(ReadLevelCommandTest, PrintsMonoFixturesAsOneJsonLineThatReadsBackExactly) 
 TEST(ReadLevelCommandTest, AnEmptyFileIsTheEmptyLevel) {
   std::string f = scratch("empty_level");
   std::ofstream{f};
-  CommandRun r = quartet("--read-level " + f);
+  GameRun r = GameRun::command("--read-level " + f);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\"colorDatas\": [], \"sensorDatas\": []}\n");
 }
@@ -135,7 +115,7 @@ TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout
       {"--read-level", "--read-level needs a level file"},
   };
   for (const Case& c : cases) {
-    CommandRun r = quartet(c.args);
+    GameRun r = GameRun::command(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_NE(r.err.find(c.fragment), std::string::npos) << c.args << ": " << r.err;
@@ -147,14 +127,9 @@ TEST(ReadLevelCommandTest, ProblemsGetOneLineOnStderrStatusTwoAndNothingOnStdout
 
 // Output that cannot be written is a failure, not a success.
 TEST(ReadLevelCommandTest, AnOutputThatCannotBeWrittenFailsTheRun) {
-  const std::string cmd = std::string(QUARTET_BINARY) + " --read-level " + levelFixturePath("many.bin") + " >/dev/full 2>" +
-                          scratch("full.txt");
-  const int st = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 1);
-  std::ifstream e(scratch("full.txt"));
-  std::string err(std::istreambuf_iterator<char>(e), {});
-  EXPECT_NE(err.find("could not write the output"), std::string::npos) << err;
+  const GameRun r = GameRun::command("--read-level " + levelFixturePath("many.bin"), RunOptions().stdoutInto("/dev/full"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not write the output"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GlRequired.h"
-#include "SceneFixture.h"
+#include "GlFixture.h"
 #include "app/FrontEnd.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSystem.h"
@@ -35,19 +34,9 @@ struct Golden {
   int frames;
 };
 
-class RenderGoldenTest : public SceneFixture, public ::testing::WithParamInterface<Golden> {
+class RenderGoldenTest : public GlFixture<>, public ::testing::WithParamInterface<Golden> {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    front = FrontEnd::create();
-    if (!front || !front->open(270, 480, false)) SKIP_WITHOUT_GL("no OpenGL context could be made");
-    RenderSystem::instance().setDrawEveryFrame(true);
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    front.reset();
-    SceneFixture::TearDown();
-  }
+  RenderGoldenTest() : GlFixture(270, 480) {}
   // The row's scene after its frames, as RGBA rows top first.
   void drawGolden(const Golden& g, std::vector<uint8_t>& px, int& w, int& h) {
     if (!g.testContent) useGameContent();
@@ -58,7 +47,6 @@ class RenderGoldenTest : public SceneFixture, public ::testing::WithParamInterfa
   static std::string goldenFile(const Golden& g) {
     return std::string(QUARTET_TEST_ASSETS) + "/golden/" + g.scene + ".png";
   }
-  std::unique_ptr<FrontEnd> front;
 };
 
 TEST_P(RenderGoldenTest, FrameMatchesTheCommittedImage) {

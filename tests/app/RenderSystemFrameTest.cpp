@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "GlRequired.h"
+#include "GlFixture.h"
 #include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
 #include "platform/render/Camera.h"
@@ -22,30 +22,9 @@
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
-class RenderSystemFrameTest : public RenderTestScene {
+class RenderSystemFrameTest : public GlFixture<RenderTestScene> {
  protected:
-  void SetUp() override {
-    RenderTestScene::SetUp();
-    front = FrontEnd::create();
-    if (!front || !front->open(64, 96, false)) SKIP_WITHOUT_GL("no OpenGL context could be made");
-    RenderSystem::instance().setDrawEveryFrame(true);
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    front.reset();
-    RenderTestScene::TearDown();
-  }
-  Rgb pixel(int x, int y) {
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
-    if (!RenderSystem::instance().readPixels(px, w, h)) return {-1, -1, -1};
-    size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-    return {px[i], px[i + 1], px[i + 2]};
-  }
+  RenderSystemFrameTest() : GlFixture(64, 96) {}
   static Camera* camera(Camera::ClearFlags clear) {
     SceneObject* o = SceneObject::create("Main Camera");
     o->tag = "MainCamera";
@@ -64,7 +43,6 @@ class RenderSystemFrameTest : public RenderTestScene {
     m->color = color;
     return m;
   }
-  std::unique_ptr<FrontEnd> front;
 };
 
 TEST_F(RenderSystemFrameTest, SkyFillsAroundOpaqueThingsAndLiesUnderThoseThatNeedIt) {
@@ -166,10 +144,7 @@ TEST_F(RenderSystemFrameTest, UploadedFileTexturesDropTheirPixelsAndReadThemBack
 
   // A new context uploads it again from the file.
   fromFile->releasePixelsIfReloadable();
-  front.reset();
-  front = FrontEnd::create();
-  ASSERT_TRUE(front && front->open(64, 96, false));
-  RenderSystem::instance().setDrawEveryFrame(true);
+  ASSERT_TRUE(openWindow());
   frames(1);
   EXPECT_NE(pixel(32, 48).r, -1);
   EXPECT_EQ(fromFile->pixels(), decoded);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "GameRun.h"
+#include "GlFixture.h"
 #include "GlRequired.h"
 #include "platform/render/RenderTestScene.h"
 #include "app/FrontEnd.h"
@@ -21,39 +23,10 @@
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
-
 // Draws real frames offscreen (CTest sets SDL_VIDEODRIVER=offscreen).
-class RenderSystemTest : public RenderTestScene {
+class RenderSystemTest : public GlFixture<RenderTestScene> {
  protected:
-  void SetUp() override {
-    RenderTestScene::SetUp();
-    front = FrontEnd::create();
-    if (!front || !front->open(64, 96, false))
-      SKIP_WITHOUT_GL("no OpenGL 3.3 context could be made (SDL offscreen driver / EGL missing); "
-                      "the drawing tests need one");
-    ASSERT_TRUE(RenderSystem::instance().hasContext());
-    EXPECT_FALSE(RenderSystem::instance().drawsEveryFrame());  // hidden: on demand
-    RenderSystem::instance().setDrawEveryFrame(true);  // these tests look at every frame
-    ASSERT_EQ(Screen::width(), 64);
-    ASSERT_EQ(Screen::height(), 96);
-  }
-  void TearDown() override {
-    Engine::instance().clear();
-    front.reset();
-    EXPECT_FALSE(RenderSystem::instance().hasContext());
-    RenderTestScene::TearDown();
-  }
-  // Pixel (x, y) of the last frame, y from the bottom as on screen.
-  Rgb pixel(int x, int y) {
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
-    if (!RenderSystem::instance().readPixels(px, w, h)) return {-1, -1, -1};
-    size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
-    return {px[i], px[i + 1], px[i + 2]};
-  }
+  RenderSystemTest() : GlFixture(64, 96) {}
   static Camera* camera(const glm::vec3& pos, const glm::vec3& euler) {
     SceneObject* o = SceneObject::create("Main Camera");
     o->tag = "MainCamera";
@@ -75,7 +48,6 @@ class RenderSystemTest : public RenderTestScene {
     m->color = color;
     return r;
   }
-  std::unique_ptr<FrontEnd> front;
 };
 
 TEST_F(RenderSystemTest, DrawsMeshesOverTheClearColour) {
@@ -251,10 +223,10 @@ TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
 TEST(RenderDemoTest, HeadlessRunWritesAScreenshot) {
   TempDir dir;
   std::string png = dir.file("demo.png");
-  std::string cmd = std::string(QUARTET_BINARY) + " --scene render_demo --headless --frames 4 --screenshot " + png +
-                    " --prefs " + dir.file("prefs.db") + " > " + dir.file("out.txt") + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << TempDir::read(dir.file("out.txt"));
-  if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << TempDir::read(dir.file("out.txt")));
+  const GameRun run = GameRun::command("--scene render_demo --headless --frames 4 --screenshot " + png + " --prefs " +
+                                       dir.file("prefs.db"));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  if (!std::filesystem::exists(png)) SKIP_WITHOUT_GL("no GL here: " << run.out << run.err);
   int w = 0, h = 0, n = 0;
   unsigned char* img = stbi_load(png.c_str(), &w, &h, &n, 4);
   ASSERT_NE(img, nullptr);

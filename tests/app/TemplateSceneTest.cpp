@@ -6,7 +6,9 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "GameRun.h"
 #include "SceneFixture.h"
+#include "TapKit.h"
 #include "app/App.h"
 #include "camera/FollowCamera.h"
 #include "core/GlobalData.h"
@@ -40,13 +42,10 @@ class TemplateSceneTest : public SceneFixture {
     SceneFixture::TearDown();
   }
   // Press and release on the object's centre; false when it is not on screen.
-  bool tap(const std::string& path) {
-    auto p = UI::screenPointOf(path);
-    if (!p) return false;
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(2);
-    return true;
+  static ::testing::AssertionResult tap(const std::string& path) {
+    ::testing::AssertionResult queued = queueTapOn(path);
+    if (queued) frames(2);
+    return queued;
   }
   static bool shown(const std::string& path) {
     SceneObject* o = SceneObject::find(path);
@@ -160,19 +159,12 @@ TEST(TemplateSceneRunTest, InputScriptPlaysWinsAndReportsTheNextLevel) {
   std::ofstream(script) << "10 tap Canvas/normal/btn_play\n"
                            "30 tap Canvas/play_ui/btn_win\n"
                            "140 tap Canvas/success/card/btn_next\n";
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene template --frames 160 --report --prefs " +
-                    (dir / "prefs.db").string() + " --input " + script + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
+  const GameRun run = GameRun::command("--headless --scene template --frames 160 --report --prefs " +
+                                       (dir / "prefs.db").string() + " --input " + script);
   std::filesystem::remove_all(dir);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-  Json r = Json::parse(out, nullptr, false);
-  ASSERT_FALSE(r.is_discarded()) << out;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Json& r = run.report;
+  ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_EQ(r["scene"], "template");
   EXPECT_EQ(r["controller"]["type"], "XXXMain");
   EXPECT_EQ(r["controller"]["_mode"], 2);

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "GameRun.h"
 #include "platform/audio/Audio.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
@@ -20,12 +20,6 @@
 // Whole runs of the game binary driven by pointer scripts: the back key's
 // dialogs and the name dialog, as a player meets them.
 namespace {
-
-struct GameRun {
-  int status = -1;
-  nlohmann::json report;
-  std::string err;
-};
 
 std::string tempDir() {
   static std::string d = [] {
@@ -41,22 +35,7 @@ std::string writeScript(const std::string& name, const std::string& text) {
   return f;
 }
 
-GameRun run(const std::string& args) {
-  std::string errFile = tempDir() + "/stderr.txt";
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --report " + args + " 2>" + errFile;
-  GameRun r;
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(errFile);
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  if (r.status == 0) r.report = nlohmann::json::parse(out);
-  return r;
-}
+GameRun run(const std::string& args) { return GameRun::command("--headless --report " + args); }
 
 std::string freshPrefs(const std::string& name) {
   std::string f = tempDir() + "/" + name + ".db";

@@ -76,6 +76,16 @@ class BalloonGunLayoutTest : public BalloonGunFixture {
     }
     return out;
   }
+  // The scene on `screen` with PLAY pressed, run until play has begun;
+  // null when it did not load.
+  BalloonGun* playAt(glm::ivec2 screen) {
+    Screen::setSize(screen.x, screen.y);
+    BalloonGun* gun = loadScene();
+    if (!gun) return nullptr;
+    gun->onBtnClicked(gun->gameObject()->findChild("main/bottom/btn_play"));
+    for (int i = 0; i < 200 && gun->_mode != BalloonGun::MODE_PLAYING; ++i) frames(1);
+    return gun;
+  }
   static void expectApart(const std::vector<Box>& boxes, glm::ivec2 screen) {
     Rect whole(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -91,11 +101,8 @@ class BalloonGunLayoutTest : public BalloonGunFixture {
 TEST_F(BalloonGunLayoutTest, WhilePlayingTheHintLeavesTheFigureInView) {
   for (glm::ivec2 screen : kScreens) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
-    Screen::setSize(screen.x, screen.y);
-    BalloonGun* gun = loadScene();
+    BalloonGun* gun = playAt(screen);
     ASSERT_TRUE(gun);
-    gun->onBtnClicked(gun->gameObject()->findChild("main/bottom/btn_play"));
-    for (int i = 0; i < 200 && gun->_mode != BalloonGun::MODE_PLAYING; ++i) frames(1);
     seconds(1.2f);  // the figure has arrived
     ASSERT_TRUE(gun->gameObject()->findChild("hold_tip")->activeSelf());
     gun->showSetButtons(true, false);
@@ -107,12 +114,9 @@ TEST_F(BalloonGunLayoutTest, WhilePlayingTheHintLeavesTheFigureInView) {
 TEST_F(BalloonGunLayoutTest, OnTheRetryScreenNothingCoversAnythingElse) {
   for (glm::ivec2 screen : kScreens) {
     SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
-    Screen::setSize(screen.x, screen.y);
-    BalloonGun* gun = loadScene();
-    ASSERT_TRUE(gun);
     // Play without a single press (the hint still up), then an enemy gets through.
-    gun->onBtnClicked(gun->gameObject()->findChild("main/bottom/btn_play"));
-    for (int i = 0; i < 200 && gun->_mode != BalloonGun::MODE_PLAYING; ++i) frames(1);
+    BalloonGun* gun = playAt(screen);
+    ASSERT_TRUE(gun);
     ASSERT_EQ(gun->_mode, BalloonGun::MODE_PLAYING);
     Killer* k = gun->killers().front();
     gun->me->onTriggerEnter(k->gameObject()->findChild("puppet/torso")->getComponent<Collider>());

@@ -2,11 +2,11 @@
 // runs of the real program on one preference store.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "GameRun.h"
 #include "platform/prefs/TempDir.h"
 
 namespace {
@@ -14,20 +14,11 @@ namespace {
 using Json = nlohmann::json;
 
 // One headless run of the program on `prefs`; its report line.
-Json run(const std::string& args, const std::string& prefs, const TempDir& dir) {
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --report --prefs " + prefs + " " + args + " 2>>" +
-                    dir.file("err.txt");
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return Json();
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  EXPECT_EQ(status, 0) << cmd;
-  auto nl = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
-  Json r = Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
-  EXPECT_FALSE(r.is_discarded()) << cmd << "\n" << out;
-  return r.is_discarded() ? Json() : r;
+Json run(const std::string& args, const std::string& prefs) {
+  const GameRun r = GameRun::command("--headless --report --prefs " + prefs + " " + args);
+  EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+  EXPECT_FALSE(r.report.is_discarded()) << args << "\n" << r.out;
+  return r.report.is_discarded() ? Json() : r.report;
 }
 
 int level(const Json& r, const std::string& key) {
@@ -42,24 +33,24 @@ TEST(BalloonGunProgress, EachMiniGameResumesItsOwnLevel) {
   TempDir dir;
   const std::string prefs = dir.file("prefs.db");
 
-  Json won = run("--scene nogravityrace --autoplay --frames 2600", prefs, dir);
+  Json won = run("--scene nogravityrace --autoplay --frames 2600", prefs);
   EXPECT_FALSE(won["prefs"].contains("current_level")) << "no game writes the bare key";
   ASSERT_EQ(level(won, "nogravityrace.current_level"), 1) << won.dump();
 
-  Json visit = run("--scene balloongun --frames 120", prefs, dir);
+  Json visit = run("--scene balloongun --frames 120", prefs);
   EXPECT_EQ(visit["controller"]["_level"], 0);
   EXPECT_EQ(level(visit, "nogravityrace.current_level"), 1) << "opening the Balloon Gun leaves the race alone";
   EXPECT_LE(level(visit, "balloongun.current_level"), 0);
 
-  Json back = run("--scene nogravityrace --frames 30", prefs, dir);
+  Json back = run("--scene nogravityrace --frames 30", prefs);
   EXPECT_EQ(back["controller"]["_level"], 1) << "the race resumes at the next level";
   EXPECT_EQ(level(back, "nogravityrace.current_level"), 1);
 
-  Json gunWon = run("--scene balloongun --autoplay --frames 2600", prefs, dir);
+  Json gunWon = run("--scene balloongun --autoplay --frames 2600", prefs);
   EXPECT_EQ(level(gunWon, "balloongun.current_level"), 1) << gunWon.dump();
   EXPECT_EQ(level(gunWon, "nogravityrace.current_level"), 1) << "a Balloon Gun win moves only its own level";
 
-  Json restarted = run("--scene balloongun --frames 30", prefs, dir);
+  Json restarted = run("--scene balloongun --frames 30", prefs);
   EXPECT_EQ(restarted["controller"]["_level"], 1) << "the Balloon Gun resumes its level after a restart";
   EXPECT_EQ(level(restarted, "balloongun.current_level"), 1);
 }

@@ -53,6 +53,12 @@ class BalloonGunTest : public BalloonGunFixture {
     for (int i = 0; i < 300 && !(gun->_mode == BalloonGun::MODE_PLAYING && !figureMoving()); ++i) frames(1);
     ASSERT_EQ(gun->_mode, BalloonGun::MODE_PLAYING);
   }
+  // Every enemy of the last stage caught: the level is won.
+  void winTheLastStage() {
+    gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
+    for (Killer* k : gun->killers()) k->isCatched = true;
+    gun->_mode = BalloonGun::MODE_WON;
+  }
   bool figureMoving() const {
     for (Actions* a : gun->me->gameObject()->getComponents<Actions>())
       if (a->isRunning()) return true;
@@ -440,9 +446,7 @@ TEST_F(BalloonGunTest, AnEnemyReachingTheFigureLosesEveryTry) {
 
 TEST_F(BalloonGunTest, NoTouchLosesALevelAlreadyWon) {
   startPlaying();
-  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
-  for (Killer* k : gun->killers()) k->isCatched = true;
-  gun->_mode = BalloonGun::MODE_WON;
+  winTheLastStage();
   frames(2);
   ASSERT_EQ(gun->_mode, BalloonGun::MODE_SUCCESS);
   Killer* k = gun->killers().front();
@@ -503,9 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BalloonGunTest, RestartDuringTheWinSequenceDropsItsPendingSteps) {
   startPlaying();
-  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
-  for (Killer* k : gun->killers()) k->isCatched = true;
-  gun->_mode = BalloonGun::MODE_WON;
+  winTheLastStage();
   frames(2);
   ASSERT_EQ(gun->_mode, BalloonGun::MODE_SUCCESS);
   click("set_buttons/btn_restart");
@@ -644,9 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BalloonGunTest, NextLevelDarkensMovesTheFigureAndBuildsTheNextLevelsStages) {
   startPlaying();
-  gun->_currStageIndex = static_cast<int32_t>(gun->_stages.size()) - 1;
-  for (Killer* k : gun->killers()) k->isCatched = true;
-  gun->_mode = BalloonGun::MODE_WON;
+  winTheLastStage();
   seconds(5.2f);
   ASSERT_EQ(gun->_mode, BalloonGun::MODE_START);
   glm::vec3 end = gun->_stages.back()->findChild("me_point_end")->transform().position();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BalloonRaceSceneKit.h"
+#include "GameRun.h"
 #include "core/RunReport.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
@@ -137,16 +138,7 @@ struct StoreRun {
     std::filesystem::remove_all(dir, ec);
   }
   Json run(const std::string& args) const {
-    const std::string cmd =
-        std::string(QUARTET_BINARY) + " --headless --report --scene balloonrace " + args + " --prefs " + store + " 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      std::array<char, 4096> buf{};
-      while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-      pclose(p);
-    }
-    const size_t nl = out.size() < 2 ? std::string::npos : out.find_last_of('\n', out.size() - 2);
-    return Json::parse(out.substr(nl == std::string::npos ? 0 : nl + 1), nullptr, false);
+    return GameRun::command("--headless --report --scene balloonrace " + args + " --prefs " + store).report;
   }
   std::string dir;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "TapKit.h"
 
 #include "balloonrace/BalloonRaceMain.h"
 #include "balloonrace/Runner.h"
@@ -41,10 +42,7 @@ class BalloonRaceScene : public SceneFixture {
     }
   }
   void tap(const char* path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p) << path;
-    Input::queueDown(*p);
-    Input::queueUp(*p);
+    ASSERT_TRUE(queueTapOn(path));
     frames(3);
   }
   // Frames until `done` or `seconds` of game time from now.

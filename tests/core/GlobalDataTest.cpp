@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "GameRun.h"
 #include "SceneFixture.h"
 #include "core/GlobalData.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -291,17 +292,10 @@ TEST(GlobalDataMigrationRunTest, TheGameMigratesAnOldStoreAtStartAndReportsTheSc
   Prefs::setInt("current_level", 3);
   Prefs::setInt("coins", 12);
   Prefs::close();
-  std::string cmd = std::string(QUARTET_BINARY) + " --headless --scene menu --frames 3 --report --prefs " + path +
-                    " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int st = pclose(p);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-  Json r = Json::parse(out, nullptr, false);
-  ASSERT_FALSE(r.is_discarded()) << out;
+  const GameRun run = GameRun::command("--headless --scene menu --frames 3 --report --prefs " + path);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Json& r = run.report;
+  ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_FALSE(r["prefs"].contains("current_level"));
   for (const char* game : GlobalData::GAMES) EXPECT_EQ(r["prefs"][std::string(game) + ".current_level"], 3) << game;
   EXPECT_EQ(r["prefs"]["coins"], 12);
@@ -578,6 +572,40 @@ TEST_F(GlobalDataTest, RandomIndexMisuseIsLoggedNotFatal) {
   }
 }
 
+// A child on the store at `path` that does `step` over and over, writing
+// each value it returns to a pipe once that value is committed (no value:
+// the step failed, and so does the child). It is killed by SIGKILL once
+// `reports` values have come, or at once when `reports` is 0; `lastSeen` is
+// raised to the largest value reported, those still in the pipe included.
+template <class Step>
+::testing::AssertionResult killAfterReports(const std::string& path, int reports, int32_t& lastSeen, Step step) {
+  Prefs::close();  // no file connection may cross the fork
+  int fds[2];
+  if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
+  const pid_t pid = fork();
+  if (pid < 0) return ::testing::AssertionFailure() << "no fork";
+  if (pid == 0) {
+    close(fds[0]);
+    if (!Prefs::open(path) || Prefs::inMemory()) _exit(3);
+    for (;;) {
+      const std::optional<int32_t> v = step();
+      if (!v) _exit(4);
+      if (write(fds[1], &*v, sizeof *v) != sizeof *v) _exit(1);
+    }
+  }
+  close(fds[1]);
+  int32_t v = 0;
+  for (int i = 0; i < reports && read(fds[0], &v, sizeof v) == sizeof v; ++i) lastSeen = std::max(lastSeen, v);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // Values already in the pipe were committed before they were reported.
+  while (read(fds[0], &v, sizeof v) == sizeof v) lastSeen = std::max(lastSeen, v);
+  close(fds[0]);
+  if (!WIFSIGNALED(status)) return ::testing::AssertionFailure() << "child ended by itself: " << status;
+  return ::testing::AssertionSuccess();
+}
+
 // A killed process keeps every coin it had finished adding.
 TEST(GlobalDataCrashTest, SigkillNeverLosesAnAddedCoin) {
   TempDir dir;
@@ -622,32 +650,12 @@ TEST(GlobalDataCrashTest, SigkillAtRandomMomentsKeepsTheLastReportedCoin) {
   std::mt19937 rng(20261223);
   int32_t lastSeen = 0;
   for (int round = 0; round < 20; ++round) {
-    Prefs::close();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      if (!Prefs::open(path) || Prefs::inMemory()) _exit(3);
-      for (;;) {
-        GlobalData::addValue("coins", 1);
-        int32_t v = GlobalData::intByKey("coins", 0);
-        if (write(fds[1], &v, sizeof v) != sizeof v) _exit(1);
-      }
-    }
-    close(fds[1]);
     // Let it run for a random number of reported writes (sometimes none).
-    int want = std::uniform_int_distribution<int>(0, 40)(rng);
-    int32_t v = 0;
-    for (int i = 0; i < want && read(fds[0], &v, sizeof v) == sizeof v; ++i) lastSeen = std::max(lastSeen, v);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    // Values already in the pipe were committed before they were reported.
-    while (read(fds[0], &v, sizeof v) == sizeof v) lastSeen = std::max(lastSeen, v);
-    close(fds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
+    const int want = std::uniform_int_distribution<int>(0, 40)(rng);
+    ASSERT_TRUE(killAfterReports(path, want, lastSeen, [] {
+      GlobalData::addValue("coins", 1);
+      return std::optional<int32_t>(GlobalData::intByKey("coins", 0));
+    }));
 
     LogCapture log;
     ASSERT_TRUE(Prefs::open(path));
@@ -671,31 +679,12 @@ TEST(GlobalDataCrashLong, AThousandKillsNeitherLoseAWinNorPayOneTwice) {
   std::mt19937 rng(28);
   int32_t lastSeen = 0;
   for (int round = 0; round < 1000; ++round) {
-    Prefs::close();
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      if (!Prefs::open(path) || Prefs::inMemory()) _exit(3);
-      GlobalData::setScope("nogravityrace");
-      for (;;) {
-        if (!GlobalData::payLevelWon(kCoinsPerWin)) _exit(4);
-        int32_t level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
-        if (write(fds[1], &level, sizeof level) != sizeof level) _exit(1);
-      }
-    }
-    close(fds[1]);
     const int want = std::uniform_int_distribution<int>(0, 3)(rng);
-    int32_t v = 0;
-    for (int i = 0; i < want && read(fds[0], &v, sizeof v) == sizeof v; ++i) lastSeen = std::max(lastSeen, v);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    while (read(fds[0], &v, sizeof v) == sizeof v) lastSeen = std::max(lastSeen, v);
-    close(fds[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << status;
+    ASSERT_TRUE(killAfterReports(path, want, lastSeen, [] {
+      GlobalData::setScope("nogravityrace");
+      if (!GlobalData::payLevelWon(kCoinsPerWin)) return std::optional<int32_t>();
+      return std::optional<int32_t>(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0));
+    }));
 
     ASSERT_TRUE(Prefs::open(path));
     const int32_t level = Prefs::getInt("nogravityrace.current_level", 0);

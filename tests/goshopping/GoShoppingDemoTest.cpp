@@ -119,7 +119,7 @@ TEST_F(GoShoppingDemoTest, AStreetWhereEveryWorkerIsStuckFailsWithTheStuckText) 
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0), 0);
   for (YellowWorker* w : YellowWorker::workers()) EXPECT_TRUE(w->_stopped);
   // Retry builds the same street again, with both registries refilled from scratch.
-  tap("Canvas/failed/btn_restart");
+  tapNamed("Canvas/failed/btn_restart", 2);
   runToReady(main);
   EXPECT_EQ(main->_level, 0);
   EXPECT_TRUE(YellowWorker::workers().empty());

@@ -48,7 +48,7 @@ TEST_F(GoShoppingMainTest, BuyingSpendsThePriceOrIsRefusedAndLabelsShowWhatIsAff
   m->updateUI();
   EXPECT_FLOAT_EQ(priceColour("btn_upgrade_capacity").g, 0.0f) << "one coin short is red";
   GlobalData::setInt(GlobalData::KEY_COINS, 100);
-  tap("Canvas/normal/bottom/btn_upgrade_capacity");
+  tapNamed("Canvas/normal/bottom/btn_upgrade_capacity", 2);
   EXPECT_EQ(stored(GlobalData::KEY_COINS), 0);
   EXPECT_EQ(stored(GlobalData::KEY_CAPACITY_LEVEL), 1);
   EXPECT_EQ(m->_bus->capacity, 190) << "the truck takes the new capacity at once";
@@ -56,13 +56,13 @@ TEST_F(GoShoppingMainTest, BuyingSpendsThePriceOrIsRefusedAndLabelsShowWhatIsAff
   EXPECT_EQ(textOf(canvas, "normal/bottom/btn_upgrade_capacity/coins"), "200");
   // Refused: nothing changes.
   GlobalData::setInt(GlobalData::KEY_COINS, 50);
-  tap("Canvas/normal/bottom/btn_upgrade_amount");
+  tapNamed("Canvas/normal/bottom/btn_upgrade_amount", 2);
   EXPECT_EQ(stored(GlobalData::KEY_COINS), 50);
   EXPECT_EQ(stored(GlobalData::KEY_AMOUNT_LEVEL), 0);
   GlobalData::setInt(GlobalData::KEY_COINS, 101);
   m->updateUI();
   EXPECT_FLOAT_EQ(priceColour("btn_upgrade_amount").g, 1.0f);
-  tap("Canvas/normal/bottom/btn_upgrade_amount");
+  tapNamed("Canvas/normal/bottom/btn_upgrade_amount", 2);
   EXPECT_EQ(m->_bus->maxWorkerAmount, 33);
   EXPECT_EQ(textOf(canvas, "normal/bottom/btn_upgrade_amount/title"), "Crew\n(33)");
   EXPECT_GE(sounds("audio/click"), 3);
@@ -101,7 +101,7 @@ TEST_F(GoShoppingMainTest, TheTruckDrivesInThirtyUnitsAndTheReadyScreenHidesUpgr
   EXPECT_FALSE(m->gameObject()->findChild("normal/bottom")->activeSelf());
   EXPECT_TRUE(m->_bus->projectile->gameObject()->activeSelf());
   // A press on a UI element does not start play; one on the street does.
-  tap("Canvas/set_buttons/btn_shake");
+  tapNamed("Canvas/set_buttons/btn_shake", 2);
   EXPECT_EQ(m->_mode, M::MODE_READY);
   Input::queueDown({270, 500});
   frames(1);
@@ -193,7 +193,7 @@ TEST_F(GoShoppingMainTest, TheTruckWaitsForEveryWorkerThenUnloadsAtTheBridgeAndW
   EXPECT_EQ(sounds("audio/cheer"), 1);
   EXPECT_EQ(bus.getGarbageCount(), 0);
   // "btn_next" builds the next stored level.
-  tap("Canvas/success/btn_next");
+  tapNamed("Canvas/success/btn_next", 2);
   runToReady(m);
   EXPECT_EQ(m->_level, 1);
 }
@@ -218,7 +218,7 @@ TEST_F(GoShoppingMainTest, FailureTextsTellStuckFromOverloaded) {
   EXPECT_FALSE(bus._canInteraction);
   EXPECT_EQ(stored(GlobalData::KEY_CURRENT_LEVEL), 0);
   // A full truck before completion: the level is lost as overloaded.
-  tap("Canvas/failed/btn_restart");
+  tapNamed("Canvas/failed/btn_restart", 2);
   runToReady(m);
   startPlay(*m);
   m->_bus->capacity = 10;
@@ -232,12 +232,12 @@ TEST_F(GoShoppingMainTest, RestartFromTheSettingsPanelReplaysTheSameLevel) {
   GoShoppingMain* m = loadToReady();
   ASSERT_NE(m, nullptr);
   startPlay(*m);
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   seconds(0.3f);
   stackPieces(*m->_bus, 34);
   frames(2);
   ASSERT_EQ(stored(GlobalData::KEY_CURRENT_LEVEL), 1);
-  tap("Canvas/set_buttons/btn_restart");
+  tapNamed("Canvas/set_buttons/btn_restart", 2);
   runToReady(m);
   EXPECT_EQ(m->_level, 0) << "the same level, not the stored one";
   EXPECT_FALSE(m->_isLevelCompeleted);

@@ -23,19 +23,6 @@ using M = GoShoppingMain;
 
 class GoShoppingPlayTest : public GoShoppingFixture {
  protected:
-  // A worker of the real template carrying `n` pieces of the street, standing at `at`.
-  static YellowWorker* loadedWorker(ShoppingBus& bus, const glm::vec3& at, int n) {
-    YellowWorker* w = spawnWorker(&bus, at);
-    for (auto& r : WalkMan::s_walkmans)
-      if (r && r->state == WalkMan::STATE_FREE && w->getGarbageCount() < n) {
-        r->_rigid->activate();
-        Collision touch;
-        touch.gameObject = r->gameObject();
-        w->_mode = YellowWorker::MODE_WORKING;
-        w->onCollisionStay(touch);
-      }
-    return w;
-  }
   static Collision touching(SceneObject* o) {
     Collision c;
     c.gameObject = o;
@@ -43,9 +30,9 @@ class GoShoppingPlayTest : public GoShoppingFixture {
   }
   static SceneObject* chassis(ShoppingBus& bus) { return bus.gameObject()->findChild("chassis"); }
   static void restart() {
-    tap("Canvas/set_buttons/btn_set");
+    tapNamed("Canvas/set_buttons/btn_set", 2);
     seconds(0.3f);
-    tap("Canvas/set_buttons/btn_restart");
+    tapNamed("Canvas/set_buttons/btn_restart", 2);
   }
 };
 
@@ -102,13 +89,13 @@ TEST_F(GoShoppingPlayTest, TapSpamLaunchesWorkersAndPressesOnTheUiLaunchNone) {
   }
   EXPECT_GE(YellowWorker::workers().size(), 3u);
   // The gear and the sound switch are UI: their presses and releases send nobody.
-  tap("Canvas/set_buttons/btn_set");
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   YellowWorker::removeAllWorkders();
   frames(1);
   m->_bus->_shootCount = 0;
   for (int i = 0; i < 4; ++i) {
-    tap("Canvas/set_buttons/btn_shake");
+    tapNamed("Canvas/set_buttons/btn_shake", 2);
     seconds(1);
   }
   EXPECT_TRUE(YellowWorker::workers().empty());
@@ -121,7 +108,7 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   m->_bus->setInteractionEnabled(true);
   SceneObject* gear = SceneObject::find("Canvas/set_buttons/btn_set");
   EXPECT_TRUE(gear->findChild("pause")->activeSelf());
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   EXPECT_EQ(Time::timeScale(), 0.0f);
   const double t = Time::time();
   YellowWorker* w = spawnWorker(m->_bus.get(), glm::vec3(30, 3, 30));
@@ -141,15 +128,15 @@ TEST_F(GoShoppingPlayTest, TheGearPausesPlayUntilItIsPressedAgain) {
   frames(2);
   EXPECT_EQ(m->_bus->projectile->_currentVelocity, aim);
   EXPECT_EQ(m->_bus->_shootCount, 0);
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   EXPECT_EQ(Time::timeScale(), 1.0f);
   seconds(0.5f);
   EXPECT_GT(Time::time(), t);
   // A restart from the open panel plays on at normal speed.
-  tap("Canvas/set_buttons/btn_set");
+  tapNamed("Canvas/set_buttons/btn_set", 2);
   ASSERT_EQ(Time::timeScale(), 0.0f);
   seconds(0.3f);
-  tap("Canvas/set_buttons/btn_restart");
+  tapNamed("Canvas/set_buttons/btn_restart", 2);
   EXPECT_EQ(Time::timeScale(), 1.0f);
   EXPECT_EQ(Time::timeScale(), 1.0f);
 }
@@ -387,7 +374,7 @@ TEST_F(GoShoppingPlayTest, TheStreetAndTheHudStayInsideEveryScreenShape) {
       const Rect r = RectLayout::screenRect(t->gameObject());
       EXPECT_TRUE(screen.contains(r.min()) && screen.contains(r.max())) << t->gameObject()->name << " is off screen";
     }
-    tap("Canvas/set_buttons/btn_set");
+    tapNamed("Canvas/set_buttons/btn_set", 2);
     seconds(0.5f);
     const Rect icon = RectLayout::screenRect(SceneObject::find("Canvas/top/progress/truck_icon"));
     for (const char* b : {"btn_sound", "btn_restart"}) {

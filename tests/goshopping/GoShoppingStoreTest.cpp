@@ -38,12 +38,12 @@ TEST_F(GoShoppingStoreTest, APurchaseWhoseLevelCannotBeStoredCostsNothing) {
   sqlite3_close(db);
   {
     LogCapture quiet;
-    tap("Canvas/normal/bottom/btn_upgrade_capacity");
+    tapNamed("Canvas/normal/bottom/btn_upgrade_capacity", 2);
   }
   EXPECT_EQ(stored(GlobalData::KEY_COINS), 100) << "coins taken for nothing";
   EXPECT_EQ(stored(GlobalData::KEY_CAPACITY_LEVEL), 0);
   // Another upgrade still buys, coins and level together.
-  tap("Canvas/normal/bottom/btn_upgrade_amount");
+  tapNamed("Canvas/normal/bottom/btn_upgrade_amount", 2);
   EXPECT_EQ(stored(GlobalData::KEY_COINS), 0);
   EXPECT_EQ(stored(GlobalData::KEY_AMOUNT_LEVEL), 1);
 }
@@ -92,7 +92,7 @@ TEST_F(GoShoppingStoreTest, StoredLevelsOutOfRangeAreHeldToTheirRangeWithOneLine
       EXPECT_EQ(textOf(m->gameObject(), "normal/bottom/" + button + "/level"), "Lv." + std::to_string(c.used + 1));
       // At the top of the range a purchase is refused and costs nothing.
       if (c.used == ShoppingBus::MAX_UPGRADE_LEVEL) {
-        tap("Canvas/normal/bottom/" + button);
+        tapNamed("Canvas/normal/bottom/" + button, 2);
         EXPECT_EQ(stored(GlobalData::KEY_COINS), 5000);
       }
     }

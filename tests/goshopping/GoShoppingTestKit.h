@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../SceneFixture.h"
+#include "TapKit.h"
 #include "core/DemoMode.h"
 #include "core/GlobalData.h"
 #include "goshopping/GoShoppingMain.h"
@@ -16,6 +17,8 @@
 #include "goshopping/YellowWorker.h"
 #include "platform/audio/Audio.h"
 #include "platform/kits/FractureGroup.h"
+#include "platform/kits/FracturePiece.h"
+#include "platform/physics/Collision.h"
 #include "platform/prefs/Prefs.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -84,13 +87,20 @@ class GoShoppingFixture : public SceneFixture {
     w->init();
     return w;
   }
-  // Presses on the centre of a UI object and releases it in the next frame.
-  static void tap(const std::string& path) {
-    auto p = Input::resolveTarget(path);
-    ASSERT_TRUE(p.has_value()) << path;
-    Input::queueDown(*p);
-    Input::queueUp(*p);
-    frames(2);
+  // A worker of the real template carrying `n` pieces of the street (all it
+  // can carry when `n` is -1), standing at `at`.
+  static YellowWorker* loadedWorker(ShoppingBus& bus, const glm::vec3& at, int n = -1) {
+    YellowWorker* w = spawnWorker(&bus, at);
+    if (n < 0) n = w->maxCount;
+    for (auto& r : WalkMan::s_walkmans)
+      if (r && r->state == WalkMan::STATE_FREE && w->getGarbageCount() < n) {
+        r->_rigid->activate();
+        Collision touch;
+        touch.gameObject = r->gameObject();
+        w->_mode = YellowWorker::MODE_WORKING;
+        w->onCollisionStay(touch);
+      }
+    return w;
   }
   // The first press on the street starts play; the truck is then kept from
   // firing so the test decides what happens.

@@ -148,20 +148,8 @@ TEST_F(ShoppingBusTest, ALoadedWorkerReturnsAndIsRemovedOnDeliveryButWaitsAtAFul
   ShoppingBus& bus = *m->_bus;
   SceneObject* chassis = bus.gameObject()->findChild("chassis");
   ASSERT_EQ(chassis->tag, "bus");
-  auto loaded = [&](const glm::vec3& at) {
-    YellowWorker* w = spawnWorker(&bus, at);
-    for (auto& r : WalkMan::s_walkmans)
-      if (r && r->state == WalkMan::STATE_FREE && w->getGarbageCount() < w->maxCount) {
-        r->_rigid->activate();
-        Collision touch;
-        touch.gameObject = r->gameObject();
-        w->_mode = YellowWorker::MODE_WORKING;
-        w->onCollisionStay(touch);
-      }
-    return w;
-  };
   // Full: it turns back to the truck, pulled by its force.
-  YellowWorker* w = loaded(bus.transform().position() + glm::vec3(12, 0.2f, 0));
+  YellowWorker* w = loadedWorker(bus, bus.transform().position() + glm::vec3(12, 0.2f, 0));
   ASSERT_EQ(w->getGarbageCount(), 5);
   w->_waitTime = 0;
   frames(10);
@@ -174,7 +162,7 @@ TEST_F(ShoppingBusTest, ALoadedWorkerReturnsAndIsRemovedOnDeliveryButWaitsAtAFul
   EXPECT_EQ(bus.getGarbageCount(), 5);
   // At a full truck it keeps its load and stays.
   bus.capacity = 5;
-  YellowWorker* v = loaded(bus.transform().position() + glm::vec3(12, 0.2f, 0));
+  YellowWorker* v = loadedWorker(bus, bus.transform().position() + glm::vec3(12, 0.2f, 0));
   v->onCollisionEnter(hit);
   frames(1);
   ASSERT_EQ(YellowWorker::workers().size(), 1u);

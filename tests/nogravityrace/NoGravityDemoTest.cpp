@@ -112,14 +112,11 @@ TEST(NoGravityDemoDamagedCourse, AHugeWallIsPlayedWithoutAPlan) {
         c["children"].push_back(Json::parse(std::string(R"({"template": "nogravityrace/prefabs/wall", "name": "huge",
                                                              "position": [0, 0, 0], "scale": )") + scale + "}"));
     std::ofstream(level) << j.dump();
-    const std::string cmd = "timeout 60 " + std::string(QUARTET_BINARY) +
-                            " --headless --scene nogravityrace --autoplay --frames 300 --assets " +
-                            (dir / "assets").string() + " --prefs " + (dir / "p.db").string() + " 2>" +
-                            (dir / "err.txt").string();
-    const int st = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << scale;
-    std::ifstream err(dir / "err.txt");
-    const std::string log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    const GameRun run = GameRun::command("--headless --scene nogravityrace --autoplay --frames 300 --assets " +
+                                             (dir / "assets").string() + " --prefs " + (dir / "p.db").string(),
+                                         RunOptions().from("timeout 60 " + std::string(QUARTET_BINARY)));
+    EXPECT_EQ(run.status, 0) << scale;
+    const std::string& log = run.err;
     EXPECT_NE(log.find("playing without a route plan"), std::string::npos) << scale << ": " << log;
     fs::remove_all(dir);
   }

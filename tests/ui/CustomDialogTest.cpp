@@ -22,9 +22,8 @@ class CustomDialogTest : public UiFixture {
     Resources::setRoot(QUARTET_DEFAULT_ASSETS);  // the game's own dialog templates
   }
   static void tapChild(SceneObject* d, const std::string& path) {
-    auto p = UI::screenPointOf(d->findChild(path));
-    ASSERT_TRUE(p) << path;
-    tap(*p);
+    ASSERT_TRUE(queueTapOn(d->findChild(path))) << path;
+    frames(2);
   }
   // A template built in place: a panel off the centre, turned and scaled,
   // with buttons "btn_ok", "btn_cancel" and "btn_more".

@@ -64,7 +64,7 @@ TEST_F(DrawableImageTest, ATapPaintsOneSquareAndReportsPressAndRelease) {
 TEST_F(DrawableImageTest, PenSizeAndColourSetTheDab) {
   draw->Pen_Width = 2;
   draw->Pen_Colour = Color(1, 0, 0, 1);
-  tap(screenOfPixel(20, 30));
+  tapAt(screenOfPixel(20, 30));
   EXPECT_EQ(inAndOut(18, 28, 22, 32), std::make_pair(25, 0));
   EXPECT_EQ(draw->drawable_texture->pixel(20, 30), 0xff0000ffu);
 }
@@ -139,7 +139,7 @@ TEST_F(DrawableImageTest, ResetFillsWithTheResetColourAndSpritesArePaintedOnACop
   EXPECT_EQ(sprite->pixel(5, 5), 0u) << "the shared sprite is untouched";
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(d->drawable_texture->pixel(x, y), 0x0000ffffu);
-  tap(centre({0, 400}));
+  tapAt(centre({0, 400}));
   EXPECT_EQ(d->drawable_texture->pixel(32, 16), 0x000000ffu);
   d->ResetCanvas();
   EXPECT_EQ(d->drawable_texture->pixel(32, 16), 0x0000ffffu);

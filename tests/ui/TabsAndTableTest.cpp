@@ -83,7 +83,7 @@ TEST_F(TabControllerTest, ClickShowsItsViewAndRecoloursTheTabs) {
     clicks.push_back(idx);
   });
 
-  tap(RectLayout::screenRect(t->getButton(1)->gameObject()).center());
+  tapAt(RectLayout::screenRect(t->getButton(1)->gameObject()).center());
   EXPECT_EQ(updates, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}, {2, false}, {1, true}}));
   EXPECT_EQ(clicks, std::vector<int>{1});
   EXPECT_EQ(t->_currentSelected, 1);

@@ -94,9 +94,9 @@ TEST_F(TouchTipsTest, HandWalksThePathOverAndOverUntilTheGameAreaIsTouched) {
   frames(9, 0.25f);  // 5.25 s = 2.25 s into the second pass
   EXPECT_PRED2(near, handAt(), glm::vec3(150, 0, 0));
 
-  tap(onButton());
+  tapAt(onButton());
   EXPECT_TRUE(tip->activeSelf()) << "a tap on a button leaves it running";
-  tap(centre({0, 500}));
+  tapAt(centre({0, 500}));
   EXPECT_FALSE(tip->activeSelf());
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +7,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 
+#include "FileSizeCap.h"
 #include "SceneFixture.h"
 #include "platform/base/Log.h"
 #include "platform/prefs/Prefs.h"
@@ -39,6 +39,24 @@ class PrefsTest : public SceneFixture {
         out.push_back(e.path().string());
     }
     return out;
+  }
+
+  // The store with one coin in it, opened in a child process on a nearly
+  // full disk (no file may grow past 64 KiB). `child` runs there, given the
+  // cap the child had so it can give the room back; it returns 0 when all it
+  // checked held, else a number saying which check failed.
+  void onANearlyFullDisk(const std::function<int(rlim_t room)>& child) {
+    ASSERT_TRUE(Prefs::open(store));
+    Prefs::setInt("coins", 1);
+    Prefs::close();
+    EXPECT_EXIT(
+        {
+          failWritesPastTheCap();
+          if (!Prefs::open(store)) _exit(10);
+          const rlim_t room = capFileSize(64 * 1024);
+          _exit(child(room));
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 
   // A second connection, as another running copy of the game would hold.
@@ -383,33 +401,18 @@ TEST_F(PrefsTest, FileLockedExclusivelyIsKeptAndUsedOnceFree) {
 // back, the run says it is not saving, and the next write once there is room
 // puts it on the disk.
 TEST_F(PrefsTest, AWriteTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom) {
-  ASSERT_TRUE(Prefs::open(store));
-  Prefs::setInt("coins", 1);
-  Prefs::close();
-
-  // In a child process, cap the file size as a full disk would.
-  EXPECT_EXIT(
-      {
-        signal(SIGXFSZ, SIG_IGN);
-        if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        const rlim_t room = lim.rlim_cur;
-        lim.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
-        LogCapture log;
-        if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);
-        if (log.count("could not store \"big\"") != 1) _exit(12);
-        if (!Prefs::hasKey("big") || Prefs::getString("big", "").size() != 1u << 20) _exit(13);
-        if (!Prefs::notSaving()) _exit(14);
-        if (Prefs::getInt("coins", 0) != 1) _exit(15);
-        lim.rlim_cur = room;  // room again
-        setrlimit(RLIMIT_FSIZE, &lim);
-        if (!Prefs::setInt("coins", 2)) _exit(16);
-        if (Prefs::notSaving()) _exit(17);
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  onANearlyFullDisk([&](rlim_t room) {
+    LogCapture log;
+    if (!Prefs::setString("big", std::string(1 << 20, 'x'))) return 11;
+    if (log.count("could not store \"big\"") != 1) return 12;
+    if (!Prefs::hasKey("big") || Prefs::getString("big", "").size() != 1u << 20) return 13;
+    if (!Prefs::notSaving()) return 14;
+    if (Prefs::getInt("coins", 0) != 1) return 15;
+    capFileSize(room);  // room again
+    if (!Prefs::setInt("coins", 2)) return 16;
+    if (Prefs::notSaving()) return 17;
+    return 0;
+  });
 
   ASSERT_TRUE(Prefs::open(store));
   EXPECT_EQ(Prefs::getString("big", "").size(), 1u << 20);
@@ -419,26 +422,16 @@ TEST_F(PrefsTest, AWriteTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom) {
 // A disk that fails and works by turns (nearly full): at most a failure line
 // and a "works again" line, not one pair for every turn.
 TEST_F(PrefsTest, ADiskFailingByTurnsLogsAtMostTwoLines) {
-  ASSERT_TRUE(Prefs::open(store));
-  Prefs::setInt("coins", 1);
-  Prefs::close();
-  EXPECT_EXIT(
-      {
-        signal(SIGXFSZ, SIG_IGN);
-        if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
-        LogCapture log;
-        for (int i = 0; i < 10; ++i) {
-          if (!Prefs::setString("big", std::string(1 << 20, 'x'))) _exit(11);  // kept in memory
-          if (!Prefs::setInt("coins", i)) _exit(30 + i);  // (the WAL grows a page a commit: 10 fit)
-        }
-        if (log.lines().size() != 2) _exit(20 + static_cast<int>(std::min<size_t>(log.lines().size(), 50)));
-        if (!log.contains("could not store \"big\"") || !log.contains("writing works again")) _exit(13);
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  onANearlyFullDisk([&](rlim_t) {
+    LogCapture log;
+    for (int i = 0; i < 10; ++i) {
+      if (!Prefs::setString("big", std::string(1 << 20, 'x'))) return 11;  // kept in memory
+      if (!Prefs::setInt("coins", i)) return 30 + i;  // (the WAL grows a page a commit: 10 fit)
+    }
+    if (log.lines().size() != 2) return 20 + static_cast<int>(std::min<size_t>(log.lines().size(), 50));
+    if (!log.contains("could not store \"big\"") || !log.contains("writing works again")) return 13;
+    return 0;
+  });
 }
 
 // A store that cannot be written at start (a full disk) is read, so the
@@ -450,9 +443,8 @@ TEST_F(PrefsTest, AStoreThatCannotBeWrittenAtStartIsReadOnly) {
   const std::string before = TempDir::read(store);
   EXPECT_EXIT(
       {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{};
-        setrlimit(RLIMIT_FSIZE, &lim);  // not a byte more may be written
+        failWritesPastTheCap();
+        capFileSize(0);  // not a byte more may be written
         LogCapture log;
         if (!Prefs::open(store)) _exit(10);
         if (Prefs::getInt("coins", 0) != 423) _exit(11);
@@ -573,43 +565,30 @@ TEST_F(PrefsTest, TransactionCommitsAllOrNothing) {
 // A transaction the disk refuses is kept whole in memory (all of it reads
 // back, none of it is on the disk) and goes to the disk whole at the next try.
 TEST_F(PrefsTest, ATransactionTheDiskRefusesIsKeptWhole) {
-  ASSERT_TRUE(Prefs::open(store));
-  Prefs::setInt("coins", 1);
-  Prefs::close();
-  EXPECT_EXIT(
-      {
-        signal(SIGXFSZ, SIG_IGN);
-        if (!Prefs::open(store)) _exit(10);
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        const rlim_t room = lim.rlim_cur;
-        lim.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &lim);
-        LogCapture log;
-        bool committed = Prefs::transaction([] {
-          Prefs::setInt("coins", 2);
-          Prefs::setString("big", std::string(1 << 20, 'x'));
-          Prefs::setInt("after", 1);  // after the refusal: kept with the rest
-          return true;
-        });
-        if (!committed) _exit(11);
-        if (Prefs::getInt("coins", 0) != 2 || !Prefs::hasKey("big") || Prefs::getInt("after", 0) != 1) _exit(12);
-        if (log.lines().empty()) _exit(14);
-        // Nothing of it reached the file yet.
-        sqlite3* other = nullptr;
-        sqlite3_open(store.c_str(), &other);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'coins'", -1, &st, nullptr);
-        const int onDisk = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
-        sqlite3_finalize(st);
-        sqlite3_close(other);
-        if (onDisk != 1) _exit(15);
-        lim.rlim_cur = room;
-        setrlimit(RLIMIT_FSIZE, &lim);
-        Prefs::close();  // the last try writes it
-        _exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  onANearlyFullDisk([&](rlim_t room) {
+    LogCapture log;
+    bool committed = Prefs::transaction([] {
+      Prefs::setInt("coins", 2);
+      Prefs::setString("big", std::string(1 << 20, 'x'));
+      Prefs::setInt("after", 1);  // after the refusal: kept with the rest
+      return true;
+    });
+    if (!committed) return 11;
+    if (Prefs::getInt("coins", 0) != 2 || !Prefs::hasKey("big") || Prefs::getInt("after", 0) != 1) return 12;
+    if (log.lines().empty()) return 14;
+    // Nothing of it reached the file yet.
+    sqlite3* other = nullptr;
+    sqlite3_open(store.c_str(), &other);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'coins'", -1, &st, nullptr);
+    const int onDisk = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(other);
+    if (onDisk != 1) return 15;
+    capFileSize(room);
+    Prefs::close();  // the last try writes it
+    return 0;
+  });
   ASSERT_TRUE(Prefs::open(store));
   EXPECT_EQ(Prefs::getInt("coins", 0), 2);
   EXPECT_EQ(Prefs::getInt("after", 0), 1);

@@ -96,7 +96,7 @@ class ButtonTest : public UiFixture {
 };
 
 TEST_F(ButtonTest, ClicksOnPressAndReleaseOverIt) {
-  tap(centre({100, 20}));
+  tapAt(centre({100, 20}));
   EXPECT_EQ(clicks, 1);
   frames(3);
   EXPECT_EQ(clicks, 1);
@@ -130,18 +130,18 @@ TEST_F(ButtonTest, NoClickWhenPressOrReleaseIsElsewhere) {
 
 TEST_F(ButtonTest, CoveredOrNotInteractableButtonsDoNotClick) {
   button->interactable = false;
-  tap(centre());
+  tapAt(centre());
   EXPECT_EQ(clicks, 0);
   button->interactable = true;
   makeImage("cover", canvas, {0, 0}, {600, 600});
-  tap(centre());
+  tapAt(centre());
   EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(ButtonTest, ClickOnAChildGraphicCountsForTheButton) {
   Image* icon = makeImage("icon", image->gameObject(), {-100, 0}, {80, 80});
   (void)icon;
-  tap(centre({-100, 0}));
+  tapAt(centre({-100, 0}));
   EXPECT_EQ(clicks, 1);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ButtonTest, SendsItsMessageWithItselfToTheClickTarget) {
   SceneObject* got = nullptr;
   receiver->registerMessage("onBtnClicked", [&](const std::any& a) { got = std::any_cast<SceneObject*>(a); });
   button->clickTarget = Ref<SceneObject>(target);
-  tap(centre());
+  tapAt(centre());
   EXPECT_EQ(got, button->gameObject());
 }
 

@@ -25,16 +25,6 @@ class ScrollRectTest : public UiFixture {
     scroll->inertia = false;
     frames(1);
   }
-  void drag(glm::vec2 from, glm::vec2 to, int steps = 5) {
-    Input::queueDown(from);
-    frames(1);
-    for (int i = 1; i <= steps; ++i) {
-      Input::queueMove(glm::mix(from, to, static_cast<float>(i) / steps));
-      frames(1);
-    }
-    Input::queueUp(to);
-    frames(1);
-  }
   float contentTop() { return RectLayout::screenRect(content).yMax(); }
 
   SceneObject* canvas = nullptr;
@@ -45,20 +35,20 @@ class ScrollRectTest : public UiFixture {
 TEST_F(ScrollRectTest, DragMovesContentUntilItsEdge) {
   build(1000);
   EXPECT_FLOAT_EQ(contentTop(), 1160);  // top of the view
-  drag(centre({0, -100}), centre({0, 100}));
+  dragAlong(centre({0, -100}), centre({0, 100}));
   EXPECT_NEAR(contentTop(), 1360, 0.5);
   EXPECT_NEAR(scroll->normalizedPosition().y, 1 - 200.0f / 600.0f, 1e-3);
-  drag(centre({0, -150}), centre({0, 150}));
-  drag(centre({0, -150}), centre({0, 150}));
+  dragAlong(centre({0, -150}), centre({0, 150}));
+  dragAlong(centre({0, -150}), centre({0, 150}));
   EXPECT_NEAR(contentTop(), 1160 + 600, 0.5) << "stops with its bottom on the view's bottom";
-  drag(centre({0, 150}), centre({0, -190}), 2);
-  drag(centre({0, 150}), centre({0, -190}), 2);
+  dragAlong(centre({0, 150}), centre({0, -190}), 2);
+  dragAlong(centre({0, 150}), centre({0, -190}), 2);
   EXPECT_NEAR(contentTop(), 1160, 0.5) << "and with its top on the view's top";
 }
 
 TEST_F(ScrollRectTest, ContentShorterThanTheViewStays) {
   build(300);
-  drag(centre({0, -100}), centre({0, 100}));
+  dragAlong(centre({0, -100}), centre({0, 100}));
   EXPECT_FLOAT_EQ(contentTop(), 1160);
 }
 
@@ -78,9 +68,9 @@ TEST_F(ScrollRectTest, DraggingAButtonInTheListScrollsInsteadOfClicking) {
   row->gameObject()->addComponent<Button>()->onClick.add([&] { ++clicks; });
   frames(1);
   glm::vec2 p = RectLayout::screenRect(row->gameObject()).center();
-  tap(p);
+  tapAt(p);
   EXPECT_EQ(clicks, 1);
-  drag(p, p + glm::vec2(0, 120));
+  dragAlong(p, p + glm::vec2(0, 120));
   EXPECT_EQ(clicks, 1);
   EXPECT_NEAR(contentTop(), 1280, 0.5);
 }
@@ -133,7 +123,7 @@ TEST_F(InputFieldTest, TapFocusesAndTypingEdits) {
   EXPECT_TRUE(placeholder->enabled());
   InputField::typeText("x");
   EXPECT_EQ(field->text, "") << "keys do nothing without focus";
-  tap(centre());
+  tapAt(centre());
   ASSERT_TRUE(field->isFocused());
   EXPECT_FALSE(placeholder->enabled());
   InputField::typeText("队");
@@ -155,10 +145,10 @@ TEST_F(InputFieldTest, TapFocusesAndTypingEdits) {
 
 TEST_F(InputFieldTest, TapElsewhereEndsTheEditAndTheLimitHolds) {
   field->characterLimit = 3;
-  tap(centre());
+  tapAt(centre());
   InputField::typeText("关卡队员");
   EXPECT_EQ(field->text, "关卡队");
-  tap(centre({0, 500}));
+  tapAt(centre({0, 500}));
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(ends, (std::vector<std::string>{"关卡队"}));
 }

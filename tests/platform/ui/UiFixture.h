@@ -4,6 +4,7 @@
 #include <glm/glm.hpp>
 
 #include "SceneFixture.h"
+#include "TapKit.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
@@ -52,10 +53,4 @@ class UiFixture : public SceneFixture {
   // Screen point of a UI-space offset from the centre (at one pixel per unit).
   static glm::vec2 centre(glm::vec2 offset = {0, 0}) { return glm::vec2(540, 960) + offset; }
 
-  // A press and a release at `p`, each in its own frame.
-  static void tap(glm::vec2 p) {
-    Input::queueDown(p);
-    Input::queueUp(p);
-    frames(2);
-  }
 };
