@@ -10,7 +10,6 @@
 
 #include "core/LevelController.h"
 #include "platform/base/Ref.h"
-#include "platform/scene/Routine.h"
 
 class Actions;
 class CageSensor;

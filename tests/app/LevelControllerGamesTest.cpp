@@ -2,24 +2,20 @@
 
 #include <any>
 
-#include "SceneFixture.h"
+#include "BackKeyScene.h"
 #include "core/LevelController.h"
-#include "platform/audio/Audio.h"
 #include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
 
-// What every level controller gets from its base, on the game's own scene:
-// the template level and the four games.
-class LevelControllerGamesTest : public SceneFixture, public testing::WithParamInterface<const char*> {
+// What every level controller gets from its base, on the game's own scene
+// as a run has it: the template level and the four games.
+class LevelControllerGamesTest : public BackKeyScene, public testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
-    useGameContent();
-    Screen::setSize(540, 960);
-    Audio::useRecording();
+    BackKeyScene::SetUp();
     ASSERT_TRUE(Engine::instance().loadScene(GetParam()));
     frames(5);
     SceneObject* canvas = SceneObject::find("Canvas");
