@@ -1,7 +1,6 @@
 #include "balloongun/BalloonGun.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <limits>
 
@@ -72,12 +71,6 @@ bool within(const SceneObject* o, const Component* c) {
 
 // ---------------------------------------------------------------------------
 // Creation
-
-void BalloonGun::awake() {
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
-}
 
 void BalloonGun::start() {
   // The stored level is kept: the player resumes where they left off.
@@ -164,11 +157,7 @@ void BalloonGun::update() {
   // A release that the stage play does not see (another mode, or the pause
   // after a shot) still ends the press.
   if (Input::getMouseButtonUp(0) && (_mode != MODE_PLAYING || _waitTime > 0)) clearHold();
-  if (_waitTime > 0) {
-    _waitTime -= Time::deltaTime();
-    if (_waitTime < 0) _waitTime = 0;
-    return;
-  }
+  if (waiting()) return;
   handleMode();
   if (_touchdown) return;
   lookNearestEnemy();
@@ -502,10 +491,10 @@ void BalloonGun::updateUI() {
   setText(main, "bottom/btn_upgrade_size/coins", std::to_string(getUpgradeCoins(UPGRADE_SIZE)));
   if (SceneObject* p = setButtonsParent.get()) {
     setActive(p, "btn_set/set", _mode == MODE_START);
-    setActive(p, "btn_set/pause", _mode != MODE_START && !m_paused);
-    setActive(p, "btn_set/resume", _mode != MODE_START && m_paused);
+    setActive(p, "btn_set/pause", _mode != MODE_START && !paused());
+    setActive(p, "btn_set/resume", _mode != MODE_START && paused());
   }
-  setActive(self, "paused", m_paused);
+  setActive(self, "paused", paused());
   setActive(self, "hold_tip", _showHoldTip);
 }
 
@@ -513,41 +502,20 @@ void BalloonGun::updateUI() {
 // Buttons
 
 void BalloonGun::pauseGame(bool yes) {
-  if (yes != m_paused) {
-    m_paused = yes;
-    if (yes) {
-      m_scaleBeforePause = Time::timeScale();
-      Time::setTimeScale(0.0f);
-    } else {
-      Time::setTimeScale(m_scaleBeforePause);
-    }
-  }
+  setPaused(yes);
   updateUI();
-}
-
-void BalloonGun::runLevelDelay(std::function<void()> action, float delay) {
-  if (!action) return;
-  m_levelCalls.push_back(startRoutine(Utils::DelayFunc(std::move(action), delay, false)));
-}
-
-void BalloonGun::cancelLevelCalls() {
-  for (const RoutineHandle& h : m_levelCalls) stopRoutine(h);
-  m_levelCalls.clear();
 }
 
 void BalloonGun::restart() {
   ++m_runGeneration;
-  cancelLevelCalls();
   if (SceneObject* st = m_winStamp.get()) SceneObject::destroy(st);
   clearHold();
   // A restart while the win plays out starts the level now stored (the next
   // one), so it gets that level's stages, not the old level's names.
   const bool won = _gameResult == RESULT_WON;
-  m_paused = false;
-  _mode = MODE_LEVEL_START;
+  restartLevel();
   updateUI();
   showSetButtons(false, false);
-  Time::setTimeScale(1.0f);
   _skipRandomStageCount = won ? 0 : 1;
 }
 

@@ -8,9 +8,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "core/MainController.h"
+#include "core/LevelController.h"
 #include "platform/base/Ref.h"
-#include "platform/scene/Routine.h"
 
 class Actions;
 class CageSensor;
@@ -28,7 +27,7 @@ class Text;
 // moves the figure and the camera, plays the success and failure sequences,
 // sells the "speed" and "size" upgrades and shows the settings buttons.
 // The level building itself is BalloonGunLevelBuilder's.
-class BalloonGun : public MainController {
+class BalloonGun : public LevelController {
  public:
   // ---- Modes ----
   static constexpr int32_t MODE_START = 0;
@@ -39,6 +38,11 @@ class BalloonGun : public MainController {
   static constexpr int32_t MODE_FAILED = 5;
   static constexpr int32_t MODE_WON = 6;
   static constexpr int32_t MODE_SUCCESS = -6;
+  // Its own numbers for the shared orders; a lost level goes back to the
+  // start screen, which offers the retry.
+  static constexpr LevelModes MODES{MODE_START, MODE_LEVEL_START, MODE_PLAYING, MODE_WON,
+                                    MODE_FAILED, MODE_SUCCESS, MODE_START};
+  BalloonGun() : LevelController(MODES) {}
   // ---- Results ----
   static constexpr int32_t RESULT_NONE = 0;
   static constexpr int32_t RESULT_FAILED = 1;
@@ -70,8 +74,7 @@ class BalloonGun : public MainController {
   static constexpr const char* REFUSED_SOUND = "audio/click_refused";
   static constexpr const char* FAILED_STAMP = "balloongun.caught";  // a text key
 
-  // ---- Fields, in the design's order ----
-  int32_t _mode = MODE_START;
+  // ---- Fields, in the design's order (_mode and _waitTime are the base's) ----
   Ref<Me> me;
   Ref<FollowCamera> followCamera;
   Ref<CageSensor> cage;
@@ -91,21 +94,19 @@ class BalloonGun : public MainController {
   glm::quat _originalBowRotaion{1, 0, 0, 0};
   int32_t _coinsCount = 0;
   int32_t _gameResult = RESULT_NONE;
-  int32_t _levelIndex = 0;
+  int32_t& _levelIndex = _level;  // the design's name for the level
   bool _isSetButtonShown = false;
   bool _showHoldTip = false;
   std::vector<std::string> stage_names;
   bool _touchdown = false;
-  float _waitTime = 0;
 
   // ---- Scene-facing ----
-  void onBtnClicked(SceneObject* btn);
+  void onBtnClicked(SceneObject* btn) override;
   // Shows "+coins" at the world point and credits the coins at once.
   void onGetCoinsMessage(const glm::vec3& wpos, int32_t coins);
   // Stops game time (and shows "Paused" and the resume sign on the gear);
   // resuming restores the time scale the pause found.
   void pauseGame(bool yes);
-  bool isPaused() const { return m_paused; }
   // The upgrade `type` costs more than the balance.
   bool cannotAfford(int32_t type) const;
   // Price of the next upgrade of `type`: min(100 + 100 × level, 1500); 0 for an unknown type.
@@ -124,15 +125,10 @@ class BalloonGun : public MainController {
 
   void lookNearestEnemy();
   void flyToNextLevel(std::function<void()> cb, std::function<void()> cb1);
-  void updateUI();
+  void updateUI() override;
   void showSetButtons(bool show, bool animated);
   void updateSetButtons();
   void updateOptionButton(const std::string& btn, bool check);
-
-  // A delayed step of the level being played, in game time: dropped by the
-  // next level set-up or restart (cancelLevelCalls).
-  void runLevelDelay(std::function<void()> action, float delay);
-  void cancelLevelCalls();
 
   // The killers of the current stage (empty while unset).
   std::vector<Killer*> killers() const;
@@ -140,7 +136,6 @@ class BalloonGun : public MainController {
   SceneObject* currentStage() const;
   bool isLastStage() const;
 
-  void awake() override;
   void start() override;
   void update() override;
   void report(Json& out) const override;
@@ -167,9 +162,6 @@ class BalloonGun : public MainController {
   // run (the success sequence, the camera's follow) finds it changed and does nothing.
   int m_runGeneration = 0;
   float m_settleTime = 0;
-  std::vector<RoutineHandle> m_levelCalls;
   Ref<SceneObject> m_winStamp;  // the win's stamp, gone when the result screen comes up
-  bool m_paused = false;
-  float m_scaleBeforePause = 1;
   std::vector<Ref<SceneObject>> m_shaking;  // upgrade buttons shaking now
 };

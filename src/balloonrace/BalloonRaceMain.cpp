@@ -1,7 +1,6 @@
 #include "balloonrace/BalloonRaceMain.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <cstdio>
 
@@ -112,20 +111,7 @@ std::vector<size_t> BalloonRaceMain::rank(const std::vector<Standing>& s) {
   return order;
 }
 
-std::string BalloonRaceMain::levelTemplatePath(int32_t level) {
-  int32_t n = level % LEVEL_TEMPLATE_COUNT;
-  if (n < 0) n += LEVEL_TEMPLATE_COUNT;  // a corrupt negative stored level still names a course
-  return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
-}
-
 std::string BalloonRaceMain::ordinal(int32_t n) { return Lang::ordinal(n); }
-
-void BalloonRaceMain::awake() {
-  // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
-}
 
 void BalloonRaceMain::start() {
   if (SetButtons* s = setButtons.get()) {
@@ -141,15 +127,12 @@ void BalloonRaceMain::start() {
   LevelFlow::showFirstHintInPlay(gameObject()->findChild("normal"), _level);
 }
 
-void BalloonRaceMain::onDestroy() { Time::setTimeScale(1); }
-
 void BalloonRaceMain::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
   if (btn->name == "btn_play" || btn->name == "btn_restart" || btn->name == "btn_next") {
     Utils::playAudio("audio/click");
-    setPaused(false);
+    restartLevel();
     _waitTime = 0;
-    _mode = MODE_LEVEL_START;
   }
 }
 
@@ -160,22 +143,18 @@ void BalloonRaceMain::onSettingsButton(const std::string& name) {
     // The gear pauses the race while the panel is open.
     if (_mode == MODE_PLAYING && s) setPaused(s->_isSetButtonShown);
   } else if (name == "btn_restart") {
-    setPaused(false);
-    _ignoreInitLevelCount = 0;
+    restartLevel();
+    _ignoreInitLevelCount = 0;  // the course is built again even before the first Play
     _waitTime = 0;
-    _mode = MODE_LEVEL_START;
   }
 }
 
-void BalloonRaceMain::setPaused(bool paused) {
-  Time::setTimeScale(paused ? 0.0f : 1.0f);
+void BalloonRaceMain::onPauseChanged(bool paused) {
   if (SceneObject* l = pausedLabel.get()) l->setActive(paused);
 }
 
 void BalloonRaceMain::initLevel() {
-  --_ignoreInitLevelCount;
-  if (_ignoreInitLevelCount >= 0) return;
-  _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  if (!beginSetUp()) return;
   if (RaceTouchArea* t = touchArea.get()) t->setRunner(nullptr);
   _player = nullptr;
   _leader = nullptr;
@@ -315,7 +294,7 @@ void BalloonRaceMain::startRace() {
   updateCrown();
 }
 
-void BalloonRaceMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
+void BalloonRaceMain::updateUI() { showHud(levelLabel.get()); }
 
 std::vector<BalloonRaceMain::Standing> BalloonRaceMain::standings() const {
   std::vector<Standing> out(_runners.size());
@@ -473,17 +452,16 @@ void BalloonRaceMain::end() {
 void BalloonRaceMain::update() {
   if (_mode == MODE_PLAYING) updateRace();  // the race is watched also while an end wait runs
   if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
-  if (LevelFlow::waiting(_waitTime)) return;
+  if (waiting()) return;
   // The stamp goes before the shared step brings the success card up under it.
   if (_mode == MODE_WON)
     if (SceneObject* st = _stamp.get()) SceneObject::destroy(st);
-  LevelFlow::step(
-      _mode,
-      [this] {
-        initLevel();
-        startRace();
-      },
-      [this] { updateUI(); });
+  stepFlow();
+}
+
+void BalloonRaceMain::startLevel() {
+  initLevel();
+  startRace();
 }
 
 void BalloonRaceMain::report(Json& out) const {

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MainController.h"
-#include "core/LevelFlow.h"
+#include "core/LevelController.h"
 #include "platform/base/Ref.h"
 
 class FollowCamera;
@@ -22,7 +21,7 @@ class Text;
 // player's figure finishes (a win paid by the stage part it rests on) or
 // crashes (a loss). Modes as every controller's: 0 start screen, 1 level
 // start, 2 racing, 3 won, 4 lost, -3 success screen, -4 failure screen.
-class BalloonRaceMain : public MainController, public LevelFlowModes {
+class BalloonRaceMain : public LevelController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 5;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "balloon_race/prefabs/level_";
@@ -99,10 +98,6 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   static float placeFactor(int32_t place);
 
   // ---- State ----
-  int32_t _mode = MODE_START;
-  int32_t _level = 0;
-  int32_t _ignoreInitLevelCount = 0;
-  float _waitTime = 0;
   Ref<Runner> _player;
   std::vector<Ref<Runner>> _runners;  // the player first
   Ref<Runner> _leader;
@@ -116,10 +111,10 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   std::vector<int32_t> _finishOrder;  // indices into _runners, first finisher first
   std::vector<int32_t> _aheadOfPlayer;  // per runner: 1 ahead, -1 behind, 0 level with the player
 
-  void onBtnClicked(SceneObject* btn);
+  void onBtnClicked(SceneObject* btn) override;
   void onSettingsButton(const std::string& name);
   void initLevel();
-  void updateUI();
+  void updateUI() override;
   void startRace();
   // 0: the start line, all four figures in view; 1: the race, looking down
   // the road past the player; 2: close on the player at the end of its race;
@@ -128,7 +123,9 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   // Base coins of a won level before the stage bonus: 40 + 20 per level.
   static int32_t baseCoins(int32_t level);
   static int32_t winCoins(int32_t level, float bonusRate, float placeFactor = 1.0f);
-  static std::string levelTemplatePath(int32_t level);
+  static std::string levelTemplatePath(int32_t level) {
+    return LevelController::levelTemplatePath(LEVEL_TEMPLATE_PREFIX, LEVEL_TEMPLATE_COUNT, level);
+  }
   // "1st", "2nd", "3rd", "4th", …
   static std::string ordinal(int32_t n);
   // The first of the ranking, unless it has crashed; crowned.
@@ -137,11 +134,14 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   int32_t playerPlace() const;
   std::vector<Standing> standings() const;
 
-  void awake() override;
   void start() override;
   void update() override;
-  void onDestroy() override;
   void report(Json& out) const override;
+
+ protected:
+  // The level start builds the course, then the four figures start together.
+  void startLevel() override;
+  void onPauseChanged(bool paused) override;
 
  private:
   void updateRace();
@@ -150,7 +150,6 @@ class BalloonRaceMain : public MainController, public LevelFlowModes {
   void lose();
   // The player's race is over: the controls and the pause go.
   void end();
-  void setPaused(bool paused);
   // Puts `count` extra stretches between the course's last road and its finish stage.
   void addSections(SceneObject* course, int32_t count);
   void showStars(int32_t earned);

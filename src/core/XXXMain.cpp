@@ -1,9 +1,6 @@
 #include "core/XXXMain.h"
 
-#include <string>
-
 #include "core/CameraRig.h"
-#include "core/GlobalData.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
@@ -13,13 +10,6 @@ REGISTER_COMPONENT(XXXMain) {
   t.field("world", &XXXMain::world);
   t.field("levelLabel", &XXXMain::levelLabel);
   t.field("followCamera", &XXXMain::followCamera);
-}
-
-void XXXMain::awake() {
-  // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
 }
 
 void XXXMain::start() {
@@ -34,13 +24,11 @@ void XXXMain::start() {
 }
 
 void XXXMain::initLevel() {
-  --_ignoreInitLevelCount;
-  if (_ignoreInitLevelCount >= 0) return;
-  _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  if (!beginSetUp()) return;
   updateUI();
 }
 
-void XXXMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
+void XXXMain::updateUI() { showHud(levelLabel.get()); }
 
 void XXXMain::setCameraState(int32_t state) {
   CameraRig* cam = followCamera.get();
@@ -53,12 +41,12 @@ void XXXMain::setCameraState(int32_t state) {
 
 void XXXMain::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
-  if (btn->name == "btn_play" || btn->name == "btn_restart" || btn->name == "btn_next") _mode = MODE_LEVEL_START;
+  if (btn->name == "btn_play" || btn->name == "btn_restart" || btn->name == "btn_next") restartLevel();
 }
 
 void XXXMain::update() {
-  if (LevelFlow::waiting(_waitTime)) return;
-  LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); });
+  if (waiting()) return;
+  stepFlow();
 }
 
 void XXXMain::report(Json& out) const {

@@ -57,12 +57,6 @@ constexpr Upgrade kUpgrades[] = {{GoShoppingMain::UPGRADE_SPEED, "btn_upgrade_sp
                                  {GoShoppingMain::UPGRADE_CAPACITY, "btn_upgrade_capacity"}};
 }  // namespace
 
-std::string GoShoppingMain::levelTemplatePath(int32_t level) {
-  int32_t n = level % LEVEL_TEMPLATE_COUNT;
-  if (n < 0) n += LEVEL_TEMPLATE_COUNT;  // a corrupt negative stored level still names a template
-  return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
-}
-
 int32_t GoShoppingMain::loopOf(int32_t level) { return std::max(0, level) / LEVEL_TEMPLATE_COUNT; }
 
 float GoShoppingMain::pieceLifeFactor(int32_t level) {
@@ -85,9 +79,6 @@ const char* GoShoppingMain::upgradeKey(int32_t type) {
 }
 
 void GoShoppingMain::awake() {
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
   registerMessage("OnMessageAddCoins", [this](const std::any& a) {
     if (auto* n = std::any_cast<int32_t>(&a)) OnMessageAddCoins(*n);
     else if (auto* i = std::any_cast<int>(&a)) OnMessageAddCoins(*i);
@@ -151,26 +142,9 @@ void GoShoppingMain::onBtnClicked(SceneObject* btn) {
 }
 
 void GoShoppingMain::requestRestart() {
-  setPaused(false);
+  restartLevel();
   _restart = true;
   _waitTime = 0;
-  _mode = MODE_LEVEL_START;
-}
-
-void GoShoppingMain::setPaused(bool paused) {
-  if (paused == m_paused) return;
-  m_paused = paused;
-  if (paused) {
-    m_scaleBeforePause = Time::timeScale();
-    Time::setTimeScale(0);
-  } else {
-    Time::setTimeScale(m_scaleBeforePause);
-  }
-}
-
-void GoShoppingMain::onDestroy() {
-  // A pause belongs to this scene; the next one starts at normal speed.
-  if (m_paused) Time::setTimeScale(1);
 }
 
 void GoShoppingMain::applyStreetCapacity() {
@@ -221,20 +195,18 @@ float GoShoppingMain::getGarbageTakenPercent() const {
 }
 
 void GoShoppingMain::initLevel() {
-  --_ignoreInitLevelCount;
-  if (_ignoreInitLevelCount >= 0) return;
+  // What the last try still had scheduled (the drive to the bridge, the drive
+  // off, a late stamp, coin tips) must not reach this street's truck: the
+  // set-up cancels the level's calls.
+  if (!beginSetUp()) return;
+  _restart = false;
   _isLevelCompeleted = false;
   _isPerfectCompleted = false;
-  // What the last try still had scheduled (the drive to the bridge, the drive
-  // off, a late stamp, coin tips) must not reach this street's truck.
-  stopAllRoutines();
   m_firstCompletion = false;
   m_result = -1;
   m_stampFreeAt = 0;
   YellowWorker::removeAllWorkders();
   WalkMan::resetRegistry();
-  if (!_restart) _level = storedLevel();
-  _restart = false;
 
   _houses.clear();
   _bus = nullptr;
@@ -299,12 +271,7 @@ void GoShoppingMain::initLevel() {
 void GoShoppingMain::updateUI() {
   if (XProgress* p = progress.get()) p->setProgress(shownPercent(), false);
   if (Text* l = levelLabel.get()) l->text = Lang::text("common.level", {{"level", int64_t{_level} + 1}});
-  const struct {
-    const char* name;
-    int32_t mode;
-  } panels[] = {{"normal", MODE_READY}, {"success", MODE_SUCCESS_SCREEN}, {"failed", MODE_FAILED_SCREEN}};
-  for (auto& p : panels)
-    if (SceneObject* o = gameObject()->findChild(p.name)) o->setActive(_mode == p.mode);
+  showPanels();
   updateUpgradeButton();
 }
 
@@ -341,8 +308,7 @@ void GoShoppingMain::showConfetti(bool show) {
 void GoShoppingMain::showCoinsTip(int32_t count) {
   Utils::playAudio("audio/coins_short");
   for (int32_t i = 0; i < count; ++i) {
-    Utils::runDelay(
-        this,
+    runLevelDelay(
         [this] {
           ShoppingBus* bus = _bus.get();
           if (!bus) return;
@@ -350,7 +316,7 @@ void GoShoppingMain::showCoinsTip(int32_t count) {
           if (SceneObject* tip = Utils::tipTextWorldSpace(p, "+1", "sprites/coin", 1.0f, 0.5f))
             tip->transform().setLocalScale(glm::vec3(0.8f));
         },
-        3.0f / static_cast<float>(count) * static_cast<float>(i), false);
+        3.0f / static_cast<float>(count) * static_cast<float>(i));
   }
 }
 
@@ -417,8 +383,7 @@ void GoShoppingMain::handlePlaying() {
       // Play is over: the gear is the settings gear again (an open panel
       // stays open).
       if (SetButtons* s = setButtons.get(); s && !s->_isSetButtonShown) s->showPauseButton(false);
-      Utils::runDelay(
-          this,
+      runLevelDelay(
           [this] {
             ShoppingBus* b = _bus.get();
             Bridge* m = _mall.get();
@@ -431,7 +396,7 @@ void GoShoppingMain::handlePlaying() {
               _mode = MODE_AT_BRIDGE;
             });
           },
-          1.0f, false);
+          1.0f);
     }
     return;
   }
@@ -450,8 +415,7 @@ void GoShoppingMain::startUnloading() {
     if (!b) return;
     Bridge* m = _mall.get();
     b->popAllGarbage(m ? m->creator.get() : nullptr);
-    Utils::runDelay(
-        this,
+    runLevelDelay(
         [this] {
           ShoppingBus* b2 = _bus.get();
           if (!b2) return;
@@ -465,7 +429,7 @@ void GoShoppingMain::startUnloading() {
             b3->moveToPercent(percent, [this] { _mode = MODE_WON; });
           });
         },
-        3.0f, false);
+        3.0f);
   });
 }
 
@@ -483,7 +447,7 @@ void GoShoppingMain::showStamp(const std::string& text) {
     if (Text* t = seal->getComponent<Text>()) t->bestFit = true;
   };
   if (delay <= 0) show();
-  else Utils::runDelay(this, show, delay, false);
+  else runLevelDelay(show, delay);
 }
 
 void GoShoppingMain::showFailure() {
@@ -505,9 +469,9 @@ void GoShoppingMain::update() {
   // Only the wait is the shared flow's: the truck's orders differ (see
   // "Level flow" in docs/architecture.md).
   if (_mode == MODE_READY) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
-  if (m_paused && _mode != MODE_PLAYING) setPaused(false);
+  if (paused() && _mode != MODE_PLAYING) setPaused(false);
   fitFieldOfView(false);
-  if (LevelFlow::waiting(_waitTime)) return;
+  if (waiting()) return;
   if (Input::getMouseButtonDown(0) && !Utils::IsPointerOverUI() && _mode == MODE_READY) {
     _mode = MODE_PLAYING;
     if (ShoppingBus* bus = _bus.get()) bus->setInteractionEnabled(true);
@@ -553,7 +517,7 @@ void GoShoppingMain::report(Json& out) const {
   out["_isLevelCompeleted"] = _isLevelCompeleted;
   out["_isPerfectCompleted"] = _isPerfectCompleted;
   out["_houseDebrisCount"] = _houseDebrisCount;
-  out["paused"] = m_paused;
+  out["paused"] = paused();
   out["failures"] = m_failures;
   if (const ShoppingBus* bus = _bus.get()) {
     out["garbage"] = bus->getGarbageCount();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MainController.h"
+#include "core/LevelController.h"
 #include "platform/base/Ref.h"
 
 class Bridge;
@@ -21,8 +21,11 @@ class XProgress;
 // level at 70 % of the pieces in the truck (100 % pays a bonus), sends the
 // truck to unload at the bridge once every worker is back, and fails the
 // level when all workers are stuck or the truck is full before completion.
-class GoShoppingMain : public MainController {
+class GoShoppingMain : public LevelController {
  public:
+  // Its own orders between the shared ones (LevelModes): the truck drives in
+  // (-1), is in place (11), waits for the first shot (-11, the start screen's
+  // panel), leaves for the bridge (-2) and unloads there (21, -21).
   static constexpr int32_t MODE_LEVEL_START = 1;
   static constexpr int32_t MODE_DRIVING_IN = -1;
   static constexpr int32_t MODE_TRUCK_IN_PLACE = 11;
@@ -35,6 +38,9 @@ class GoShoppingMain : public MainController {
   static constexpr int32_t MODE_SUCCESS_SCREEN = -3;
   static constexpr int32_t MODE_LOST = 4;
   static constexpr int32_t MODE_FAILED_SCREEN = -4;
+  static constexpr LevelModes MODES{MODE_READY, MODE_LEVEL_START, MODE_PLAYING, MODE_WON,
+                                    MODE_LOST, MODE_SUCCESS_SCREEN, MODE_FAILED_SCREEN};
+  GoShoppingMain() : LevelController(MODES) { _mode = MODE_LEVEL_START; }
 
   static constexpr int32_t UPGRADE_SPEED = 0;
   static constexpr int32_t UPGRADE_AMOUNT = 1;
@@ -54,10 +60,6 @@ class GoShoppingMain : public MainController {
   Ref<SetButtons> setButtons;
 
   // ---- State ----
-  int32_t _mode = MODE_LEVEL_START;
-  int32_t _level = 0;
-  int32_t _ignoreInitLevelCount = 0;
-  float _waitTime = 0;
   std::vector<Ref<House>> _houses;
   Ref<ShoppingBus> _bus;
   Ref<Bridge> _mall;
@@ -66,10 +68,10 @@ class GoShoppingMain : public MainController {
   bool _restart = false;
   int32_t _houseDebrisCount = 0;
 
-  void onBtnClicked(SceneObject* btn);
+  void onBtnClicked(SceneObject* btn) override;
   void OnMessageAddCoins(int32_t num);
   void initLevel();
-  void updateUI();
+  void updateUI() override;
   void updateUpgradeButton();
   int32_t getUpgradeCoins(int32_t type) const;
   float getGarbageTakenPercent() const;
@@ -77,7 +79,9 @@ class GoShoppingMain : public MainController {
   void showCoinsTip(int32_t count);
   void playBlackScreenAnimation(bool changeToBlack, std::function<void()> callback);
   // "goshopping/prefabs/nlevel_" + level mod 5.
-  static std::string levelTemplatePath(int32_t level);
+  static std::string levelTemplatePath(int32_t level) {
+    return LevelController::levelTemplatePath(LEVEL_TEMPLATE_PREFIX, LEVEL_TEMPLATE_COUNT, level);
+  }
   // Rising difficulty: the authored streets come round again every
   // LEVEL_TEMPLATE_COUNT levels; from the second loop (loop 1) on, each loop
   // makes the houses tougher: pieces take 1 + 0.5 × loop times the hits
@@ -92,9 +96,6 @@ class GoShoppingMain : public MainController {
   static int32_t storedLevel();
   static const char* upgradeKey(int32_t type);
 
-  // The gear pauses play while the settings panel is open.
-  void setPaused(bool paused);
-  bool paused() const { return m_paused; }
   // The share of the street the bar shows: the pieces in the truck, and once
   // the truck has left for the bridge the share it took there.
   float shownPercent() const;
@@ -107,14 +108,15 @@ class GoShoppingMain : public MainController {
   void awake() override;
   void start() override;
   void update() override;
-  void onDestroy() override;
   void report(Json& out) const override;
+
+ protected:
+  // A restart plays the street again; any other set-up reads the stored one.
+  int32_t levelToSetUp() override { return _restart ? _level : storedLevel(); }
 
  private:
   bool m_firstHintShown = false;  // the first street's ready screen has had its chance
-  bool m_paused = false;
   int32_t m_failures = 0;  // failed tries in this run (the report shows them)
-  float m_scaleBeforePause = 1;
   // This try of the street is the one that completed it (the stored level
   // went up now): only it pays the perfect bonus.
   bool m_firstCompletion = false;

@@ -1,7 +1,6 @@
 #include "nogravityrace/NoGravityRaceMain.h"
 
 #include <algorithm>
-#include <any>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -46,22 +45,9 @@ REGISTER_COMPONENT(NoGravityRaceMain) {
   t.field("fireSoundRange", &NoGravityRaceMain::fireSoundRange);
 }
 
-std::string NoGravityRaceMain::levelTemplatePath(int32_t level) {
-  int32_t n = level % LEVEL_TEMPLATE_COUNT;
-  if (n < 0) n += LEVEL_TEMPLATE_COUNT;  // a corrupt negative stored level still names a template
-  return LEVEL_TEMPLATE_PREFIX + std::to_string(n);
-}
-
 float NoGravityRaceMain::fireLifeScale(int32_t level) {
   const int32_t loops = std::clamp(level / LEVEL_TEMPLATE_COUNT, 0, MAX_FIRE_LOOPS);
   return 1.0f + FIRE_LIFE_PER_LOOP * static_cast<float>(loops);
-}
-
-void NoGravityRaceMain::awake() {
-  // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
 }
 
 void NoGravityRaceMain::start() {
@@ -82,27 +68,13 @@ void NoGravityRaceMain::start() {
   }
 }
 
-void NoGravityRaceMain::onDestroy() {
-  // The astronaut's slow motion (and a pause) belongs to this scene; the next
-  // one starts at normal speed.
-  Time::setTimeScale(1);
-}
-
 int32_t NoGravityRaceMain::winCoins(int32_t level) const {
   // In 64 bits: content may set coins per level that a high level overflows.
   const int64_t c = static_cast<int64_t>(winCoinsBase) + static_cast<int64_t>(winCoinsPerLevel) * std::max(0, level);
   return static_cast<int32_t>(std::clamp<int64_t>(c, 0, std::numeric_limits<int32_t>::max()));
 }
 
-void NoGravityRaceMain::setPaused(bool paused) {
-  if (paused == _paused) return;
-  _paused = paused;
-  if (paused) {
-    _scaleBeforePause = Time::timeScale();
-    Time::setTimeScale(0);
-  } else {
-    Time::setTimeScale(_scaleBeforePause);
-  }
+void NoGravityRaceMain::onPauseChanged(bool paused) {
   // A paused astronaut neither sprays nor answers the pointer.
   if (AstronautMan* man = astronaut.get()) man->setManEnabled(!paused && _mode != MODE_LOST && _mode != MODE_FAILED_SCREEN);
 }
@@ -114,7 +86,6 @@ void NoGravityRaceMain::onSettingsButton(const std::string& name) {
     // The gear pauses play while the panel is open.
     if (s && _mode == MODE_PLAYING) setPaused(s->_isSetButtonShown);
   } else if (name == "btn_restart") {
-    setPaused(false);
     if (s) onBtnClicked(s->gameObject()->findChild("btn_restart"));
   }
 }
@@ -186,15 +157,13 @@ void NoGravityRaceMain::showRedFrame(bool on) {
 void NoGravityRaceMain::onBtnClicked(SceneObject* btn) {
   if (!btn) return;
   if (btn->name == "btn_play" || btn->name == "btn_restart" || btn->name == "btn_next") {
-    _mode = MODE_LEVEL_START;
+    restartLevel();
     Utils::playAudio("audio/click");
   }
 }
 
 void NoGravityRaceMain::initLevel() {
-  --_ignoreInitLevelCount;
-  if (_ignoreInitLevelCount >= 0) return;
-  _level = GlobalData::intByKey(GlobalData::KEY_CURRENT_LEVEL, 0);
+  if (!beginSetUp()) return;
 
   SceneObject* w = world.get();
   SceneObject* parent = w ? w->findChild("level_parent") : nullptr;
@@ -239,7 +208,7 @@ void NoGravityRaceMain::initLevel() {
   updateUI();
 }
 
-void NoGravityRaceMain::updateUI() { LevelFlow::showHud(gameObject(), levelLabel.get(), _level, _mode); }
+void NoGravityRaceMain::updateUI() { showHud(levelLabel.get()); }
 
 void NoGravityRaceMain::setCameraState(int32_t state) {
   FollowCamera* cam = followCamera.get();
@@ -306,7 +275,7 @@ void NoGravityRaceMain::updateFireSound() {
   AudioSource* src = fireSound.get();
   if (!src) return;
   src->mute = GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0) == 1;
-  const bool on = _mode == MODE_PLAYING && !_paused && fireNearOrSprayed();
+  const bool on = _mode == MODE_PLAYING && !paused() && fireNearOrSprayed();
   if (on && !src->isPlaying()) src->play();
   else if (!on && src->isPlaying()) src->stop();
 }
@@ -324,8 +293,8 @@ void NoGravityRaceMain::update() {
     m_lastMode = _mode;
   }
   if (_mode == MODE_START) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
-  if (LevelFlow::waiting(_waitTime)) return;
-  if (LevelFlow::step(_mode, [this] { initLevel(); }, [this] { updateUI(); })) return;
+  if (waiting()) return;
+  if (stepFlow()) return;
   if (_mode != MODE_PLAYING) return;
   float a = getLifeFireCount();
   AstronautMan* man = astronaut.get();
@@ -356,5 +325,5 @@ void NoGravityRaceMain::report(Json& out) const {
   out["fires"] = static_cast<int>(_fireElements.size());
   out["fires_burning"] = getLifeFireCount();
   if (const AstronautMan* man = astronaut.get()) out["astronaut_life"] = man->life;
-  out["paused"] = _paused;
+  out["paused"] = paused();
 }

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "core/MainController.h"
-#include "core/LevelFlow.h"
+#include "core/LevelController.h"
 #include "platform/base/Ref.h"
 #include "platform/render/Bounds.h"
 
@@ -27,7 +26,7 @@ class XProgress;
 // The far view frames the course's whole width inside the play area between
 // the HUD bands and slides up and down the shaft with the astronaut; a win
 // pays coins at once; the settings panel pauses play while it is open.
-class NoGravityRaceMain : public MainController, public LevelFlowModes {
+class NoGravityRaceMain : public LevelController, public LevelFlowModes {
  public:
   static constexpr int32_t LEVEL_TEMPLATE_COUNT = 8;
   static constexpr const char* LEVEL_TEMPLATE_PREFIX = "nogravityrace/prefabs/level_";
@@ -62,21 +61,15 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   static constexpr float SPRAYED_JUST_NOW = 0.25f;  // seconds of game time since a spray report
 
   // ---- State ----
-  int32_t _mode = MODE_START;
-  int32_t _level = 0;
-  int32_t _ignoreInitLevelCount = 0;
   std::vector<Ref<FireElement>> _fireElements;
-  float _waitTime = 0;
   Bounds _course;             // the walls of the level, when it has any
   bool _hasCourse = false;
   bool _framing = false;      // the far view follows the course (camera state 0)
   float _startLife = 100;
-  bool _paused = false;
-  float _scaleBeforePause = 1;
 
-  void onBtnClicked(SceneObject* btn);
+  void onBtnClicked(SceneObject* btn) override;
   void initLevel();
-  void updateUI();
+  void updateUI() override;
   // 0: the far view the whole game uses; 1: a close view; others: nothing.
   void setCameraState(int32_t state);
   float getLifeFireCount() const;
@@ -89,20 +82,23 @@ class NoGravityRaceMain : public MainController, public LevelFlowModes {
   // A burning fire is near the astronaut or has been sprayed just now.
   bool fireNearOrSprayed() const;
   // "nogravityrace/prefabs/level_" + level mod 8.
-  static std::string levelTemplatePath(int32_t level);
+  static std::string levelTemplatePath(int32_t level) {
+    return LevelController::levelTemplatePath(LEVEL_TEMPLATE_PREFIX, LEVEL_TEMPLATE_COUNT, level);
+  }
 
-  void awake() override;
   void start() override;
   void update() override;
-  void onDestroy() override;
   void report(Json& out) const override;
+
+ protected:
+  void startLevel() override { initLevel(); }
+  void onPauseChanged(bool paused) override;
 
  private:
   void showRedFrame(bool on);
   void findCourse(SceneObject* level);
   void followCourse(bool immediate);
   void win();
-  void setPaused(bool paused);
   void updateFireSound();
   int32_t m_lastMode = -1000;
 };

@@ -8,14 +8,13 @@
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Button.h"
 
 REGISTER_COMPONENT(CoinsButton) {}
 
 void CoinsButton::awake() {
   // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
+  Button::routeClicks(*this, [this](SceneObject* b) { onBtnClicked(b); });
 }
 
 void CoinsButton::start() {

@@ -5,14 +5,13 @@
 #include "core/Utils.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 
 REGISTER_COMPONENT(SetButtons) { t.field("popOutNames", &SetButtons::popOutNames); }
 
 void SetButtons::awake() {
   // Buttons send "onBtnClicked" with themselves (Button::clickTarget).
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
+  Button::routeClicks(*this, [this](SceneObject* b) { onBtnClicked(b); });
 }
 
 namespace {

@@ -7,9 +7,9 @@
 #include "core/LevelFlow.h"
 #include "core/Utils.h"
 #include "core/XXXMain.h"
-#include "platform/base/Time.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Button.h"
 #include "ui/SetButtons.h"
 #include "ui/XProgress.h"
 
@@ -28,9 +28,7 @@ REGISTER_COMPONENT(TemplateFlowButtons) {
 }
 
 void TemplateFlowButtons::awake() {
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
+  Button::routeClicks(*this, [this](SceneObject* b) { onBtnClicked(b); });
 }
 
 void TemplateFlowButtons::start() {
@@ -71,7 +69,7 @@ void TemplateFlowButtons::onBtnClicked(SceneObject* btn) {
 }
 
 void TemplateFlowButtons::setPaused(bool paused) {
-  Time::setTimeScale(paused ? 0.0f : 1.0f);
+  if (XXXMain* m = main.get()) m->setPaused(paused);
   if (SceneObject* l = pausedLabel.get()) l->setActive(paused);
 }
 

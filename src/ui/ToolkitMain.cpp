@@ -57,9 +57,7 @@ bool isSection(int idx) { return idx % 5 == 0; }
 }  // namespace
 
 void ToolkitMain::awake() {
-  registerMessage("onBtnClicked", [this](const std::any& a) {
-    if (auto* b = std::any_cast<SceneObject*>(&a)) onBtnClicked(*b);
-  });
+  Button::routeClicks(*this, [this](SceneObject* b) { onBtnClicked(b); });
 }
 
 void ToolkitMain::start() {

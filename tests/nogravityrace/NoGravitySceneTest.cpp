@@ -318,7 +318,7 @@ TEST_F(NoGravitySceneTest, TheFireLoopSoundsWhileAFireBurnsNearOrUnderTheSpray) 
   ASSERT_TRUE(loop->isPlaying());
   click("Canvas/set_buttons/btn_set");
   frames(1);
-  ASSERT_TRUE(m->_paused);
+  ASSERT_TRUE(m->paused());
   EXPECT_FALSE(loop->isPlaying()) << "silent while paused";
   click("Canvas/set_buttons/btn_set");
   frames(1);
@@ -345,7 +345,7 @@ TEST_F(NoGravitySceneTest, TheSettingsGearPausesPlayAndItsPressDoesNotSpray) {
   EXPECT_FALSE(spray->isPlaying()) << "a press on the gear is not a spray";
   Input::queueUp(gear);
   frames(3);
-  EXPECT_TRUE(m->_paused);
+  EXPECT_TRUE(m->paused());
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
   EXPECT_TRUE(SceneObject::find("Canvas/set_buttons/btn_set/pause")->activeSelf());
 
@@ -362,7 +362,7 @@ TEST_F(NoGravitySceneTest, TheSettingsGearPausesPlayAndItsPressDoesNotSpray) {
   EXPECT_EQ(GlobalData::intByKey(GlobalData::KEY_PLAY_SOUND, 0), 1) << "sound off, stored";
   click("Canvas/set_buttons/btn_set");
   frames(1);
-  EXPECT_FALSE(m->_paused);
+  EXPECT_FALSE(m->paused());
   EXPECT_GT(Time::timeScale(), 0.0f);
   EXPECT_TRUE(man->_enabled);
 
@@ -373,7 +373,7 @@ TEST_F(NoGravitySceneTest, TheSettingsGearPausesPlayAndItsPressDoesNotSpray) {
   frames(2);
   EXPECT_EQ(m->_mode, NoGravityRaceMain::MODE_PLAYING);
   EXPECT_NE(SceneObject::find("world/level_parent")->child(0)->instanceId(), levelId);
-  EXPECT_FALSE(m->_paused);
+  EXPECT_FALSE(m->paused());
   EXPECT_GT(Time::timeScale(), 0.0f);
 }
 

@@ -42,6 +42,12 @@ void Button::click() {
     t->sendMessage(clickMessage, std::any(gameObject()));
 }
 
+void Button::routeClicks(Component& target, std::function<void(SceneObject*)> handler) {
+  target.registerMessage(CLICK_MESSAGE, [handler = std::move(handler)](const std::any& a) {
+    if (auto* b = std::any_cast<SceneObject*>(&a)) handler(*b);
+  });
+}
+
 void Button::press() {
   if (!isInteractable()) return;
   int before = Audio::startedCount();

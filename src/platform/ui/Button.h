@@ -25,9 +25,14 @@ class Button : public Component {
   // Content binding: on a click, the message (default "onBtnClicked") is sent
   // to this object with the button's SceneObject* as its argument.
   Ref<SceneObject> clickTarget;
-  std::string clickMessage = "onBtnClicked";
+  static constexpr const char* CLICK_MESSAGE = "onBtnClicked";
+  std::string clickMessage = CLICK_MESSAGE;
 
   Event<> onClick;
+
+  // The receiving side of the content message: `handler` gets the button of
+  // each "onBtnClicked" sent to `target`'s object.
+  static void routeClicks(Component& target, std::function<void(SceneObject*)> handler);
 
   // What a tap does: onClick, then the content message. Ignored when not
   // interactable or not active and enabled.
