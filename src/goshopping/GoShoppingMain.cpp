@@ -467,7 +467,7 @@ void GoShoppingMain::showFailure() {
 
 void GoShoppingMain::update() {
   // Only the wait is the shared flow's: the truck's orders differ (see
-  // "Level flow" in docs/architecture.md).
+  // docs/level-flow.md).
   if (_mode == MODE_READY) LevelFlow::followFirstHint(gameObject()->findChild("normal"));
   if (paused() && _mode != MODE_PLAYING) setPaused(false);
   fitFieldOfView(false);
