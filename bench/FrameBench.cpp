@@ -65,6 +65,11 @@ class GlScope {
   std::unique_ptr<FrontEnd> m_own;
 };
 
+bool haveGl(benchmark::State& state, const GlScope& gl) {
+  if (!gl.ok()) state.SkipWithError("no GL context");
+  return gl.ok();
+}
+
 // CPU time of all threads (the software rasteriser's too), in ms: steadier
 // than wall time on a shared machine.
 double processCpuMs() {
@@ -262,10 +267,7 @@ void frameCounters(benchmark::State& state) {
 
 void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool still = false) {
   GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!haveGl(state, gl)) return;
   KeptOptions kept;
   RenderSystem& rs = kept.rs;
   settleScene(msaa, shadows, ui, still);
@@ -444,10 +446,7 @@ void timeBare(benchmark::State& state, const BareTarget& t, Draw drawOnce, doubl
 
 void bareLoop(benchmark::State& state, int samples) {
   GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!haveGl(state, gl)) return;
   Screen::setSize(kW, kH);
   // The scene only supplies meshes and matrices; nothing of the engine draws.
   World w = buildScene();
@@ -517,10 +516,7 @@ BENCHMARK(BM_BareGlLoop500)->Arg(0)->Arg(4)->ArgName("msaa")->Unit(benchmark::kM
 // timing the replay must draw the engine's picture to the byte.
 void BM_FrameFairFloor(benchmark::State& state) {
   GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!haveGl(state, gl)) return;
   KeptOptions kept;
   RenderSystem& rs = kept.rs;
   settleScene(-1, true, false, false);
