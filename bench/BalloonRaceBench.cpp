@@ -9,11 +9,11 @@
 
 namespace {
 
-
 // Headless frames of a whole balloon race (four figures, their balloons, the
 // course's bodies, UI and the demo player's look-ahead), the course given by
 // the argument, raced over and over: once it is won the same course is built
-// again, panels and all, so the figure counts whole races.
+// again, panels and all, so the figure counts whole races. Course 4 is the
+// heaviest of the five (the most CPU a frame), 0 the first.
 void BM_BalloonRaceDemo(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   auto* main = DemoBench::start<BalloonRaceMain>(state, "balloonrace", level);
@@ -35,6 +35,6 @@ void BM_BalloonRaceDemo(benchmark::State& state) {
   state.counters["races_lost"] = static_cast<double>(losses);
   DemoBench::finish(state, frames);
 }
-BENCHMARK(BM_BalloonRaceDemo)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
+BENCHMARK(BM_BalloonRaceDemo)->Arg(4)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(5.0);
 
 }  // namespace

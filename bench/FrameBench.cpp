@@ -1,8 +1,10 @@
-// A whole frame against a floor: the engine drawing a busy lit scene with a
-// HUD on top, and a bare GL loop drawing the same meshes with no engine at
-// all. Both run at the phone's 540 x 960 in the same hidden-window context
-// (Mesa's software GL when there is no GPU), so the gap between them is what
-// the engine costs over the least a game could do.
+// A whole frame against floors: the engine drawing a busy lit scene with a
+// HUD on top; the fair floor, the engine's own 3D calls of that scene
+// replayed as raw GL with nothing of the engine running; and a plain loop of
+// one simple program under it all. All run at the phone's 540 x 960 in the
+// same hidden-window context (Mesa's software GL when there is no GPU), so
+// the gap to the fair floor is what the engine costs over the least GL that
+// draws its picture.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -27,7 +29,6 @@
 #include "platform/render/GlProgram.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/render/ShaderSources.h"
 #include "platform/render/StaticBatcher.h"
 #include "platform/render/Texture.h"
 #include "platform/scene/Engine.h"
@@ -38,6 +39,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UIRenderer.h"
+
+#include "DrawReplay.h"
 
 namespace {
 
@@ -62,6 +65,11 @@ class GlScope {
   std::unique_ptr<FrontEnd> m_own;
 };
 
+bool haveGl(benchmark::State& state, const GlScope& gl) {
+  if (!gl.ok()) state.SkipWithError("no GL context");
+  return gl.ok();
+}
+
 // CPU time of all threads (the software rasteriser's too), in ms: steadier
 // than wall time on a shared machine.
 double processCpuMs() {
@@ -70,52 +78,18 @@ double processCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// The drawn meshes with what both loops need to draw them.
+// The drawn meshes with what the plain loop needs to draw them.
 struct Placed {
   std::shared_ptr<Mesh> mesh;
   glm::mat4 model;
   glm::vec4 color;
-  float gloss = 0.0f, rim = 0.0f;
 };
 
 struct World {
   std::vector<Placed> placed;
   glm::mat4 viewProj{1.0f};
   glm::vec3 sunDir{0.0f, 1.0f, 0.0f};
-  glm::vec3 sunColor{0.0f};  // colour x intensity
-  glm::vec3 camPos{0.0f};
-  glm::mat4 lightVP{1.0f};  // the sun's shadow box, fitted as the engine fits it
-  float shadowStrength = 0.0f, shadowTexel = 0.0f;
 };
-
-constexpr int kShadowSize = 2048;  // the engine's shadow map
-
-// The engine's fit of the sun's shadow box around the camera's view up to the
-// shadow distance (RenderShadowPass.cpp), so the bare loop's map matches.
-void fitShadow(World& w, const Camera& cam, const Light& sun, float shadowDistance) {
-  float n = std::max(cam.nearClipPlane, 1e-3f);
-  float f = std::max(n + 0.1f, std::min(cam.farClipPlane, shadowDistance));
-  glm::vec3 corners[8];
-  int k = 0;
-  for (float z : {n, f})
-    for (float y : {0.0f, 1.0f})
-      for (float x : {0.0f, 1.0f}) corners[k++] = cam.viewportToWorldPoint({x, y, z});
-  glm::vec3 centre(0.0f);
-  for (auto& c : corners) centre += c / 8.0f;
-  float radius = 0.0f;
-  for (auto& c : corners) radius = std::max(radius, glm::length(c - centre));
-  radius = std::ceil(radius);
-  glm::vec3 dir = glm::normalize(sun.transform().forward());
-  glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, glm::vec3(0, 1, 0));
-  glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
-  float texel = 2.0f * radius / static_cast<float>(kShadowSize);
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
-  w.lightVP = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - 80.0f, c.z + radius) *
-              lightView;
-  w.shadowTexel = texel;
-  w.shadowStrength = sun.shadowStrength;
-}
 
 // 500 cubes and spheres (one in six a sphere) in a 20 x 25 field on a grass
 // plane, five glossy toy colours, the game's sun with soft shadows, and a
@@ -142,9 +116,7 @@ World buildScene(bool still = false) {
   auto add = [&](SceneObject* o) {
     auto* mr = o->getComponent<MeshRenderer>();
     mr->isStatic = still;
-    const Material& m = mr->drawMaterial();
-    w.placed.push_back({mr->mesh, o->transform().localToWorld(), m.color, std::clamp(m.getFloat("_Glossiness"), 0.0f, 1.0f),
-                        m.getFloat("_Rim")});
+    w.placed.push_back({mr->mesh, o->transform().localToWorld(), mr->drawMaterial().color});
   };
   SceneObject* ground = MeshRenderer::createPrimitive("plane", nullptr, "ground");
   ground->transform().setPosition({0, 0, 12});
@@ -164,9 +136,6 @@ World buildScene(bool still = false) {
   }
   w.viewProj = c->projectionMatrix() * c->worldToCameraMatrix();
   w.sunDir = -glm::normalize(sun->transform().forward());
-  w.sunColor = glm::vec3(light->color) * light->intensity;
-  w.camPos = cam->transform().position();
-  fitShadow(w, *c, *light, RenderSettings::current().shadowDistance);
   return w;
 }
 
@@ -244,40 +213,46 @@ int defaultMsaaHere() {
   return samples;
 }
 
-// msaa -1: the game's settings for this renderer; -2: its multisampling only
-// (mesh detail as the caller left it).
-void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool still = false) {
-  GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
+// The render system's options as a benchmark found them, put back (and the
+// scene cleared) when it ends.
+struct KeptOptions {
+  RenderSystem& rs = RenderSystem::instance();
+  const int msaa = rs.msaaSamples();
+  const bool detail = rs.meshDetailByScreenSize();
+  const bool everyFrame = rs.drawsEveryFrame();
+  KeptOptions() = default;
+  KeptOptions(const KeptOptions&) = delete;
+  KeptOptions& operator=(const KeptOptions&) = delete;
+  ~KeptOptions() {
+    rs.setMsaaSamples(msaa);
+    rs.setMeshDetailByScreenSize(detail);
+    rs.setDrawEveryFrame(everyFrame);
+    Engine::instance().clear();
   }
+};
+
+// The scene at `msaa` (-1: the game's settings for this renderer; -2: its
+// multisampling only, mesh detail as the caller left it), drawn every frame,
+// its first frames run: they upload meshes, textures and text rasters, and
+// merge what is static.
+void settleScene(int msaa, bool shadows, bool ui, bool still) {
   Screen::setSize(kW, kH);
   RenderSystem& rs = RenderSystem::instance();
-  const int defaultMsaa = rs.msaaSamples();
-  const bool defaultDetail = rs.meshDetailByScreenSize();
-  const bool everyFrame = rs.drawsEveryFrame();
   if (msaa >= 0) rs.setMsaaSamples(msaa);
   else if (msaa == -2) rs.setMsaaSamples(defaultMsaaHere());
-  else rs.applyQuality(RenderSystem::Quality::Auto);  // all the game's settings for this renderer
+  else rs.applyQuality(RenderSystem::Quality::Auto);
   // Hidden windows draw only for screenshots; this one must draw every frame.
   rs.setDrawEveryFrame(true);
   buildScene(still);
   if (!shadows) Light::sun()->shadows = Light::None;
   if (ui) buildUi();
-  // First frames upload meshes, textures and text rasters, and merge what is static.
   for (int i = 0; i < StaticBatcher::kSettleUpdates + 3; ++i) Engine::instance().frame(1.0f / 60.0f);
   glFinish();
-  int64_t missed = 0;
-  const double cpu0 = processCpuMs();
-  for (auto _ : state) {
-    const int64_t before = rs.drawnFrame();
-    Engine::instance().frame(1.0f / 60.0f);
-    glFinish();  // software GL works behind the calls; count the finished frame
-    if (rs.drawnFrame() == before) ++missed;
-  }
-  state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
-  if (missed) state.SkipWithError("frames were not drawn");
+}
+
+// What the engine's last frame drew.
+void frameCounters(benchmark::State& state) {
+  const RenderSystem& rs = RenderSystem::instance();
   const RenderSystem::Stats& st = rs.lastFrame();
   state.counters["meshDraws"] = st.drawCalls - st.shadowCasters - st.cameras;  // less the sky
   state.counters["shadowCasters"] = st.shadowCasters;
@@ -288,10 +263,25 @@ void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool 
   state.counters["msaa"] = rs.msaaSamples();
   state.counters["triangles"] = st.triangles;
   state.counters["coarser"] = st.coarserDraws;
-  rs.setMsaaSamples(defaultMsaa);
-  rs.setMeshDetailByScreenSize(defaultDetail);
-  rs.setDrawEveryFrame(everyFrame);
-  Engine::instance().clear();
+}
+
+void engineFrame(benchmark::State& state, int msaa, bool shadows, bool ui, bool still = false) {
+  GlScope gl;
+  if (!haveGl(state, gl)) return;
+  KeptOptions kept;
+  RenderSystem& rs = kept.rs;
+  settleScene(msaa, shadows, ui, still);
+  int64_t missed = 0;
+  const double cpu0 = processCpuMs();
+  for (auto _ : state) {
+    const int64_t before = rs.drawnFrame();
+    Engine::instance().frame(1.0f / 60.0f);
+    glFinish();  // software GL works behind the calls; count the finished frame
+    if (rs.drawnFrame() == before) ++missed;
+  }
+  state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  if (missed) state.SkipWithError("frames were not drawn");
+  frameCounters(state);
 }
 
 void BM_EngineFrame500Lit50Ui(benchmark::State& state) {
@@ -364,23 +354,18 @@ BareMesh uploadBare(const Mesh& m) {
 }
 
 // The placed meshes uploaded once each, and which of them each placed
-// object draws; `withUv` gives the lit program's uv attribute a constant.
+// object draws.
 struct BareMeshes {
   std::vector<std::shared_ptr<Mesh>> meshes;
   std::vector<BareMesh> gpu;
   std::vector<int> meshOf;
-  BareMeshes(const World& w, bool withUv) {
+  explicit BareMeshes(const World& w) {
     for (const Placed& p : w.placed) {
       size_t k = 0;
       while (k < meshes.size() && meshes[k] != p.mesh) ++k;
       if (k == meshes.size()) {
         meshes.push_back(p.mesh);
         gpu.push_back(uploadBare(*p.mesh));
-        if (withUv) {
-          glBindVertexArray(gpu.back().vao);
-          glDisableVertexAttribArray(2);
-          glVertexAttrib2f(2, 0.5f, 0.5f);
-        }
       }
       meshOf.push_back(static_cast<int>(k));
     }
@@ -461,10 +446,7 @@ void timeBare(benchmark::State& state, const BareTarget& t, Draw drawOnce, doubl
 
 void bareLoop(benchmark::State& state, int samples) {
   GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
+  if (!haveGl(state, gl)) return;
   Screen::setSize(kW, kH);
   // The scene only supplies meshes and matrices; nothing of the engine draws.
   World w = buildScene();
@@ -481,7 +463,7 @@ void bareLoop(benchmark::State& state, int samples) {
   const GLint uMvp = glGetUniformLocation(prog, "uMvp"), uModel = glGetUniformLocation(prog, "uModel");
   const GLint uColor = glGetUniformLocation(prog, "uColor"), uSun = glGetUniformLocation(prog, "uSunDir");
 
-  BareMeshes bm(w, false);
+  BareMeshes bm(w);
   const auto& gpu = bm.gpu;
   const auto& meshOf = bm.meshOf;
 
@@ -523,186 +505,83 @@ void bareLoop(benchmark::State& state, int samples) {
   bareProgram.destroy();
 }
 
-// The same picture by hand: the sun's shadow map of every object (depth
-// only, back faces of the solids culled, as the engine does), then every
-// object with the engine's own lit program, its uniforms set by location
-// each draw, into a target of the same size and sampling. Nothing of the
-// engine runs but the GLSL text; the HUD is left out (the engine's side pays
-// for it).
-void bareSameFrame(benchmark::State& state, int samples) {
-  GlScope gl;
-  if (!gl.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  Screen::setSize(kW, kH);
-  World w = buildScene();
-  Engine::instance().clear();
-
-  // Built once with the engine's compile step; drawn with bare calls.
-  GlProgram litProgram, depthProgram;
-  std::string err;
-  if (!litProgram.build(ShaderSources::standardVertex, ShaderSources::standardFragment, err,
-                        ShaderSources::fragmentCommon) ||
-      !depthProgram.build(ShaderSources::shadowVertex, ShaderSources::shadowFragment, err)) {
-    litProgram.destroy();
-    depthProgram.destroy();
-    state.SkipWithError(("the programs do not build: " + err).c_str());
-    return;
-  }
-  const GLuint lit = litProgram.id(), depthOnly = depthProgram.id();
-  auto loc = [&](const char* n) { return glGetUniformLocation(lit, n); };
-  const GLint uModel = loc("uModel"), uNormalMat = loc("uNormalMat"), uColor = loc("uColor"), uGloss = loc("uGloss"),
-              uRim = loc("uRim"), uReceive = loc("uReceiveShadow"), uMvp = glGetUniformLocation(depthOnly, "uMvp");
-
-  // The lit program reads uvs at location 2; a constant one will do.
-  BareMeshes bm(w, true);
-  const auto& meshes = bm.meshes;
-  const auto& gpu = bm.gpu;
-  const auto& meshOf = bm.meshOf;
-  GLuint white = 0;
-  const uint8_t px[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white);
-  glBindTexture(GL_TEXTURE_2D, white);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-
-  GLuint shadowTex = 0, shadowFbo = 0;
-  glGenTextures(1, &shadowTex);
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  glDrawBuffer(GL_NONE);
-  glReadBuffer(GL_NONE);
-
-  BareTarget target(samples);
-
-  const RenderSettings& env = RenderSettings::current();
-  const glm::mat4 bias = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-  auto solid = [&](int k) { return meshes[static_cast<size_t>(k)] != meshes[0]; };  // all but the ground plane
-  auto drawOnce = [&] {
-    // 1. The shadow map.
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glUseProgram(depthOnly);
-    int bound = -1;
-    for (size_t i = 0; i < w.placed.size(); ++i) {
-      const Placed& p = w.placed[i];
-      if (solid(meshOf[i])) glEnable(GL_CULL_FACE);
-      else glDisable(GL_CULL_FACE);
-      glm::mat4 mvp = w.lightVP * p.model;
-      glUniformMatrix4fv(uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-      if (meshOf[i] != bound) {
-        bound = meshOf[i];
-        glBindVertexArray(gpu[static_cast<size_t>(bound)].vao);
-      }
-      glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-
-    // 2. The objects, lit and shadowed.
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
-    glViewport(0, 0, kW, kH);
-    glEnable(GL_CULL_FACE);
-    glClearColor(0.6f, 0.8f, 0.95f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(lit);
-    glUniformMatrix4fv(loc("uViewProj"), 1, GL_FALSE, glm::value_ptr(w.viewProj));
-    glUniform3fv(loc("uCamPos"), 1, glm::value_ptr(w.camPos));
-    glUniform4f(loc("uFog"), env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f, 0.0f);
-    glUniform3fv(loc("uFogColor"), 1, glm::value_ptr(glm::vec3(env.fogColor)));
-    glUniform4f(loc("uTexST"), 1.0f, 1.0f, 0.0f, 0.0f);
-    glUniform3fv(loc("uSunDir"), 1, glm::value_ptr(w.sunDir));
-    glUniform3fv(loc("uSunColor"), 1, glm::value_ptr(w.sunColor));
-    glUniform3fv(loc("uAmbSky"), 1, glm::value_ptr(glm::vec3(env.ambientSkyColor) * env.ambientIntensity));
-    glUniform3fv(loc("uAmbGround"), 1, glm::value_ptr(glm::vec3(env.ambientGroundColor) * env.ambientIntensity));
-    glUniform3f(loc("uEmission"), 0.0f, 0.0f, 0.0f);
-    glUniform1f(loc("uCutoff"), -1.0f);
-    glUniform1f(loc("uPremul"), 0.0f);
-    glUniform1i(loc("uTex"), 0);
-    glUniform1i(loc("uShadowMap"), 1);
-    glUniformMatrix4fv(loc("uShadowMat"), 1, GL_FALSE, glm::value_ptr(bias * w.lightVP));
-    glUniform3f(loc("uShadowParams"), 1.0f, w.shadowStrength, w.shadowTexel);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, white);
-    bound = -1;
-    for (size_t i = 0; i < w.placed.size(); ++i) {
-      const Placed& p = w.placed[i];
-      if (solid(meshOf[i])) glEnable(GL_CULL_FACE);
-      else glDisable(GL_CULL_FACE);
-      const glm::mat3 m3(p.model);
-      glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(p.model));
-      glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, glm::value_ptr(glm::transpose(glm::inverse(m3))));
-      glUniform4fv(uColor, 1, glm::value_ptr(p.color));
-      glUniform1f(uGloss, p.gloss);
-      glUniform1f(uRim, p.rim);
-      glUniform1f(uReceive, 1.0f);
-      if (meshOf[i] != bound) {
-        bound = meshOf[i];
-        glBindVertexArray(gpu[static_cast<size_t>(bound)].vao);
-      }
-      glDrawElements(GL_TRIANGLES, gpu[static_cast<size_t>(bound)].count, GL_UNSIGNED_INT, nullptr);
-    }
-    target.finish();
-  };
-
-  timeBare(state, target, drawOnce, static_cast<double>(2 * w.placed.size()));
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glUseProgram(0);
-  glDisable(GL_CULL_FACE);
-  glDeleteFramebuffers(1, &shadowFbo);
-  GLuint texs[] = {white, shadowTex};
-  glDeleteTextures(2, texs);
-  litProgram.destroy();
-  depthProgram.destroy();
-}
-
 void BM_BareGlLoop500(benchmark::State& state) { bareLoop(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_BareGlLoop500)->Arg(0)->Arg(4)->ArgName("msaa")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pair the engine is held to: the game's frame at its default settings
-// for this renderer (500 lit objects with the sun's shadows, 50 images and 20
-// texts), and bare GL drawing the same 500 meshes at the same settings
-// (multisampling, size, the sun's shadows, the same lit program), one after
-// the other from the same scene in this process. BM_BareGlLoop500 is the
-// plainer floor: one simple lit program, no shadows.
-void BM_FrameEngineDefault(benchmark::State& state) { engineFrame(state, -1, true, true); }
-void BM_FrameBareSameSettings(benchmark::State& state) {
+// The fair floor: the engine's frame of the same scene at the game's
+// settings (no HUD), recorded call for call through the render system's tap,
+// then replayed with raw GL into the engine's own targets: the same meshes
+// (coarser ones where the engine picks them), shadow casters, order, programs
+// and uniforms, with each call made only when its state changes. Before the
+// timing the replay must draw the engine's picture to the byte.
+void BM_FrameFairFloor(benchmark::State& state) {
   GlScope gl;
-  bareSameFrame(state, gl.ok() ? defaultMsaaHere() : 0);
-  state.counters["msaa"] = gl.ok() ? defaultMsaaHere() : 0;
+  if (!haveGl(state, gl)) return;
+  KeptOptions kept;
+  RenderSystem& rs = kept.rs;
+  settleScene(-1, true, false, false);
+  DrawReplay replay;
+  replay.start();
+  Engine::instance().frame(1.0f / 60.0f);
+  replay.stop();
+  glFinish();
+  frameCounters(state);
+  std::vector<uint8_t> engineImage, replayImage;
+  int w = 0, h = 0;
+  if (!replay.error().empty() || !rs.readPixels(engineImage, w, h)) {
+    state.SkipWithError(("the engine's frame was not recorded: " + replay.error()).c_str());
+    return;
+  }
+  replay.compile();
+  // Painted over first, so a pixel the replay misses shows.
+  for (const DrawReplay::Step& s : replay.steps()) {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(s.state.drawFbo));
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  replay.replay();
+  glFinish();
+  rs.readPixels(replayImage, w, h);
+  if (replayImage != engineImage) {
+    size_t differ = 0;
+    for (size_t i = 0; i < engineImage.size() && i < replayImage.size(); ++i) differ += engineImage[i] != replayImage[i];
+    state.SkipWithError(("the replay does not draw the engine's frame: " + std::to_string(differ) + " bytes differ").c_str());
+    return;
+  }
+  const double cpu0 = processCpuMs();
+  for (auto _ : state) {
+    replay.replay();
+    glFinish();
+  }
+  state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  state.counters["replayDraws"] = static_cast<double>(replay.draws());
+  state.counters["glCalls"] = static_cast<double>(replay.calls());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glUseProgram(0);
+  glBindVertexArray(0);
 }
-// The engine's frame with every mesh in full, as the bare side draws them.
+
+// What the engine is held to: the game's frame at its default settings for
+// this renderer (500 lit objects with the sun's shadows, 50 images and 20
+// texts), the same without the HUD, and the fair floor under both, one after
+// the other from the same scene in this process. BM_BareGlLoop500 is the
+// plainer floor: one simple lit program, no shadows, every mesh in full.
+void BM_FrameEngineDefault(benchmark::State& state) { engineFrame(state, -1, true, true); }
+void BM_FrameEngineNoHud(benchmark::State& state) { engineFrame(state, -1, true, false); }
+// The engine's frame with every mesh in full: what the coarser meshes save.
 void BM_FrameEngineDefaultFullMeshes(benchmark::State& state) {
   RenderSystem::instance().setMeshDetailByScreenSize(false);
   engineFrame(state, -2, true, true);
 }
-BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same frame with the field marked static: merged per colour.
 void BM_FrameEngineDefaultStatic(benchmark::State& state) { engineFrame(state, -1, true, true, true); }
+BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameEngineNoHud)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFairFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameEngineDefaultStatic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameEngineDefaultFullMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameBareSameSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

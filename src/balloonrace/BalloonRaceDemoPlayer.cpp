@@ -140,7 +140,7 @@ void BalloonRaceDemoPlayer::race(Runner& r) {
 void BalloonRaceDemoPlayer::update() {
   if (!DemoMode::enabled()) return;
   if (m_uiCooldown > 0) --m_uiCooldown;
-  SceneObject* canvas = SceneObject::find("Canvas");
+  SceneObject* canvas = DemoMode::canvas(m_canvas);
   BalloonRaceMain* main = canvas ? canvas->getComponent<BalloonRaceMain>() : nullptr;
   if (!main) return;
   if (main->_mode != m_lastMode) {

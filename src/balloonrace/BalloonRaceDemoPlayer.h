@@ -45,6 +45,7 @@ class BalloonRaceDemoPlayer : public Component {
 
   bool m_down = false;
   int m_uiCooldown = 0;
+  Ref<SceneObject> m_canvas;  // kept by DemoMode::canvas
   int m_panelFrames = 0;
   int m_lastMode = -100;
   float m_hazardZ = 0;  // where the hazard it leapt for begins

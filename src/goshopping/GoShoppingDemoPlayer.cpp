@@ -139,7 +139,7 @@ glm::vec2 GoShoppingDemoPlayer::planDrag(const Projectile& launcher, const glm::
 void GoShoppingDemoPlayer::update() {
   if (!DemoMode::enabled()) return;
   if (m_uiCooldown > 0) --m_uiCooldown;
-  SceneObject* canvas = SceneObject::find("Canvas");
+  SceneObject* canvas = DemoMode::canvas(m_canvas);
   GoShoppingMain* main = canvas ? canvas->getComponent<GoShoppingMain>() : nullptr;
   if (!main) return;
   if (main->_mode != m_lastMode) {

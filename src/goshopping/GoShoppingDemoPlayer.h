@@ -39,6 +39,7 @@ class GoShoppingDemoPlayer : public Component {
   int m_frames = 0;       // in the current phase
   int m_panelFrames = 0;  // how long the current screen has been up
   int m_uiCooldown = 0;
+  Ref<SceneObject> m_canvas;  // kept by DemoMode::canvas
   int m_lastMode = 0;
   int m_volleys = 0;
   int m_outAtRelease = 0;

@@ -72,7 +72,7 @@ void NoGravityDemoPlayer::release() {
 void NoGravityDemoPlayer::update() {
   if (!DemoMode::enabled()) return;
   if (m_uiCooldown > 0) --m_uiCooldown;
-  SceneObject* canvas = SceneObject::find("Canvas");
+  SceneObject* canvas = DemoMode::canvas(m_canvas);
   NoGravityRaceMain* main = canvas ? canvas->getComponent<NoGravityRaceMain>() : nullptr;
   if (!main) return;
 

@@ -59,6 +59,7 @@ class NoGravityDemoPlayer : public Component {
   int m_stillFrames = 0;  // released frames without turning
   float m_lastUpAngle = 0;
   int m_uiCooldown = 0;
+  Ref<SceneObject> m_canvas;  // kept by DemoMode::canvas
   int m_panelFrames = 0;  // how long the current panel has been up
   int m_replan = 0;
   Ref<AstronautMan> m_man;

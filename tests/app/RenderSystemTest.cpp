@@ -195,6 +195,54 @@ TEST_F(RenderSystemTest, CamerasDrawByDepthInTheirRectanglesThenOverlays) {
   EXPECT_EQ(RenderSystem::instance().lastFrame().cameras, 3);
 }
 
+// A benchmark replays the frame from what the tap saw, so every draw the
+// frame counts must pass it (the sky, shadow casters, meshes, sprites) with
+// the clears around them, and watching must not change the picture.
+TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
+  Camera* cam = camera({0, 6, -6}, {45, 0, 0});
+  cam->clearFlags = Camera::Skybox;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({60, 30, 0});
+  auto* light = sun->addComponent<Light>();
+  light->shadowStrength = 1;
+  shape("plane", {0, 0, 0}, Color(1), "standard");
+  shape("cube", {0, 1, 0}, Color(1, 0.5f, 0, 1), "standard");
+  shape("quad", {1, 1, -1}, Color(1, 1, 1, 0.5f), "unlit")->material()->setRenderingMode(2);
+  auto* ps = SceneObject::create("fx")->addComponent<ParticleSystem>();
+  ps->stop(true);
+  ps->startSpeed = {0, 0};  // a still picture from frame to frame
+  ps->startSize = {1, 1};
+  ps->startLifetime = {5, 5};
+  ps->emit(3);
+  frames(2);
+  std::vector<uint8_t> unwatched, watched;
+  int w = 0, h = 0;
+  ASSERT_TRUE(RenderSystem::instance().readPixels(unwatched, w, h));
+
+  int draws = 0, clears = 0, shadowClears = 0;
+  RenderSystem::instance().setTap([&](RenderSystem::TapCall call, uint32_t arg) {
+    if (call == RenderSystem::TapCall::Clear) {
+      ++clears;
+      GLint colour = GL_NONE;
+      glGetIntegerv(GL_DRAW_BUFFER0, &colour);
+      shadowClears += colour == GL_NONE && arg == GL_DEPTH_BUFFER_BIT;  // a depth-only target
+    } else if (call != RenderSystem::TapCall::Resolve) {
+      ++draws;
+      EXPECT_GT(arg, 0u);
+    }
+  });
+  frames(1);
+  RenderSystem::instance().setTap({});
+  const RenderSystem::Stats& st = RenderSystem::instance().lastFrame();
+  EXPECT_EQ(draws, st.drawCalls);
+  EXPECT_GT(st.shadowCasters, 0);
+  EXPECT_GT(st.particles, 0);
+  EXPECT_EQ(clears, 2);  // the shadow map's and the camera's
+  EXPECT_EQ(shadowClears, 1);
+  ASSERT_TRUE(RenderSystem::instance().readPixels(watched, w, h));
+  EXPECT_EQ(watched, unwatched);
+}
+
 TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
   // As a hidden window runs: frames are drawn only for the screenshot.
   RenderSystem::instance().setDrawEveryFrame(false);

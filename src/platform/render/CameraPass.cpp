@@ -86,12 +86,19 @@ bool CameraPass::clear(Camera* cam) {
   switch (cam->clearFlags) {
     case Camera::SolidColor:
       glClearColor(cam->backgroundColor.r, cam->backgroundColor.g, cam->backgroundColor.b, 1.0f);
+      m_rs.tap(RenderSystem::TapCall::Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       return false;
-    case Camera::Depth: glClear(GL_DEPTH_BUFFER_BIT); return false;
+    case Camera::Depth:
+      m_rs.tap(RenderSystem::TapCall::Clear, GL_DEPTH_BUFFER_BIT);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      return false;
     case Camera::Nothing: return false;
     case Camera::Skybox:
-    default: glClear(GL_DEPTH_BUFFER_BIT); return true;
+    default:
+      m_rs.tap(RenderSystem::TapCall::Clear, GL_DEPTH_BUFFER_BIT);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      return true;
   }
 }
 
@@ -230,6 +237,7 @@ void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool recei
     p.set("uReceiveShadow", receiveShadows ? 1.0f : 0.0f);
   }
   glBindVertexArray(meshVao(mesh, m_ctx));
+  m_rs.tap(RenderSystem::TapCall::DrawElements, static_cast<uint32_t>(mesh.gpu.count));
   glDrawElements(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr);
   ++m_stats.drawCalls;
   m_stats.triangles += mesh.gpu.count / 3;
@@ -252,6 +260,7 @@ void CameraPass::flushSprites(const Material& m, const Texture* tex) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.idx.size() * sizeof(uint32_t)), g.idx.data(),
                GL_STREAM_DRAW);
+  m_rs.tap(RenderSystem::TapCall::DrawElements, static_cast<uint32_t>(g.idx.size()));
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.idx.size()), GL_UNSIGNED_INT, nullptr);
   ++m_stats.drawCalls;
   m_stats.triangles += static_cast<int>(g.idx.size() / 3);
@@ -375,6 +384,7 @@ void CameraPass::drawSky(bool behindDepth) {
   g.sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
   g.sky.set("uStarDensity", std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f));
   glBindVertexArray(g.emptyVao);
+  m_rs.tap(RenderSystem::TapCall::DrawArrays, 3);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++m_stats.drawCalls;
   glDepthMask(GL_TRUE);

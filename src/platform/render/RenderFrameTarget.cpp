@@ -75,6 +75,7 @@ void RenderSystem::resolveFrame(int W, int H) {
   if (g.samples && !g.toWindow) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    tap(TapCall::Resolve, 0);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

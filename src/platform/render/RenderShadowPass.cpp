@@ -99,6 +99,7 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     glViewport(0, 0, g.shadowSize, g.shadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    tap(TapCall::Clear, GL_DEPTH_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -155,6 +156,7 @@ void RenderSystem::drawShadowCaster(const Mesh& mesh, const glm::mat4& model, in
   }
   g.shadow.set("uMvp", lightVP * model);
   glBindVertexArray(vao);
+  tap(TapCall::DrawElements, static_cast<uint32_t>(mesh.gpu.count));
   glDrawElements(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr);
   ++m_stats.shadowCasters;
   ++m_stats.drawCalls;

@@ -307,6 +307,7 @@ void RenderSystem::drawFrame() {
   // The window's buffer holds nothing of the last frame after a swap.
   if (cams.empty() || g.toWindow) {
     glClearColor(0, 0, 0, 1);
+    tap(TapCall::Clear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   CameraPass pass(*this, g, m_stats, *m_shadow, *m_batcher, env, sun, m_ctx);

@@ -137,6 +137,17 @@ class RenderSystem : public EngineSystem {
   };
   const Stats& lastFrame() const { return m_stats; }
 
+  // A benchmark's tap on the frame's 3D passes: called just before each of
+  // their clears (arg: the mask), draws (arg: the count; arrays start at 0)
+  // and the resolve, with the GL state that call uses current, so a bare
+  // loop can replay the frame call for call. Unset outside benchmarks.
+  enum class TapCall { Clear, DrawElements, DrawArrays, Resolve };
+  using Tap = std::function<void(TapCall call, uint32_t arg)>;
+  void setTap(Tap t) { m_tap = std::move(t); }
+  void tap(TapCall call, uint32_t arg) const {
+    if (m_tap) m_tap(call, arg);
+  }
+
   ~RenderSystem() override;
 
  private:
@@ -168,6 +179,7 @@ class RenderSystem : public EngineSystem {
   bool m_everyFrame = true;
   int64_t m_drawnFrame = -1;
   Stats m_stats;
+  Tap m_tap;
   struct Overlay {
     OverlayId id;
     int order;
