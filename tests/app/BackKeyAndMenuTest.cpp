@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackKeyScene.h"
-#include "GameCases.h"
+#include "core/GameCases.h"
 
 #include <functional>
 #include <string>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GameCases.h"
+#include "core/GameCases.h"
 #include "SceneFixture.h"
 #include "balloonrace/BalloonRaceMain.h"
 #include "balloonrace/Runner.h"

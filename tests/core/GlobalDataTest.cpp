@@ -188,8 +188,8 @@ TEST_F(GlobalDataTest, ResetDataWritesOnlyTheResetKeys) {
 // ---- Per-game scope ---------------------------------------------------------
 
 TEST_F(GlobalDataTest, ProgressKeysLiveInTheRunningGamesScope) {
-  for (const Games::Game& g : Games::all()) {
-    const char* game = g.scene;
+  for (const Games::Game& row : Games::all()) {
+    const char* game = row.scene;
     SCOPED_TRACE(game);
     Prefs::close();
     GlobalData::setScope(game);
