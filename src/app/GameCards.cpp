@@ -15,6 +15,7 @@ REGISTER_COMPONENT(GameCards) {
   t.field("step", &GameCards::step);
   t.field("centreY", &GameCards::centreY);
   t.field("phaseStep", &GameCards::phaseStep);
+  t.field("fitCards", &GameCards::fitCards);
   t.field("dotStep", &GameCards::dotStep);
   t.field("dotY", &GameCards::dotY);
 }
@@ -22,11 +23,10 @@ REGISTER_COMPONENT(GameCards) {
 void GameCards::awake() {
   const auto games = Games::onMenu();
   const int n = static_cast<int>(games.size());
-  if (cardTemplate) {
+  if (cardTemplate && n > fitCards && fitCards > 0) {
     const float cardH = cardTemplate->json.value("/rect/sizeDelta/1"_json_pointer, step);
-    const float span = static_cast<float>(n - 1) * step + cardH;
-    const float room = transform().rect().sizeDelta.y;
-    if (span > room && room > 0) transform().setLocalScale(glm::vec3(room / span, room / span, 1.0f));
+    const float s = (static_cast<float>(fitCards - 1) * step + cardH) / (static_cast<float>(n - 1) * step + cardH);
+    transform().setLocalScale(glm::vec3(s, s, 1.0f));
   }
   for (int i = 0; i < n; ++i) {
     const Games::Game& g = *games[static_cast<size_t>(i)];

@@ -77,8 +77,8 @@ TEST_P(MenuGameTest, TappingAGameOpensItsSceneAndBackReturns) {
 INSTANTIATE_TEST_SUITE_P(Games, MenuGameTest, ::testing::ValuesIn(Games::onMenu()),
                          [](const auto& p) { return std::string(p.param->scene); });
 
-// The cards in table order, top to bottom, each in its game's colour; the
-// dots under the title the same; a tab and a page per game on the records
+// The cards in table order, top to bottom, each in its game's colour, clear
+// of the title and the bottom bar; the dots under the title the same; a tab and a page per game on the records
 // screen listing the game's own stored values.
 TEST_F(MenuTest, CardsDotsAndRecordTabsFollowTheTable) {
   ASSERT_TRUE(Engine::instance().loadScene("menu"));
@@ -99,6 +99,11 @@ TEST_F(MenuTest, CardsDotsAndRecordTabsFollowTheTable) {
     left = RectLayout::screenRect(dot).max().x;
   }
   EXPECT_EQ(SceneObject::find("Canvas/games")->children().size(), games.size()) << "one card a game";
+  // However many games: the stack stays between the title's dots and the bottom bar.
+  const std::string first = std::string("Canvas/games/btn_") + games.front()->scene;
+  EXPECT_LT(RectLayout::screenRect(SceneObject::find(first)).max().y,
+            RectLayout::screenRect(SceneObject::find("Canvas/title_group/dot_0")).min().y);
+  EXPECT_GT(above, RectLayout::screenRect(SceneObject::find("Canvas/bottom")).max().y);
 
   tapNamed("Canvas/bottom/btn_records");
   Prefs::setInt("goshopping.capacity_level", 4);
