@@ -1,5 +1,5 @@
 #!/bin/sh
-# Frame times in a window, one line per scene: the windowed --report's
+# Frame times in a window, one line per scene the binary lists: the windowed --report's
 # frame_ms (engine frame plus present, without the pacing sleep).
 #   bench/measure_window.sh BINARY [extra arguments, e.g. --quality high]
 # Runs under xvfb-run at the phone's 540 x 960, 600 frames with --autoplay,
@@ -10,7 +10,8 @@ shift
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 echo "load before: $(uptime)"
-for scene in menu balloongun goshopping nogravityrace balloonrace template; do
+scenes=$("$bin" --list-scenes)
+for scene in $scenes; do
   rm -f "$dir"/p.db*
   line=$(SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --scene "$scene" --autoplay \
          --frames 600 --report --prefs "$dir/p.db" "$@" 2>/dev/null | tail -n 1)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Games.h"
+
 // Every quoted include of src/ and tests/ follows the layer order written in
 // docs/architecture.md (the ```layers block), so a dependency pointing up or
 // across is caught by the build's tests, not by a link error months later.
@@ -50,6 +52,10 @@ std::map<std::string, Layer> readLayerTable(std::string& err, const std::string&
     std::istringstream folders(row.substr(colon + 1));
     std::string f;
     while (folders >> f) table[f] = {rank, rank, apart};
+    // Every game's folder sits on the games line, named there or not.
+    if (apart)
+      for (const Games::Game& g : Games::all())
+        if (*g.folder) table[g.folder] = {rank, rank, true};
     ++rank;
   }
   return table;
@@ -215,24 +221,18 @@ TEST(LayerIncludeTest, PlatformsSubFoldersFollowTheirOwnOrder) {
   EXPECT_TRUE(bad.empty()) << bad.size() << " include(s) against platform's order:" << all;
 }
 
-// The games line of the table is the build's list of mini-games.
-TEST(LayerIncludeTest, TheGamesLineIsTheBuildsListOfMiniGames) {
+// The docs' games line names no folder the table of games does not have
+// (the table's folders are kept apart whether the line names them or not).
+TEST(LayerIncludeTest, TheGamesLineNamesOnlyGamesOfTheTable) {
   std::string err;
   auto table = readLayerTable(err);
   ASSERT_FALSE(table.empty()) << err;
-  std::set<std::string> documented;
   for (const auto& [folder, layer] : table)
-    if (layer.apart) documented.insert(folder);
-  std::ifstream in(kRoot / "CMakeLists.txt");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(set\(QUARTET_GAMES([^)]*)\))re")))
-      << "CMakeLists.txt has no set(QUARTET_GAMES ...)";
-  std::istringstream names(m[1].str());
-  std::set<std::string> built;
-  std::string n;
-  while (names >> n) built.insert(n);
-  EXPECT_EQ(built, documented);
+    if (layer.apart) {
+      bool known = false;
+      for (const Games::Game& g : Games::all()) known = known || folder == g.folder;
+      EXPECT_TRUE(known) << folder << "/ is on the games line but not a game of src/core/Games.cpp";
+    }
 }
 
 // The rules themselves, on a small table.

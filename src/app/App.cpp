@@ -20,6 +20,7 @@
 #include "app/ReadLevelCommand.h"
 #include "app/SceneFallback.h"
 #include "core/DemoMode.h"
+#include "core/Games.h"
 #include "core/Lang.h"
 #include "core/MainController.h"
 #include "core/RunReport.h"
@@ -115,6 +116,10 @@ std::optional<int> AppRun::start(const CommandLine& cl, const Options& opt) {
   }
   if (cl.help) {
     std::fputs(CommandLine::usage().c_str(), stdout);
+    return 0;
+  }
+  if (cl.listScenes) {
+    for (const std::string& s : Games::scenes()) std::printf("%s\n", s.c_str());
     return 0;
   }
   if (!cl.readLevel.empty()) return ReadLevelCommand::run(cl.readLevel, stdout, stderr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Games.h"
 #include "core/Lang.h"
 #include "platform/base/Log.h"
 
@@ -35,12 +36,15 @@ bool validSceneName(const std::string& s) {
 }  // namespace
 
 std::string CommandLine::usage() {
-  return "usage: quartet [--scene menu|balloongun|goshopping|nogravityrace|balloonrace|template]\n"
+  std::string scenes;
+  for (const std::string& s : Games::scenes()) scenes += (scenes.empty() ? "" : "|") + s;
+  return "usage: quartet [--scene " + scenes + "]\n" +
          "               [--headless] [--frames N] [--dt SECONDS] [--seed N] [--prefs PATH]\n"
          "               [--autoplay] [--report] [--screenshot PATH] [--screenshot-frame N]\n"
          "               [--window WxH] [--input FILE] [--record FILE] [--assets DIR]\n"
          "               [--quality low|high] [--lang en|zh-Hans|es]\n"
-         "       quartet --read-level FILE\n";
+         "       quartet --read-level FILE\n"
+         "       quartet --list-scenes\n";
 }
 
 CommandLine CommandLine::parse(const std::vector<std::string>& args) {
@@ -60,6 +64,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& args) {
     long long n = 0;
     if (a == "--help" || a == "-h") {
       c.help = true;
+    } else if (a == "--list-scenes") {
+      c.listScenes = true;
     } else if (a == "--headless") {
       c.headless = true;
     } else if (a == "--autoplay") {

@@ -25,6 +25,7 @@ struct CommandLine {
   std::string lang;  // --lang CODE: play in that language (not stored)
   std::string quality;  // "low", "high" or "" (the store's setting, else fit the device)
   bool help = false;
+  bool listScenes = false;  // --list-scenes: print the scenes a player can open, one a line, and exit
   std::string error;
 
   // The time step a frame may have, from --dt or a script's "dt" line: below

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "core/Games.h"
 #include "core/Utils.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
@@ -50,9 +51,7 @@ bool GlobalData::isScopedKey(const std::string& key) {
 }
 
 bool GlobalData::isGame(const std::string& name) {
-  for (const char* g : GAMES)
-    if (name == g) return true;
-  return false;
+  return Games::find(name) != nullptr;
 }
 
 std::string GlobalData::scope() {
@@ -89,8 +88,8 @@ bool GlobalData::migrateStore() {
         if (Prefs::hasKey(key)) Log::warning(std::string("GlobalData: stored \"") + key + "\" is unreadable; left as it is");
         continue;
       }
-      for (const char* game : GAMES) {
-        const std::string k = scopedKey(game, key);
+      for (const Games::Game& game : Games::all()) {
+        const std::string k = scopedKey(game.scene, key);
         if (!Prefs::hasKey(k) && !Prefs::set(k, *old)) return false;
       }
       if (!Prefs::deleteKey(key)) return false;

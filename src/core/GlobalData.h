@@ -32,9 +32,6 @@ class GlobalData {
   static constexpr int32_t MAX_UPGRADE_LEVEL = 1000;  // the upgrade levels
   static constexpr const char* SCOPED_KEYS[] = {KEY_CURRENT_LEVEL, KEY_SPEED_LEVEL, KEY_SIZE_LEVEL,
                                                 KEY_AMOUNT_LEVEL, KEY_CAPACITY_LEVEL};
-  // The scopes: the mini-games' scene names.
-  static constexpr const char* GAMES[] = {"balloongun", "goshopping", "nogravityrace", "balloonrace",
-                                          "template"};
 
   // Global keys (one for the whole game, whatever runs).
   static constexpr const char* KEY_COINS = "coins";  // the one coin balance
@@ -63,11 +60,11 @@ class GlobalData {
   static bool isScopedKey(const std::string& key);
   static bool isGame(const std::string& name);
   // The running mini-game: the one given to setScope, else the running
-  // scene's name when it is one of GAMES, else "" (the menu, tests without a
-  // scene), where progress keys are stored bare.
+  // scene's name when it is a game of the table (core/Games.h), else "" (the
+  // menu, tests without a scene), where progress keys are stored bare.
   static std::string scope();
   // Overrides the scene's scope (tests, tools); "" goes back to the scene's.
-  // A name that is not one of GAMES is refused with a log line.
+  // A name that is not a game of the table is refused with a log line.
   static void setScope(const std::string& game);
   // The name `key` is stored under in `game`'s scope ("" = no scope).
   static std::string scopedKey(const std::string& game, const std::string& key);

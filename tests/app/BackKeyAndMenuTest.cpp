@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BackKeyScene.h"
+#include "core/GameCases.h"
 
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/BackKey.h"
 #include "balloonrace/Runner.h"
 #include "balloonrace/BalloonRaceMain.h"
+#include "core/LevelFlow.h"
 #include "core/MainController.h"
 #include "core/Utils.h"
 #include "goshopping/ShoppingBus.h"
@@ -301,7 +303,10 @@ TEST_F(BackKeyTest, NoResumesEveryGameExactlyAsItWas) {
     std::function<void()> whileOpen;  // what the player does while the dialog is up
     float scaleAfter;                 // the time scale play goes on with
     std::string stateAfter;           // empty: the state before the dialog
-  } cases[] = {
+  };
+  // Games with more to their play than the template's PLAY have cases of
+  // their own; every other game of the table gets the template's.
+  const std::vector<Case> cases = casesForEveryGame<Case>({
       {"balloongun",
        [] {
          tapNamed("Canvas/main/bottom/btn_play");
@@ -342,7 +347,10 @@ TEST_F(BackKeyTest, NoResumesEveryGameExactlyAsItWas) {
          ASSERT_EQ(controllerMode(), BalloonRaceMain::MODE_PLAYING);
        },
        nullptr, 1.0f, ""},
-  };
+  }, {"", [] {
+         tapNamed("Canvas/normal/btn_play");
+         ASSERT_EQ(controllerMode(), LevelFlow::MODE_PLAYING);
+       }, nullptr, 1.0f, ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
     GlobalData::deleteAll();

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 
 #include "GameRun.h"
+#include "app/CommandLine.h"
+#include "core/Games.h"
 #include "platform/prefs/Prefs.h"
 
 namespace {
@@ -45,6 +47,23 @@ std::string sparse(const std::string& name, uintmax_t bytes) {
   std::string f = writeFile(name, "1 down 1 1\n");
   std::filesystem::resize_file(f, bytes);
   return f;
+}
+
+// The window-frame script runs every scene --list-scenes prints: each must
+// be the table's, open, and be the one the usage offers.
+TEST(CommandLineTest, ListedScenesAreTheTablesAndEachOpens) {
+  GameRun list = GameRun::command("--list-scenes");
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::string expected;
+  for (const std::string& s : Games::scenes()) expected += s + "\n";
+  EXPECT_EQ(list.out, expected);
+  const std::string usage = CommandLine::usage();
+  const std::string offered = usage.substr(0, usage.find(']'));
+  for (const std::string& s : Games::scenes()) {
+    EXPECT_NE(offered.find(s), std::string::npos) << s << " is not in the usage";
+    GameRun r = GameRun::command("--headless --scene " + s + " --frames 2" + prefsArg());
+    EXPECT_EQ(r.status, 0) << s << ": " << r.err;
+  }
 }
 
 TEST(CommandLineTest, ReportIsOneJsonLineWithControllerAndPrefs) {

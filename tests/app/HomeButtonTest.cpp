@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "BackKeyScene.h"
+#include "core/Games.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/base/Time.h"
 #include "platform/scene/SceneObject.h"
@@ -10,7 +12,7 @@
 
 namespace {
 
-class HomeButtonTest : public BackKeyScene, public ::testing::WithParamInterface<const char*> {
+class HomeButtonTest : public BackKeyScene, public ::testing::WithParamInterface<std::string> {
  protected:
   static std::string dialogTitle() {
     SceneObject* t = SceneObject::find("Canvas/dialog/title");
@@ -41,8 +43,11 @@ TEST_P(HomeButtonTest, TheSettingsPanelsHomeButtonAsksToLeave) {
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, HomeButtonTest,
-                         ::testing::Values("balloongun", "goshopping", "nogravityrace", "balloonrace"),
+INSTANTIATE_TEST_SUITE_P(Games, HomeButtonTest, ::testing::ValuesIn([] {
+                           std::vector<std::string> games;
+                           for (const Games::Game& g : Games::all()) games.push_back(g.scene);
+                           return games;
+                         }()),
                          [](const auto& row) { return std::string(row.param); });
 
 // A page cannot quit: there the menu's back asks nothing (and a home press in

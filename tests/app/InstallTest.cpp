@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GameRun.h"
+#include "core/Games.h"
 #include "platform/prefs/TempDir.h"
 
 // The game as a player installs it: `cmake --install` into a prefix, the
@@ -43,7 +44,8 @@ TEST(InstallTest, AMovedInstallPlaysEveryGameFromItsOwnContent) {
   const std::string program =
       "cd " + dir.path() + "/cwd && env -u QUARTET_ASSETS " + (moved / "bin" / "quartet").string();
 
-  for (const char* game : {"balloongun", "goshopping", "nogravityrace", "balloonrace"}) {
+  for (const Games::Game& g : Games::all()) {
+    const char* game = g.scene;
     GameRun run = GameRun::headless(std::string("--scene ") + game + " --frames 300", program);
     EXPECT_EQ(run.status, 0) << game << ": " << run.out;
     ASSERT_TRUE(run.report.is_object()) << game << ": " << run.out;

@@ -3,6 +3,7 @@
 #include <any>
 
 #include "BackKeyScene.h"
+#include "core/Games.h"
 #include "core/LevelController.h"
 #include "platform/base/Time.h"
 #include "platform/scene/Engine.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // What every level controller gets from its base, on the game's own scene
-// as a run has it: the template level and the four games.
+// as a run has it: every scene of the table of games.
 class LevelControllerGamesTest : public BackKeyScene, public testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
@@ -62,6 +63,10 @@ TEST_P(LevelControllerGamesTest, APlayClickStartsALevelAndDropsTheCallsStillPend
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LevelControllerGamesTest,
-                         testing::Values("template", "balloongun", "goshopping", "nogravityrace", "balloonrace"));
+                         testing::ValuesIn([] {
+                           std::vector<const char*> scenes;
+                           for (const Games::Game& g : Games::all()) scenes.push_back(g.scene);
+                           return scenes;
+                         }()));
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "core/Games.h"
 #include "core/GlobalData.h"
 #include "core/Lang.h"
 #include "platform/audio/Audio.h"
@@ -20,9 +21,11 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/RectLayout.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UI.h"
 #include "platform/ui/UISystem.h"
+#include "ui/RecordsTable.h"
 
 namespace {
 
@@ -43,22 +46,19 @@ class MenuTest : public SceneFixture {
   }
 };
 
-struct Game {
-  const char* scene;
-  const char* label;
-};
-
-class MenuGameTest : public MenuTest, public ::testing::WithParamInterface<Game> {};
+class MenuGameTest : public MenuTest, public ::testing::WithParamInterface<const Games::Game*> {};
 
 TEST_P(MenuGameTest, TappingAGameOpensItsSceneAndBackReturns) {
   ASSERT_TRUE(Engine::instance().loadScene("menu"));
   frames(2);
-  std::string btn = std::string("Canvas/games/btn_") + GetParam().scene;
-  ASSERT_EQ(textAt(btn + "/label")->text, GetParam().label);
+  const Games::Game& g = *GetParam();
+  std::string btn = std::string("Canvas/games/btn_") + g.scene;
+  ASSERT_NE(textAt(btn + "/label"), nullptr) << "no card for " << g.scene;
+  ASSERT_EQ(textAt(btn + "/label")->text, Lang::text(g.label));
   tapNamed(btn);
-  EXPECT_EQ(Engine::instance().sceneName(), GetParam().scene);
+  EXPECT_EQ(Engine::instance().sceneName(), g.scene);
   if (!isPlaceholder()) return;  // the mini-game itself has arrived
-  EXPECT_EQ(textAt("Canvas/card/title")->text, std::string(GetParam().label) + " \u2014 coming soon");
+  EXPECT_EQ(textAt("Canvas/card/title")->text, Lang::text(g.label) + " \u2014 coming soon");
 
   tapNamed("Canvas/btn_back");
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
@@ -68,11 +68,57 @@ TEST_P(MenuGameTest, TappingAGameOpensItsSceneAndBackReturns) {
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
 }
 
-INSTANTIATE_TEST_SUITE_P(FourGames, MenuGameTest,
-                         ::testing::Values(Game{"balloongun", "Balloon Gun"}, Game{"goshopping", "Garbage truck"},
-                                           Game{"nogravityrace", "No-gravity race"},
-                                           Game{"balloonrace", "Balloon race"}),
-                         [](const auto& p) { return std::string(p.param.scene); });
+INSTANTIATE_TEST_SUITE_P(Games, MenuGameTest, ::testing::ValuesIn(Games::onMenu()),
+                         [](const auto& p) { return std::string(p.param->scene); });
+
+// The cards in table order, top to bottom, each in its game's colour, clear
+// of the title and the bottom bar; the dots under the title the same; a tab and a page per game on the records
+// screen listing the game's own stored values.
+TEST_F(MenuTest, CardsDotsAndRecordTabsFollowTheTable) {
+  ASSERT_TRUE(Engine::instance().loadScene("menu"));
+  frames(2);
+  const auto games = Games::onMenu();
+  float above = 1e9f, left = -1e9f;
+  for (size_t i = 0; i < games.size(); ++i) {
+    SCOPED_TRACE(games[i]->scene);
+    SceneObject* card = SceneObject::find(std::string("Canvas/games/btn_") + games[i]->scene);
+    ASSERT_NE(card, nullptr);
+    const Rect r = RectLayout::screenRect(card);
+    EXPECT_LT(r.max().y, above) << "below the card before it, clear of it";
+    above = r.min().y;
+    SceneObject* dot = SceneObject::find("Canvas/title_group/dot_" + std::to_string(i));
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->getComponent<Image>()->color, card->getComponent<Image>()->color);
+    EXPECT_GT(RectLayout::screenRect(dot).min().x, left);
+    left = RectLayout::screenRect(dot).max().x;
+  }
+  EXPECT_EQ(SceneObject::find("Canvas/games")->children().size(), games.size()) << "one card a game";
+  // However many games: the stack stays between the title's dots and the bottom bar.
+  const std::string first = std::string("Canvas/games/btn_") + games.front()->scene;
+  EXPECT_LT(RectLayout::screenRect(SceneObject::find(first)).max().y,
+            RectLayout::screenRect(SceneObject::find("Canvas/title_group/dot_0")).min().y);
+  EXPECT_GT(above, RectLayout::screenRect(SceneObject::find("Canvas/bottom")).max().y);
+
+  tapNamed("Canvas/bottom/btn_records");
+  Prefs::setInt("goshopping.capacity_level", 4);
+  for (size_t i = 0; i < games.size(); ++i) {
+    SCOPED_TRACE(games[i]->scene);
+    const std::string n = std::to_string(i);
+    tapNamed("Canvas/records/tabs/tab_" + n);
+    SceneObject* view = SceneObject::find("Canvas/records/tabs/view_" + n);
+    ASSERT_NE(view, nullptr) << "the page shows on its tab";
+    EXPECT_EQ(textAt("Canvas/records/tabs/view_" + n + "/heading")->text, Lang::text(games[i]->label));
+    const RecordsTable* t = view->getComponent<RecordsTable>();
+    ASSERT_EQ(t->keys.size(), games[i]->upgrades.size() + 2) << "level, upgrades, coins";
+    EXPECT_EQ(t->keys.front(), std::string(games[i]->scene) + ".current_level");
+    EXPECT_EQ(t->keys.back(), "coins");
+    for (size_t k = 0; k < games[i]->upgrades.size(); ++k)
+      EXPECT_EQ(t->keys[k + 1], std::string(games[i]->scene) + "." + games[i]->upgrades[k].key);
+  }
+  tapNamed("Canvas/records/tabs/tab_1");
+  EXPECT_EQ(SceneObject::find("Canvas/records/tabs/view_1")->getComponent<RecordsTable>()->valueText(3), "Lv.5")
+      << "the truck's capacity, stored 4, shown one up";
+}
 
 TEST_F(MenuTest, ShowsTheStoredCoinBalanceAndReportsIt) {
   GlobalData::setInt("coins", 1234);
@@ -209,75 +255,5 @@ TEST_F(MenuTest, TappingTheBackgroundDoesNothing) {
   EXPECT_EQ(Engine::instance().sceneName(), "menu");
   EXPECT_EQ(Engine::instance().pendingScene(), "");
 }
-
-class SceneContentTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
-
-// Every scene loads cleanly and every label fits its box and has its glyphs,
-// in every language at the phone sizes, and on a wide desktop window.
-TEST_P(SceneContentTest, LoadsWithoutComplaintAndEveryLabelFits) {
-  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
-    SCOPED_TRACE(describe(run));
-    const glm::ivec2 screen = run.screen;
-    Lang::setLanguage(run.lang);
-    Screen::setSize(screen.x, screen.y);
-    LogCapture log;
-    bool loaded = Engine::instance().loadScene(GetParam());
-    if (std::string(GetParam()) != "menu" && !isPlaceholder()) GTEST_SKIP() << "the mini-game's own scene";
-    ASSERT_TRUE(loaded);
-    frames(2);
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-    SceneObject* canvas = SceneObject::find("Canvas");
-    ASSERT_NE(canvas, nullptr);
-    // The banner that stands in for the footer when nothing can be stored.
-    if (SceneObject* banner = canvas->findChild("not_saved")) banner->setActive(true);
-    Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
-    int texts = 0;
-    for (Text* t : canvas->getComponentsInChildren<Text>()) {
-      ++texts;
-      expectLabelFits(t);
-      if (screen.x < screen.y) {
-        Rect r = RectLayout::screenRect(t->gameObject());
-        EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";
-      }
-    }
-    EXPECT_GT(texts, 2);
-  }
-}
-
-class PanelsFitTest : public MenuTest, public ::testing::WithParamInterface<const char*> {};
-
-// The balloon race and the template scene: each of their panels shown in turn,
-// every label fits and stays on screen, in every language on both phone shapes.
-TEST_P(PanelsFitTest, EveryLabelOfEveryPanelFits) {
-  for (const LabelRun& run : labelRuns()) {
-    SCOPED_TRACE(describe(run));
-    Lang::setLanguage(run.lang);
-    Screen::setSize(run.screen.x, run.screen.y);
-    LogCapture log;
-    ASSERT_TRUE(Engine::instance().loadScene(GetParam()));
-    frames(2);
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-    SceneObject* canvas = SceneObject::find("Canvas");
-    ASSERT_NE(canvas, nullptr);
-    const Rect screenBox(0, 0, static_cast<float>(run.screen.x), static_cast<float>(run.screen.y));
-    const char* panels[] = {"normal", "success", "failed", "paused", "hud", "play_ui"};
-    for (const char* panel : panels) {
-      if (!canvas->findChild(panel)) continue;
-      for (const char* p : panels)
-        if (SceneObject* o = canvas->findChild(p)) o->setActive(std::string(p) == panel);
-      UISystem::layoutAll();
-      for (Text* t : canvas->getComponentsInChildren<Text>()) {
-        expectLabelFits(t, panel);
-        Rect r = RectLayout::screenRect(t->gameObject());
-        EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << panel << ": \"" << t->text << "\" is off screen";
-      }
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenes, PanelsFitTest, ::testing::Values("balloonrace", "template"));
-
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest,
-                         ::testing::Values("menu", "balloongun", "goshopping", "nogravityrace", "balloonrace"));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameCases.h"
 #include "SceneFixture.h"
 #include "balloonrace/BalloonRaceMain.h"
 #include "balloonrace/Runner.h"
@@ -65,7 +66,9 @@ struct SceneCase {
   const char* pendingOn;  // the shapes it holds for ("" = all)
 };
 
-const SceneCase kScenes[] = {
+// Scenes with key objects of their own; every other game of the table is
+// checked as the template's skeleton is: its PLAY button and its labels.
+const std::vector<SceneCase> kScenes = casesForEveryGame<SceneCase>({
     {"menu", nullptr, [] { return std::vector<KeyObject>{}; }, nullptr, ""},
     {"template", "Canvas/normal/btn_play",
      [] {
@@ -97,7 +100,7 @@ const SceneCase kScenes[] = {
        return out;
      },
      nullptr, ""},
-};
+}, {"", "Canvas/normal/btn_play", [] { return std::vector<KeyObject>{}; }, nullptr, ""}, true);
 
 struct Case {
   SceneCase scene;

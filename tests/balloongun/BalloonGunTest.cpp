@@ -125,34 +125,22 @@ TEST_F(BalloonGunTest, ASceneStartResumesTheStoredLevel) {
   EXPECT_EQ(gun->_levelIndex, 5);
 }
 
-// The scene loads without a complaint and every label of its UI fits its box
-// (the world-space score board included), at phone sizes and on a desktop.
-TEST_F(BalloonGunTest, TheSceneLoadsCleanlyAndEveryLabelFits) {
+// What shows only in play fits too (every scene's canvas as loaded is
+// LabelsFitTest's): the hint and the settings buttons, and the world-space
+// score board of a stage.
+TEST_F(BalloonGunTest, EveryLabelOfPlayFits) {
   for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
     SCOPED_TRACE(describe(run));
-    const glm::ivec2 screen = run.screen;
     Lang::setLanguage(run.lang);
-    Screen::setSize(screen.x, screen.y);
-    LogCapture log;
+    Screen::setSize(run.screen.x, run.screen.y);
     ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
     frames(2);
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
     gun = controller();
-    // Show everything that can show: the hint and the settings buttons too.
     gun->_showHoldTip = true;
     gun->updateUI();
     gun->showSetButtons(true, false);
-    Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
-    int texts = 0;
-    for (SceneObject* root : {gun->gameObject(), gun->_stages.back()->findChild("ui")})
-      for (Text* t : root->getComponentsInChildren<Text>()) {
-        ++texts;
-        expectLabelFits(t);
-        if (root == gun->gameObject() && screen.x < screen.y) {
-          Rect r = RectLayout::screenRect(t->gameObject());
-          EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max())) << t->text << " is off screen";
-        }
-      }
+    int texts = expectLabelsFit(gun->gameObject(), run.screen);
+    texts += expectLabelsFit(gun->_stages.back()->findChild("ui"), run.screen, "stage board", false, true);
     EXPECT_GT(texts, 8);
   }
 }

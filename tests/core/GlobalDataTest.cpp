@@ -14,6 +14,7 @@
 
 #include "GameRun.h"
 #include "SceneFixture.h"
+#include "core/Games.h"
 #include "core/GlobalData.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/base/Log.h"
@@ -62,9 +63,10 @@ TEST_F(GlobalDataTest, StorageKeysAreTheSavedNames) {
   EXPECT_STREQ(GlobalData::KEY_GAME_LEVEL, "game_level");
   EXPECT_STREQ(GlobalData::KEY_MISSILE_LEVEL, "missile_level");
   EXPECT_STREQ(GlobalData::KEY_ROCKET_UNLOCK_PREFIX, "rocket_unlock_");
-  // So are the scope names in front of the progress keys.
-  std::vector<std::string> games(std::begin(GlobalData::GAMES), std::end(GlobalData::GAMES));
-  EXPECT_EQ(games, (std::vector<std::string>{"balloongun", "goshopping", "nogravityrace", "balloonrace", "template"}));
+  // So are the scope names in front of the progress keys: a game may be
+  // added to the table, none of these may go or change its name.
+  for (const char* game : {"balloongun", "goshopping", "nogravityrace", "balloonrace", "template"})
+    EXPECT_TRUE(GlobalData::isGame(game)) << game;
   std::vector<std::string> scoped(std::begin(GlobalData::SCOPED_KEYS), std::end(GlobalData::SCOPED_KEYS));
   EXPECT_EQ(scoped,
             (std::vector<std::string>{"current_level", "speed_level", "size_level", "amount_level", "capacity_level"}));
@@ -187,7 +189,8 @@ TEST_F(GlobalDataTest, ResetDataWritesOnlyTheResetKeys) {
 // ---- Per-game scope ---------------------------------------------------------
 
 TEST_F(GlobalDataTest, ProgressKeysLiveInTheRunningGamesScope) {
-  for (const char* game : GlobalData::GAMES) {
+  for (const Games::Game& row : Games::all()) {
+    const char* game = row.scene;
     SCOPED_TRACE(game);
     Prefs::close();
     GlobalData::setScope(game);
@@ -262,7 +265,8 @@ TEST_F(GlobalDataTest, MigrationGivesEveryGameTheOldProgressOnce) {
   ASSERT_TRUE(GlobalData::migrateStore());
 
   auto after = Prefs::all();
-  for (const char* game : GlobalData::GAMES) {
+  for (const Games::Game& g : Games::all()) {
+    const char* game = g.scene;
     SCOPED_TRACE(game);
     EXPECT_EQ(GlobalData::intByKeyIn(game, "current_level", -1), std::string(game) == "balloongun" ? 7 : 4);
     EXPECT_EQ(GlobalData::intByKeyIn(game, "speed_level", -1), 2);
@@ -297,7 +301,7 @@ TEST(GlobalDataMigrationRunTest, TheGameMigratesAnOldStoreAtStartAndReportsTheSc
   const Json& r = run.report;
   ASSERT_FALSE(r.is_discarded()) << run.out;
   EXPECT_FALSE(r["prefs"].contains("current_level"));
-  for (const char* game : GlobalData::GAMES) EXPECT_EQ(r["prefs"][std::string(game) + ".current_level"], 3) << game;
+  for (const Games::Game& g : Games::all()) EXPECT_EQ(r["prefs"][std::string(g.scene) + ".current_level"], 3) << g.scene;
   EXPECT_EQ(r["prefs"]["coins"], 12);
 }
 

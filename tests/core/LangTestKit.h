@@ -49,3 +49,23 @@ inline void expectLabelFits(Text* t, const std::string& where = "") {
     EXPECT_TRUE(Font::hasGlyph(cp, spec)) << what << " lacks U+" << cp;
   }
 }
+
+// Every label under `root` fits (expectLabelFits), the inactive ones too when
+// `inactiveToo`; on a portrait screen each active one also lies on screen
+// unless the labels are not on the screen (`inWorld`: a world-space board).
+// Returns how many labels it looked at.
+inline int expectLabelsFit(SceneObject* root, glm::ivec2 screen, const std::string& where = "", bool inactiveToo = false,
+                           bool inWorld = false) {
+  const Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
+  int texts = 0;
+  for (Text* t : root->getComponentsInChildren<Text>(inactiveToo)) {
+    ++texts;
+    expectLabelFits(t, where);
+    if (!inWorld && screen.x < screen.y && t->gameObject()->activeInHierarchy()) {
+      const Rect r = RectLayout::screenRect(t->gameObject());
+      EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max()))
+          << where << ": \"" << t->text << "\" is off screen at " << screen.x << "x" << screen.y;
+    }
+  }
+  return texts;
+}

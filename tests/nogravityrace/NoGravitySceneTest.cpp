@@ -63,37 +63,6 @@ class NoGravitySceneTest : public SceneFixture {
   }
 };
 
-// Every panel's labels fit their boxes and stay on screen, on phones of two
-// shapes and on a wide window.
-TEST_F(NoGravitySceneTest, LoadsWithoutComplaintAndEveryLabelOfEveryPanelFits) {
-  for (const LabelRun& run : labelRuns({glm::ivec2(450, 975), glm::ivec2(1280, 720)})) {
-    SCOPED_TRACE(describe(run));
-    const glm::ivec2 screen = run.screen;
-    Lang::setLanguage(run.lang);
-    Screen::setSize(screen.x, screen.y);
-    LogCapture log;
-    ASSERT_TRUE(Engine::instance().loadScene("nogravityrace"));
-    frames(2);
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
-    SceneObject* canvas = SceneObject::find("Canvas");
-    ASSERT_NE(canvas, nullptr);
-    const Rect screenBox(0, 0, static_cast<float>(screen.x), static_cast<float>(screen.y));
-    for (const char* panel : {"normal", "success", "failed"}) {
-      for (const char* p : {"normal", "success", "failed"}) canvas->findChild(p)->setActive(std::string(p) == panel);
-      canvas->findChild("red_frame")->setActive(true);
-      UISystem::layoutAll();
-      for (Text* t : canvas->getComponentsInChildren<Text>()) {
-        expectLabelFits(t, panel);
-        if (screen.x < screen.y) {
-          Rect r = RectLayout::screenRect(t->gameObject());
-          EXPECT_TRUE(screenBox.contains(r.min()) && screenBox.contains(r.max()))
-              << panel << ": \"" << t->text << "\" is off screen at " << screen.x << "x" << screen.y;
-        }
-      }
-    }
-  }
-}
-
 class NoGravityLevelTest : public NoGravitySceneTest, public ::testing::WithParamInterface<int> {};
 
 // Each course: one astronaut switched on, several fires both fixed and free,
