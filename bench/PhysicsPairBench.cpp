@@ -1,6 +1,7 @@
 // The engine's physics against bare Bullet on one shared scene, in the same
-// process: 500 unit boxes on a ground slab, stacked in towers (awake, every
-// contact solved each step) or laid side by side (all asleep). The bare side
+// process: N unit boxes on a ground slab, stacked in towers (awake, every
+// contact solved each step) or laid side by side (all asleep), for N from
+// 250 to 4,000; per_body is the step's cost divided by N. The bare side
 // builds the world the engine builds (dynamic AABB tree, sequential impulse
 // solver, the same shapes and margins, friction 0.6 a pair, no bounce, the
 // same damping and sleeping thresholds) and, like the engine, reads back the
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int kBoxes = 500;
 constexpr float kStep = 0.02f;
 constexpr float kFriction = 0.7746f;  // sqrt(0.6): a pair's friction is the product
 
@@ -33,8 +33,10 @@ struct Placement {
   glm::vec3 euler;  // degrees
 };
 
-// The shared scene: a 60 x 1 x 60 ground slab and 500 unit boxes, either a
-// loose 10 x 10 x 5 heap that settles into towers, or one flat layer.
+// The shared scene: a ground slab and n unit boxes, either a loose heap of
+// g x g columns (g = ceil(sqrt(n / 5)), about 5 high) that settles into
+// towers, or one flat layer of r x r (r = ceil(sqrt(n))). At 500 this is a
+// 10 x 10 x 5 heap and rows of 23 on a 60 x 60 slab.
 struct BoxScene {
   glm::vec3 groundPos{0, -0.5f, 0};
   glm::vec3 groundSize{60, 1, 60};
@@ -42,12 +44,17 @@ struct BoxScene {
   int settleFrames = 0;
 };
 
-BoxScene sceneOf(bool flat) {
+BoxScene sceneOf(bool flat, int n) {
   BoxScene s;
-  for (int i = 0; i < kBoxes; ++i) {
-    int x = i % 10, z = i / 10 % 10, y = i / 100;
-    glm::vec3 p = flat ? glm::vec3((i % 23) * 1.5f - 17.0f, 0.6f, (i / 23) * 1.5f - 17.0f)
-                       : glm::vec3(x * 1.3f - 6.0f, 1.0f + y * 1.5f, z * 1.3f - 6.0f);
+  const int g = static_cast<int>(std::ceil(std::sqrt(n / 5.0)));
+  const int r = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const float extent = flat ? r * 1.5f : g * 1.3f;
+  s.groundSize.x = s.groundSize.z = std::max(60.0f, extent + 20.0f);
+  for (int i = 0; i < n; ++i) {
+    int x = i % g, z = i / g % g, y = i / (g * g);
+    glm::vec3 p = flat ? glm::vec3((i % r) * 1.5f - 17.0f * r / 23.0f, 0.6f,
+                                   (i / r) * 1.5f - 17.0f * r / 23.0f)
+                       : glm::vec3(x * 1.3f - 0.6f * g, 1.0f + y * 1.5f, z * 1.3f - 0.6f * g);
     s.boxes.push_back({p, {0, i * 13.0f, 0}});
   }
   s.settleFrames = flat ? 200 : 400;
@@ -147,8 +154,14 @@ struct BareWorld {
   }
 };
 
-void runEngine(benchmark::State& state, bool flat) {
-  BoxScene s = sceneOf(flat);
+void perBody(benchmark::State& state, int n) {
+  // Seconds per body and step.
+  state.counters["per_body"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void runEngine(benchmark::State& state, bool flat, int n) {
+  BoxScene s = sceneOf(flat, n);
   buildEngine(s);
   for (int f = 0; f < s.settleFrames; ++f) Engine::instance().frame(kStep);
   for (auto _ : state) Engine::instance().frame(kStep);
@@ -156,24 +169,37 @@ void runEngine(benchmark::State& state, bool flat) {
   for (SceneObject* o : Engine::instance().roots())
     if (auto* rb = o->getComponent<Rigidbody>(); rb && !rb->isSleeping()) ++awake;
   state.counters["awake"] = awake;
+  perBody(state, n);
   state.SetItemsProcessed(state.iterations());
   Engine::instance().clear();
 }
 
-void runBare(benchmark::State& state, bool flat) {
-  BoxScene s = sceneOf(flat);
+void runBare(benchmark::State& state, bool flat, int n) {
+  BoxScene s = sceneOf(flat, n);
   BareWorld w(s);
   for (int f = 0; f < s.settleFrames; ++f) w.step();
   for (auto _ : state) w.step();
   benchmark::DoNotOptimize(w.positions.data());
   state.counters["awake"] = w.awake();
+  perBody(state, n);
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_PhysicsStacked500Engine(benchmark::State& state) { runEngine(state, false); }
-void BM_PhysicsStacked500Bare(benchmark::State& state) { runBare(state, false); }
-void BM_PhysicsAsleep500Engine(benchmark::State& state) { runEngine(state, true); }
-void BM_PhysicsAsleep500Bare(benchmark::State& state) { runBare(state, true); }
+// The family over N, and the 500 runs under their first names.
+void BM_PhysicsStackedEngine(benchmark::State& state) { runEngine(state, false, state.range(0)); }
+void BM_PhysicsStackedBare(benchmark::State& state) { runBare(state, false, state.range(0)); }
+void BM_PhysicsAsleepEngine(benchmark::State& state) { runEngine(state, true, state.range(0)); }
+void BM_PhysicsAsleepBare(benchmark::State& state) { runBare(state, true, state.range(0)); }
+void BM_PhysicsStacked500Engine(benchmark::State& state) { runEngine(state, false, 500); }
+void BM_PhysicsStacked500Bare(benchmark::State& state) { runBare(state, false, 500); }
+void BM_PhysicsAsleep500Engine(benchmark::State& state) { runEngine(state, true, 500); }
+void BM_PhysicsAsleep500Bare(benchmark::State& state) { runBare(state, true, 500); }
+#define QUARTET_SWEEP(b) BENCHMARK(b)->Unit(benchmark::kMicrosecond)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+QUARTET_SWEEP(BM_PhysicsStackedEngine);
+QUARTET_SWEEP(BM_PhysicsStackedBare);
+QUARTET_SWEEP(BM_PhysicsAsleepEngine);
+QUARTET_SWEEP(BM_PhysicsAsleepBare);
+#undef QUARTET_SWEEP
 BENCHMARK(BM_PhysicsStacked500Engine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsStacked500Bare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsAsleep500Engine)->Unit(benchmark::kMicrosecond);

@@ -17,12 +17,18 @@ class PhysicsActor {
   enum class Kind { Body, Static, Trigger };
 
   // Kinematic bodies report their target here, so Bullet derives their
-  // velocity from the move; dynamic poses are read from the body directly.
+  // velocity from the move. Bullet tells each awake dynamic body's pose
+  // after a step: the body is listed in `awake`, and its pose read from the
+  // body itself.
   class Motion : public btMotionState {
    public:
     btTransform target = btTransform::getIdentity();
+    PhysicsActor* owner = nullptr;
+    std::vector<PhysicsActor*>* awake = nullptr;
     void getWorldTransform(btTransform& t) const override { t = target; }
-    void setWorldTransform(const btTransform&) override {}
+    void setWorldTransform(const btTransform&) override {
+      if (awake) awake->push_back(owner);
+    }
   };
 
   PhysicsActor(Kind k, int seq) : kind(k), order(seq) {}
@@ -56,6 +62,9 @@ class PhysicsActor {
   btTransform lastWritten = btTransform::getIdentity();
   // movePosition / moveRotation waiting for the next step.
   bool hasMovePos = false, hasMoveRot = false, moved = false;
+  bool listedMoved = false;  // in the world's list of moved actors
+  // Kinematic bodies and triggers riding a body never sleep; counted while in the world.
+  bool neverSleeps = false;
   glm::vec3 movePos{0.0f};
   glm::quat moveRot{1, 0, 0, 0};
   // Union of the colliders' layer bits and of the layers they collide with.

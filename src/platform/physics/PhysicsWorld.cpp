@@ -118,6 +118,7 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
     if (kv.second.actB == a) kv.second.actB = nullptr;
   }
   m_detachedSinceVanish = true;
+  if (a->listedMoved) std::erase(m_movedActors, a);
   for (Collider* c : a->colliders) {
     c->m_actor = nullptr;
     c->m_child = -1;
@@ -181,6 +182,8 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   rb->m_actor = a;
   Transform& t = rb->gameObject()->transform();
   a->motion = std::make_unique<PhysicsActor::Motion>();
+  a->motion->owner = a;
+  a->motion->awake = &m_awakeAfterStep;
   a->motion->target = bt(t.position(), t.rotation());
   btRigidBody::btRigidBodyConstructionInfo info(1.0f, a->motion.get(), &m_bt->empty,
                                                 btVector3(0.1f, 0.1f, 0.1f));

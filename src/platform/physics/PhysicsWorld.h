@@ -216,6 +216,12 @@ class PhysicsWorld : public EngineSystem {
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;
+  // Told, not polled: dynamic bodies Bullet found awake in the step (from
+  // their motion states), actors with a move waiting for writeBack, and the
+  // count of actors in the world that never sleep.
+  std::vector<PhysicsActor*> m_awakeAfterStep;
+  std::vector<PhysicsActor*> m_movedActors;
+  size_t m_neverSleeping = 0;
   // Touching pairs of the last step, in the order they began.
   std::vector<std::pair<PairKey, PairState>> m_pairs;
   std::unordered_map<uint64_t, size_t> m_pairIndex;

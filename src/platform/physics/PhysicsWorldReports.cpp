@@ -160,19 +160,40 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
       size_t i = slotOf(key);
       if (i != SIZE_MAX && m_pairs[i].second.step == step && m_pairs[i].second.report == kResting) continue;
       if (i == SIZE_MAX || m_pairs[i].second.step != step) {
+        const auto type = i != SIZE_MAX ? Report::Stay : Report::Enter;
+        const uint8_t callback = callbackOf(type, trigger);
+        Rigidbody* bodyA = ca->m_placedBody;
+        Rigidbody* bodyB = cb->m_placedBody;
+        // Nobody on either side takes this report: the pair is kept (so a
+        // later listener sees it stay, and its end is reported) but nothing
+        // is gathered for it.
+        if (!sideMayHandle(ca, bodyA, callback) && !sideMayHandle(cb, bodyB, callback)) {
+          if (i == SIZE_MAX) {
+            i = m_pairs.size();
+            PairState st;
+            st.a = ca;
+            st.b = cb;
+            st.trigger = trigger;
+            m_pairs.push_back({key, std::move(st)});
+            m_pairIndex.emplace(key.packed(), i);
+          }
+          PairState& st = m_pairs[i].second;
+          if (st.bodyA.get() != bodyA) st.bodyA = bodyA;
+          if (st.bodyB.get() != bodyB) st.bodyB = bodyB;
+          st.trigger = trigger;
+          stamp(i, a0, a1);
+          continue;
+        }
         Report r;
-        r.type = i != SIZE_MAX ? Report::Stay : Report::Enter;
+        r.type = type;
         r.trigger = trigger;
         r.a = ca;
         r.b = cb;
-        r.bodyA = ca->m_placedBody;
-        r.bodyB = cb->m_placedBody;
+        r.bodyA = bodyA;
+        r.bodyB = bodyB;
         r.velA = velocityOf(ca, r.type == Report::Enter);
         r.velB = velocityOf(cb, r.type == Report::Enter);
-        if (!trigger) {
-          uint8_t cb0 = callbackOf(r.type, false);
-          r.wantPoints = sideMayHandle(ca, r.bodyA.get(), cb0) || sideMayHandle(cb, r.bodyB.get(), cb0);
-        }
+        r.wantPoints = !trigger;
         if (i == SIZE_MAX) {
           i = m_pairs.size();
           m_pairs.push_back({key, PairState{}});

@@ -285,10 +285,13 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
       b->forceActivationState(DISABLE_DEACTIVATION);
     else
       b->forceActivationState(ACTIVE_TAG);
+    a->neverSleeps = a->kinematic;
   } else {
     m_bt->world.addCollisionObject(a->object.get(), group, mask);
     a->object->forceActivationState(a->rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    a->neverSleeps = a->rb != nullptr;
   }
+  if (a->neverSleeps) ++m_neverSleeping;
   a->inWorld = true;
   m_posesDirty = true;
   ++a->generation;
@@ -304,6 +307,8 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
   } else {
     m_bt->world.removeCollisionObject(a->object.get());
   }
+  if (a->neverSleeps) --m_neverSleeping;
+  a->neverSleeps = false;
   a->inWorld = false;
   touch(a);
 }
@@ -434,7 +439,11 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
       if (moved) T = bt(p, q);
       if (a->hasMovePos) T.setOrigin(bt(a->movePos));
       if (a->hasMoveRot) T.setRotation(bt(a->moveRot));
-      if (request) a->moved = true;
+      if (request) {
+        a->moved = true;
+        if (!a->listedMoved) m_movedActors.push_back(a);
+        a->listedMoved = true;
+      }
       a->hasMovePos = a->hasMoveRot = false;
       if (a->kinematic) {
         // Bullet derives the body's velocity from the move, so it pushes
@@ -565,6 +574,7 @@ void PhysicsWorld::syncOncePerFrame() {
 void PhysicsWorld::fixedStep(float dt) {
   sync(true);
   m_inStep = true;
+  m_awakeAfterStep.clear();
   m_bt->world.stepSimulation(dt, 0, dt);
   m_inStep = false;
   writeBack();
@@ -582,22 +592,27 @@ void PhysicsWorld::writeBack() {
     PhysicsActor* a;
   };
   std::vector<Item> items;
-  bool allAsleep = true;
-  for (auto& ap : m_actors) {
-    PhysicsActor* a = ap.get();
-    if (!a->inWorld) continue;
-    if (a->object->isActive()) allAsleep = false;
-    if (a->kind != PhysicsActor::Kind::Body) continue;
-    if (a->kinematic) {
-      if (!a->moved) continue;
-    } else if (!a->body()->isActive() || same(a->body()->getWorldTransform(), a->lastWritten)) {
-      // Bullet puts an island to sleep before it integrates, so a body
-      // asleep after the step did not move in it; its last move was written.
-      continue;
-    }
+  // Static objects sleep for good, kinematic bodies and riding triggers
+  // never; dynamic bodies awake after the step told their motion states.
+  m_allAsleep = m_awakeAfterStep.empty() && m_neverSleeping == 0;
+  for (PhysicsActor* a : m_awakeAfterStep) {
+    // Bullet puts an island to sleep before it integrates, so a body
+    // asleep after the step did not move in it; its last move was written.
+    if (a->kinematic || same(a->body()->getWorldTransform(), a->lastWritten)) continue;
     items.push_back({depthOf(a->rb->gameObject()), a->order, a});
   }
-  m_allAsleep = allAsleep;
+  // Kinematic bodies moved by code this step; a dynamic body keeps its
+  // flag (it is written if it turns kinematic before a step).
+  std::erase_if(m_movedActors, [&](PhysicsActor* a) {
+    if (!a->moved || a->kind != PhysicsActor::Kind::Body) {
+      a->listedMoved = false;
+      return true;
+    }
+    if (!a->inWorld || !a->kinematic) return false;
+    items.push_back({depthOf(a->rb->gameObject()), a->order, a});
+    a->listedMoved = false;
+    return true;
+  });
   // Parents first, so a child's world pose is set after its parent moved.
   std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
     return x.depth != y.depth ? x.depth < y.depth : x.order < y.order;

@@ -42,9 +42,10 @@ class Component : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The defaults note that they ran, so the engine stops calling them.
+  virtual void update() { m_noCall |= kNoUpdate; }
+  virtual void fixedUpdate() { m_noCall |= kNoFixedUpdate; }
+  virtual void lateUpdate() { m_noCall |= kNoLateUpdate; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -105,6 +106,8 @@ class Component : public Object {
   bool m_destroyed = false;
   int m_slot = -1;
   uint8_t m_noHandler = 0;  // Callback bits whose default ran
+  enum : uint8_t { kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4 };
+  uint8_t m_noCall = 0;  // per-frame calls whose default ran
   std::vector<std::pair<std::string, MessageHandler>> m_messages;
 };
 

@@ -33,27 +33,15 @@ void Engine::frame(float realDt) {
   while (Time::fixedTime() + Time::kFixedDeltaTime <= Time::time() + 1e-9) {
     Time::advanceFixed();
     Time::setInFixedStep(true);
-    size_t n = m_slots.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = m_slots[i];
-      if (c && c->m_started) c->fixedUpdate();
-    }
+    runPass(kFixedPass);
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->fixedStep(Time::kFixedDeltaTime);
     Time::setInFixedStep(false);
   }
 
   runStarts();
-  size_t n = m_slots.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = m_slots[i];
-    if (c && c->m_started) c->update();
-  }
+  runPass(kUpdatePass);
   tickRoutines();
-  n = m_slots.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = m_slots[i];
-    if (c && c->m_started) c->lateUpdate();
-  }
+  runPass(kLatePass);
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->lateFrame();
   destroyQueued(false);
   compact();
@@ -64,6 +52,31 @@ void Engine::frame(float realDt) {
   }
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->render();
   m_inFrame = false;
+}
+
+void Engine::runPass(Pass p) {
+  static constexpr uint8_t kSkip[3] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                       Component::kNoLateUpdate};
+  std::vector<int>& list = m_passSlots[p];
+  // Components enlisted during the pass are appended and wait for the next.
+  const size_t n = list.size();
+  size_t w = 0;
+  ++m_passDepth;
+  for (size_t i = 0; i < n; ++i) {
+    const int slot = list[i];
+    Component* c = m_slots[slot];
+    if (!c) continue;  // unlisted; a re-enabled component comes back at a new slot
+    if (c->m_started) {
+      if (p == kFixedPass) c->fixedUpdate();
+      else if (p == kUpdatePass) c->update();
+      else c->lateUpdate();
+      // The call may have unlisted it.
+      if (m_slots[slot] != c || (c->m_noCall & kSkip[p])) continue;
+    }
+    list[w++] = slot;
+  }
+  --m_passDepth;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(w), list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Engine::runStarts() {
@@ -84,6 +97,9 @@ void Engine::enlist(Component* c) {
   if (c->m_slot < 0) {
     c->m_slot = static_cast<int>(m_slots.size());
     m_slots.push_back(c);
+    if (!(c->m_noCall & Component::kNoFixedUpdate)) m_passSlots[kFixedPass].push_back(c->m_slot);
+    if (!(c->m_noCall & Component::kNoUpdate)) m_passSlots[kUpdatePass].push_back(c->m_slot);
+    if (!(c->m_noCall & Component::kNoLateUpdate)) m_passSlots[kLatePass].push_back(c->m_slot);
   }
   if (!c->m_started) m_pendingStart.emplace_back(c);
 }
@@ -99,15 +115,24 @@ void Engine::unlist(Component* c) {
 }
 
 void Engine::compact() {
-  if (!m_slotsHoles) return;
+  // A pass holds slot numbers; the end of the frame compacts.
+  if (!m_slotsHoles || m_passDepth > 0) return;
+  std::vector<int> moved(m_slots.size(), -1);
   size_t w = 0;
   for (size_t i = 0; i < m_slots.size(); ++i) {
     if (!m_slots[i]) continue;
+    moved[i] = static_cast<int>(w);
     m_slots[i]->m_slot = static_cast<int>(w);
     m_slots[w++] = m_slots[i];
   }
   m_slots.resize(w);
   m_slotsHoles = false;
+  for (auto& list : m_passSlots) {
+    size_t k = 0;
+    for (int slot : list)
+      if (moved[slot] >= 0) list[k++] = moved[slot];
+    list.resize(k);
+  }
 }
 
 size_t Engine::liveComponentCount() const {

@@ -75,10 +75,16 @@ class Engine {
   void runStarts();
   void tickRoutines();
   void compact();
+  enum Pass { kFixedPass, kUpdatePass, kLatePass };
+  void runPass(Pass p);
 
   std::vector<std::unique_ptr<SceneObject>> m_roots;
   std::vector<Component*> m_slots;
   bool m_slotsHoles = false;
+  // Per pass, the slots of components that may do something in it, in slot
+  // order: a component whose default ran leaves the pass's list for good.
+  std::vector<int> m_passSlots[3];
+  int m_passDepth = 0;  // passes running; compact waits for them
   std::vector<Ref<Component>> m_pendingStart;
   struct Doomed {
     std::shared_ptr<ObjectHandle> h;

@@ -71,6 +71,40 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(take(), (J{"o.start", "o.update", "o.lateUpdate"}));
 }
 
+// The per-frame passes call only what a component overrides; one disabled
+// and enabled again during a pass leaves its place in this pass and takes
+// the last place from the next one on.
+TEST_F(LifecycleTest, AComponentReEnabledInAPassMovesToTheEndOfTheOrder) {
+  struct Plain : Component {};
+  struct Toggler : Component {
+    Recorder* target = nullptr;
+    void update() override {
+      if (!target) return;
+      target->setEnabled(false);
+      target->setEnabled(true);
+      target = nullptr;
+    }
+  };
+  Recorder* b = nullptr;
+  for (const char* n : {"a", "b", "c"}) {
+    SceneObject* o = SceneObject::create(n);
+    Recorder* r = o->addComponent<Recorder>();
+    o->addComponent<Plain>();
+    if (*n == 'b') b = r;
+  }
+  auto* toggler = SceneObject::find("a")->addComponent<Toggler>();
+  Engine::instance().frame(0.02f);
+  Engine::instance().frame(0.02f);
+  take();
+  toggler->target = b;
+  Engine::instance().frame(0.02f);
+  EXPECT_EQ(take(), (J{"a.fixedUpdate", "b.fixedUpdate", "c.fixedUpdate", "a.update", "b.update", "c.update",
+                       "b.onDisable", "b.onEnable", "a.lateUpdate", "c.lateUpdate", "b.lateUpdate"}));
+  Engine::instance().frame(0.02f);
+  EXPECT_EQ(take(), (J{"a.fixedUpdate", "c.fixedUpdate", "b.fixedUpdate", "a.update", "c.update", "b.update",
+                       "a.lateUpdate", "c.lateUpdate", "b.lateUpdate"}));
+}
+
 TEST_F(LifecycleTest, DestroyIsDeferredToFrameEndAndRefsEmptyAfterwards) {
   SceneObject* o = SceneObject::create("o");
   SceneObject* c = SceneObject::create("c", o);
