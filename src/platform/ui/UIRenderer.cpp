@@ -141,9 +141,14 @@ namespace {
 // screen of buttons, bounded for a long list.
 constexpr size_t kLookBack = 48;
 
+// Quads of a batch looked at one by one; a bigger batch whose bounds meet
+// a quad counts as covering it (a long list stays linear).
+constexpr size_t kBoxScan = 32;
+
 // Anything blended over where `a` draws needs `a` drawn first.
 bool anyOverlaps(const std::vector<Rect>& boxes, const Rect& bounds, const Rect& a) {
   if (!bounds.overlaps(a)) return false;
+  if (boxes.size() > kBoxScan) return true;
   for (const Rect& b : boxes)
     if (b.overlaps(a)) return true;
   return false;
