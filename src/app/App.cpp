@@ -35,6 +35,7 @@
 #include "platform/scene/EngineSystem.h"
 #include "platform/scene/Resources.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Font.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ std::optional<int> AppRun::start(const CommandLine& cl, const Options& opt) {
 
   m_headless = cl.headless && !opt.windowRequired;
   if (!m_headless) {
+    Font::prepare();  // while the window and its GL context open
     m_front = FrontEnd::create();
     if (!m_front || !m_front->open(cl.windowW, cl.windowH, true)) {
       m_front.reset();

@@ -176,4 +176,61 @@ TEST_F(RenderSystemFrameTest, AUiBatchLargerThanTheFirstBuffersDrawsWhole) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A quad joins an earlier batch of its texture only past quads it does not
+// cover: the frame is the one drawing them one by one in order gives.
+TEST_F(RenderSystemFrameTest, UiQuadsJoinAnEarlierBatchOnlyPastQuadsTheyDoNotCover) {
+  struct Stripe {
+    float x0, x1;
+    bool textured;  // the green texture, else plain white tinted
+    Color color;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Stripe> stripes;
+    int draws;
+    std::vector<std::pair<int, Rgb>> expect;  // column, colour
+  };
+  const Color red(1, 0, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1);
+  const std::vector<Case> cases = {
+      {"apart: the blue joins the red", {{0.0f, 0.2f, false, red}, {0.3f, 0.5f, true, white}, {0.6f, 0.8f, false, blue}},
+       2, {{6, {255, 0, 0}}, {25, {0, 255, 0}}, {45, {0, 0, 255}}}},
+      {"blue over the green: drawn after it", {{0.0f, 0.5f, false, red}, {0.3f, 0.8f, true, white}, {0.4f, 0.6f, false, blue}},
+       3, {{6, {255, 0, 0}}, {22, {0, 255, 0}}, {32, {0, 0, 255}}, {45, {0, 255, 0}}}},
+      {"blue over the red only: joins it, after it", {{0.0f, 0.5f, false, red}, {0.6f, 0.9f, true, white}, {0.1f, 0.3f, false, blue}},
+       2, {{3, {255, 0, 0}}, {13, {0, 0, 255}}, {48, {0, 255, 0}}}},
+  };
+  auto green = std::make_shared<Texture>(2, 2);
+  for (size_t i = 0; i < green->pixels().size(); i += 4) {
+    green->pixels()[i] = green->pixels()[i + 2] = 0;
+    green->pixels()[i + 1] = green->pixels()[i + 3] = 255;
+  }
+  green->markChanged();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::instance().clear();
+    camera(Camera::SolidColor);
+    SceneObject* canvas = SceneObject::create("Canvas");
+    canvas->transform().rect();
+    canvas->addComponent<Canvas>()->renderMode = Canvas::ScreenSpaceOverlay;
+    for (const Stripe& s : c.stripes) {
+      SceneObject* o = SceneObject::create("q", canvas);
+      RectData& r = o->transform().rect();
+      r.anchorMin = {s.x0, 0};
+      r.anchorMax = {s.x1, 1};
+      r.sizeDelta = {0, 0};
+      Image* im = o->addComponent<Image>();
+      im->color = s.color;
+      if (s.textured) im->sprite = green;
+    }
+    frames(1);
+    EXPECT_EQ(UIRenderer::instance().lastDrawCalls(), c.draws);
+    for (const auto& [x, want] : c.expect) {
+      Rgb got = pixel(x, 48);
+      EXPECT_EQ(got.r, want.r) << "column " << x;
+      EXPECT_EQ(got.g, want.g) << "column " << x;
+      EXPECT_EQ(got.b, want.b) << "column " << x;
+    }
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
 
 #include "platform/base/Log.h"
@@ -38,10 +39,12 @@ struct OpenFont {
 struct FontCache {
   std::map<std::string, OpenFont> fonts;
   bool fontconfig = false;
+  std::future<void> loading;  // fontconfig's start, begun by Font::prepare
   ~FontCache() {
     for (auto& [k, f] : fonts)
       if (f.font) TTF_CloseFont(f.font);
 #ifndef __EMSCRIPTEN__
+    if (loading.valid()) loading.wait();
     if (fontconfig) FcFini();
 #endif
   }
@@ -88,6 +91,7 @@ const FaceFile& resolve(const std::string& pattern) {
   if (f.file.empty()) Log::error("font: no packed font for \"" + pattern + "\"");
 #else
   cache();  // exists before fontconfig starts, so its teardown runs FcFini last
+  if (cache().loading.valid()) cache().loading.get();
   if (FcInit()) {
     cache().fontconfig = true;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
@@ -176,6 +180,17 @@ void blitMax(std::vector<float>& dst, int dw, int dh, const std::vector<uint8_t>
 }
 
 }  // namespace
+
+void Font::prepare() {
+#ifndef __EMSCRIPTEN__
+  FontCache& c = cache();
+  if (c.fontconfig || c.loading.valid()) return;
+  c.fontconfig = true;
+  // Reading fontconfig's files and caches takes a few milliseconds of one
+  // core; they overlap the window's opening instead of the first frame.
+  c.loading = std::async(std::launch::async, [] { FcInit(); });
+#endif
+}
 
 bool Font::init() {
   static bool ok = [] {

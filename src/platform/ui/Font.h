@@ -30,6 +30,10 @@ class Font {
     float lineSpacing = 1.0f;
   };
 
+  // Starts fontconfig on a thread of its own, so that the first text's
+  // face is found without waiting for it (optional; once is enough).
+  static void prepare();
+
   // Width (widest line) and height (lines * line height) in pixels.
   static glm::ivec2 measure(const std::string& utf8, const Spec& spec);
   // Sum of the advances of each UTF-16 unit of `utf8` in the normal style.

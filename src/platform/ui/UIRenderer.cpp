@@ -135,52 +135,81 @@ bool UIRenderer::ensureGl() {
   return true;
 }
 
-void UIRenderer::flush() {
-  if (m_verts.empty()) return;
-  const Texture* tex = m_batchTex ? m_batchTex : Texture::white().get();
-  GLuint name = RenderSystem::instance().textureName(*tex);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, name);
-  if (m_batchClip) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(std::floor(m_batchRect.x)), static_cast<GLint>(std::floor(m_batchRect.y)),
-              static_cast<GLsizei>(std::ceil(m_batchRect.width)), static_cast<GLsizei>(std::ceil(m_batchRect.height)));
-  } else {
-    glDisable(GL_SCISSOR_TEST);
-  }
-  glBindVertexArray(m_gl->vao);
-  m_gl->reserve(m_verts.size() / 4);
-  glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_verts.size() * sizeof(Vertex)), m_verts.data());
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_verts.size() / 4 * 6), GL_UNSIGNED_INT, nullptr);
-  ++m_drawCalls;
-  m_quads += static_cast<int>(m_verts.size() / 4);
-  m_verts.clear();
+namespace {
+
+// How many batches back a quad looks for one it may join: enough for a
+// screen of buttons, bounded for a long list.
+constexpr size_t kLookBack = 48;
+
+// Quads of a batch looked at one by one; a bigger batch whose bounds meet
+// a quad counts as covering it (a long list stays linear).
+constexpr size_t kBoxScan = 32;
+
+// Anything blended over where `a` draws needs `a` drawn first.
+bool anyOverlaps(const std::vector<Rect>& boxes, const Rect& bounds, const Rect& a) {
+  if (!bounds.overlaps(a)) return false;
+  if (boxes.size() > kBoxScan) return true;
+  for (const Rect& b : boxes)
+    if (b.overlaps(a)) return true;
+  return false;
 }
 
-void UIRenderer::drawCanvas(Canvas* canvas) {
+}  // namespace
+
+void UIRenderer::place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box) {
+  auto same = [&](const Batch& b) {
+    return b.tex == tex && b.clip == (clip != nullptr) && (!clip || b.rect == *clip) &&
+           b.verts.size() < kMaxQuads * 4;
+  };
+  Batch* into = nullptr;
+  for (size_t i = m_batchCount; i > firstBatch && m_batchCount - i < kLookBack; --i) {
+    Batch& b = m_batches[i - 1];
+    if (same(b)) {
+      into = &b;
+      break;
+    }
+    if (anyOverlaps(b.boxes, b.bounds, box)) break;
+  }
+  if (!into) {
+    if (m_batchCount == m_batches.size()) m_batches.emplace_back();
+    into = &m_batches[m_batchCount++];
+    into->tex = tex;
+    into->clip = clip != nullptr;
+    if (clip) into->rect = *clip;
+    into->verts.clear();
+    into->boxes.clear();
+    into->bounds = box;
+  }
+  into->verts.insert(into->verts.end(), v, v + 4);
+  into->boxes.push_back(box);
+  into->bounds = Rect::fromMinMax(glm::min(into->bounds.min(), box.min()), glm::max(into->bounds.max(), box.max()));
+}
+
+void UIRenderer::collect(Canvas* canvas) {
   Camera* cam = canvas->eventCamera();
   float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
-  glm::mat4 mvp = cam ? cam->projectionMatrix() * cam->worldToCameraMatrix() : glm::ortho(0.0f, sw, 0.0f, sh, -1e5f, 1e5f);
-  if (cam) {
-    glm::vec4 r = cam->pixelRect();
-    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.z), static_cast<GLsizei>(r.w));
-    // World canvases sit among the 3D objects; a camera canvas is a HUD and
-    // stays on top even where the scene comes nearer than its plane.
-    if (canvas->renderMode == Canvas::WorldSpace) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-    } else {
-      glDisable(GL_DEPTH_TEST);
+  CanvasDraw d;
+  d.cam = cam;
+  d.world = canvas->renderMode == Canvas::WorldSpace;
+  d.mvp = cam ? cam->projectionMatrix() * cam->worldToCameraMatrix() : glm::ortho(0.0f, sw, 0.0f, sh, -1e5f, 1e5f);
+  d.firstBatch = m_batchCount;
+  const glm::vec4 view = cam ? cam->pixelRect() : glm::vec4(0, 0, sw, sh);
+  // The window pixels a quad may touch, a pixel round them; one crossing
+  // the camera's plane may touch any.
+  auto boxOf = [&](const glm::vec3* w) {
+    glm::vec2 mn(1e30f), mx(-1e30f);
+    for (int i = 0; i < 4; ++i) {
+      glm::vec2 p(w[i]);
+      if (cam) {
+        glm::vec4 c = d.mvp * glm::vec4(w[i], 1.0f);
+        if (!(c.w > 1e-6f)) return Rect(-1e30f, -1e30f, 2e30f, 2e30f);
+        p = glm::vec2(view.x + (c.x / c.w * 0.5f + 0.5f) * view.z, view.y + (c.y / c.w * 0.5f + 0.5f) * view.w);
+      }
+      mn = glm::min(mn, p);
+      mx = glm::max(mx, p);
     }
-    glDepthMask(GL_FALSE);
-  } else {
-    glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
-    glDisable(GL_DEPTH_TEST);
-  }
-  m_gl->program.use();
-  m_gl->program.set("u_mvp", mvp);
-  m_gl->program.set("u_tex", 0);
+    return Rect::fromMinMax(mn - 1.0f, mx + 1.0f);
+  };
 
   std::vector<UIQuad> quads;
   UI::forEachGraphic(canvas, [&](Graphic* g, const Rect* clip) {
@@ -193,13 +222,6 @@ void UIRenderer::drawCanvas(Canvas* canvas) {
     const Texture* tex = g->populate(quads, ppu);
     if (quads.empty()) return;
     bool isText = dynamic_cast<Text*>(g) != nullptr;
-    if (tex != m_batchTex || (clip != nullptr) != m_batchClip || (clip && !(*clip == m_batchRect)) ||
-        m_verts.size() + quads.size() * 4 > kMaxQuads * 4) {
-      flush();
-      m_batchTex = tex;
-      m_batchClip = clip != nullptr;
-      if (clip) m_batchRect = *clip;
-    }
     for (const UIQuad& q : quads) {
       // Blended over what is there, a quad with no alpha at any corner
       // changes no pixel (a faded-out full-screen veil would still cost a
@@ -209,15 +231,68 @@ void UIRenderer::drawCanvas(Canvas* canvas) {
       for (int i = 0; i < 4; ++i) w[i] = glm::vec3(m * glm::vec4(q.pos[i], 0.0f, 1.0f));
       if (isText && !cam && std::abs(w[0].x - w[1].x) < 1e-3f && std::abs(w[0].y - w[3].y) < 1e-3f) {
         // Upright text on the screen: land texels on pixels.
-        glm::vec3 d(std::round(w[0].x) - w[0].x, std::round(w[0].y) - w[0].y, 0.0f);
-        for (auto& p : w) p += d;
+        glm::vec3 dd(std::round(w[0].x) - w[0].x, std::round(w[0].y) - w[0].y, 0.0f);
+        for (auto& p : w) p += dd;
       }
-      for (int i = 0; i < 4; ++i) m_verts.push_back({w[i], q.uv[i], q.col[i]});
+      Vertex v[4];
+      for (int i = 0; i < 4; ++i) v[i] = {w[i], q.uv[i], q.col[i]};
+      place(d.firstBatch, tex, clip, v, boxOf(w));
     }
   });
-  flush();
-  m_batchTex = nullptr;
-  m_batchClip = false;
+  d.endBatch = m_batchCount;
+  if (d.endBatch > d.firstBatch) m_canvases.push_back(d);
+}
+
+void UIRenderer::drawBatch(const Batch& b) {
+  const Texture* tex = b.tex ? b.tex : Texture::white().get();
+  GLuint name = RenderSystem::instance().textureName(*tex);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, name);
+  if (b.clip) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(std::floor(b.rect.x)), static_cast<GLint>(std::floor(b.rect.y)),
+              static_cast<GLsizei>(std::ceil(b.rect.width)), static_cast<GLsizei>(std::ceil(b.rect.height)));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  const size_t n = b.verts.size() / 4;
+  const size_t total = m_frameVerts.size() / 4;
+  if (b.first < m_uploadedFirst || b.first + n > m_uploadedEnd) {
+    // Frames of more quads than the buffer holds go up a buffer at a time.
+    m_uploadedFirst = b.first;
+    m_uploadedEnd = std::min(total, b.first + m_gl->quads);
+    glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>((m_uploadedEnd - m_uploadedFirst) * 4 * sizeof(Vertex)),
+                    m_frameVerts.data() + m_uploadedFirst * 4);
+  }
+  const size_t offset = (b.first - m_uploadedFirst) * 6 * sizeof(uint32_t);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+  ++m_drawCalls;
+  m_quads += static_cast<int>(n);
+}
+
+void UIRenderer::drawCanvas(const CanvasDraw& d) {
+  float sw = static_cast<float>(Screen::width()), sh = static_cast<float>(Screen::height());
+  if (d.cam) {
+    glm::vec4 r = d.cam->pixelRect();
+    glViewport(static_cast<GLint>(r.x), static_cast<GLint>(r.y), static_cast<GLsizei>(r.z), static_cast<GLsizei>(r.w));
+    // World canvases sit among the 3D objects; a camera canvas is a HUD and
+    // stays on top even where the scene comes nearer than its plane.
+    if (d.world) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(GL_FALSE);
+  } else {
+    glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
+    glDisable(GL_DEPTH_TEST);
+  }
+  m_gl->program.use();
+  m_gl->program.set("u_mvp", d.mvp);
+  m_gl->program.set("u_tex", 0);
+  for (size_t i = d.firstBatch; i < d.endBatch; ++i) drawBatch(m_batches[i]);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
@@ -227,7 +302,21 @@ void UIRenderer::draw() {
   m_drawCalls = m_quads = 0;
   auto canvases = Canvas::sortedForDrawing();
   if (canvases.empty() || !ensureGl()) return;
-  for (Canvas* c : canvases) drawCanvas(c);
+  m_batchCount = 0;
+  m_canvases.clear();
+  for (Canvas* c : canvases) collect(c);
+  m_frameVerts.clear();
+  for (size_t i = 0; i < m_batchCount; ++i) {
+    Batch& b = m_batches[i];
+    b.first = m_frameVerts.size() / 4;
+    m_frameVerts.insert(m_frameVerts.end(), b.verts.begin(), b.verts.end());
+  }
+  if (!m_frameVerts.empty()) {
+    glBindVertexArray(m_gl->vao);
+    m_gl->reserve(m_frameVerts.size() / 4);
+    m_uploadedFirst = m_uploadedEnd = 0;
+    for (const CanvasDraw& d : m_canvases) drawCanvas(d);
+  }
   glBindVertexArray(0);
   glUseProgram(0);
 }

@@ -7,13 +7,17 @@
 
 #include "platform/ui/Rect.h"
 
+class Camera;
 class Canvas;
 class Graphic;
 class Texture;
 
 // Draws the canvases over the 3D frame as one of the render system's
 // overlays: textured quads batched by texture and clip rectangle, canvases
-// bottom first (Canvas::sortedForDrawing), each tree in hierarchy order.
+// bottom first (Canvas::sortedForDrawing), each tree in hierarchy order. A
+// quad joins an earlier batch of its texture and clip when nothing drawn
+// since covers any of its pixels, so the screen is what drawing every quad
+// in order would give; the frame's vertices go up in one buffer.
 // Overlay canvases draw in screen pixels; camera and world canvases through
 // their camera, world ones depth-tested against the scene (camera canvases
 // stay on top, as a HUD). Only runs with a GL context.
@@ -37,17 +41,36 @@ class UIRenderer {
     glm::vec2 uv;
     glm::vec4 col;
   };
+  // Quads of one texture and clip, drawn in one call.
+  struct Batch {
+    const Texture* tex = nullptr;
+    bool clip = false;
+    Rect rect;
+    std::vector<Vertex> verts;
+    std::vector<Rect> boxes;  // each quad's window pixels, a margin round them
+    Rect bounds;
+    size_t first = 0;  // its first quad in the frame's buffer
+  };
+  struct CanvasDraw {
+    Camera* cam = nullptr;
+    bool world = false;
+    glm::mat4 mvp{1.0f};
+    size_t firstBatch = 0, endBatch = 0;
+  };
   bool ensureGl();
-  void drawCanvas(Canvas* c);
-  void flush();
+  void collect(Canvas* c);
+  void place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box);
+  void drawCanvas(const CanvasDraw& d);
+  void drawBatch(const Batch& b);
 
   struct Gl;
   std::unique_ptr<Gl> m_gl;
   uint32_t m_ctx = 0;
-  std::vector<Vertex> m_verts;
-  const Texture* m_batchTex = nullptr;
-  bool m_batchClip = false;
-  Rect m_batchRect;
+  std::vector<Batch> m_batches;  // kept across frames for their capacity
+  size_t m_batchCount = 0;
+  std::vector<CanvasDraw> m_canvases;
+  std::vector<Vertex> m_frameVerts;
+  size_t m_uploadedFirst = 0, m_uploadedEnd = 0;  // quads the buffer holds now
   int m_drawCalls = 0;
   int m_quads = 0;
 };
