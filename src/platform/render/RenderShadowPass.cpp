@@ -110,6 +110,7 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     glPolygonOffset(1.5f, 3.0f);
     g.shadow.use();
     Planes lp = frustumPlanes(lightVP);
+    m_shadow->box = lp;
     // The light box reaches 80 units towards the sun: no shadow is longer.
     const Planes view = slicePlanes(corners);
     const glm::vec3 sweep = dir * (2.0f * radius + 80.0f);
