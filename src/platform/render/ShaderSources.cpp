@@ -84,9 +84,11 @@ float sunVisibility(vec3 n) {
   vec3 c = s.xyz / s.w;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #ifdef CHEAP_LIGHT
-  // One filtered tap: on the coarser map it blurs the edge about as far as
-  // the four below do on the fine one.
-  float sum = texture(uShadowMap, c);
+  // Two filtered taps a texel apart across the coarser map.
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float sum = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * texel, c.z));
+  sum += texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * texel, c.z));
+  sum *= 0.5;
 #else
   // Four filtered taps on a rotated grid: soft edges for little work.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));

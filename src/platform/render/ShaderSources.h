@@ -15,7 +15,7 @@ struct ShaderSources {
   static const char* const untextured;
   // Put before both standard bodies (and before `untextured`) for Low
   // quality: ambient, diffuse and rim lit per vertex, the highlight only on
-  // glossy materials, one shadow tap.
+  // glossy materials, two shadow taps.
   static const char* const cheapLight;
   // Colour times texture, fog. Same attributes.
   static const char* const unlitFragment;
