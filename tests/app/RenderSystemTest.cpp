@@ -196,6 +196,31 @@ TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Casters out of view go to the shadow map only when their shadow can reach
+// the floor in view: from high up it does, from near the floor it cannot.
+TEST_F(RenderSystemTest, OnlyCastersWhoseShadowsReachTheViewAreDrawn) {
+  Camera* cam = camera({0, 10, 0}, {90, 0, 0});  // sees z from -3 to 3
+  cam->orthographic = true;
+  cam->orthographicSize = 3;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({60, 0, 0});  // falls towards +z
+  auto* light = sun->addComponent<Light>();
+  light->shadowStrength = 1;
+  shape("plane", {0, 0, 0}, Color(1), "standard")->castShadows = false;
+  frames(1);
+  const int floorY = 24;  // z -1.5 on screen
+  const Rgb lit = pixel(32, floorY);
+  // Its shadow falls 3 units towards +z, into view; the low one's stays out.
+  MeshRenderer* high = shape("cube", {0, 5.2f, -4.5f}, Color(1), "standard", 0.8f);
+  shape("cube", {0, 0.5f, -4.5f}, Color(1), "standard", 0.8f);
+  frames(1);
+  EXPECT_LT(pixel(32, floorY).r + 40, lit.r) << "the shadow of the cube out of view falls in";
+  EXPECT_EQ(RenderSystem::instance().lastFrame().shadowCasters, 1);
+  high->castShadows = false;
+  frames(1);
+  EXPECT_EQ(RenderSystem::instance().lastFrame().shadowCasters, 0);
+}
+
 TEST_F(RenderSystemTest, ParticlesAndTransparentMaterialsBlend) {
   Camera* cam = camera({0, 0, -5}, {0, 0, 0});
   cam->backgroundColor = Color(0, 0, 0, 1);
