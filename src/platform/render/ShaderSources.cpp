@@ -110,10 +110,11 @@ void main() {
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 v = normalize(uCamPos - vWorldPos);
 #ifdef CHEAP_LIGHT
   vec3 amb = vAmb;
   float ndl = vLight.z, diff = vLight.x, rim = vLight.y;
+  vec3 v = vec3(0.0);
+  if (!gl_FrontFacing || uGloss > 0.0) v = normalize(uCamPos - vWorldPos);
   if (!gl_FrontFacing) {
     // The far side of a two-sided face: what the vertices lit was the front.
     ndl = dot(n, uSunDir);
@@ -129,6 +130,7 @@ void main() {
     shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
   }
 #else
+  vec3 v = normalize(uCamPos - vWorldPos);
   float ndl = dot(n, uSunDir);
   float vis = ndl > 0.0 ? sunVisibility(n) : 1.0;
   // Slightly wrapped diffuse keeps the terminator soft, as toys under a softbox.
