@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "app/FrontEnd.h"
+#include "core/DemoMode.h"
+#include "platform/base/Log.h"
 #include "platform/base/Time.h"
 #include "platform/input/Input.h"
+#include "platform/prefs/Prefs.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
@@ -123,5 +126,53 @@ void BM_ParticleDraw(benchmark::State& state) {
   Engine::instance().clear();
 }
 BENCHMARK(BM_ParticleDraw)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A game's scene at Low quality at the phone's 540 x 960, two seconds into
+// its demo play, then the same frame drawn over and over. The second
+// argument takes back the Low settings one at a time, to weigh each:
+// 0 all of Low, 1 the 2048 shadow map, 2 the full lighting, 3 both.
+void BM_GameSceneLow(benchmark::State& state) {
+  static const char* kScenes[] = {"balloongun", "goshopping", "nogravityrace", "balloonrace", "template"};
+  const char* name = kScenes[state.range(0)];
+  state.SetLabel(name);
+  if (!gl()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Log::setQuietBelow(Log::Level::Error);
+  Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+  Screen::setSize(540, 960);
+  Prefs::close();  // a fresh in-memory store
+  DemoMode::setEnabled(true);
+  Engine& e = Engine::instance();
+  e.clear();
+  Time::reset();
+  Input::reset();
+  RenderSystem& rs = RenderSystem::instance();
+  rs.applyQuality(RenderSystem::Quality::Low);
+  if (state.range(1) & 1) rs.setShadowMapSize(2048);
+  if (state.range(1) & 2) rs.setCheapLighting(false);
+  if (!e.loadScene(name)) {
+    state.SkipWithError("the scene did not load");
+    return;
+  }
+  for (int i = 0; i < 120; ++i) e.frame(1.0f / 60.0f);
+  rs.drawFrame();
+  glFinish();
+  for (auto _ : state) {
+    rs.drawFrame();
+    glFinish();
+  }
+  state.counters["draws"] = rs.lastFrame().drawCalls;
+  state.counters["casters"] = rs.lastFrame().shadowCasters;
+  e.clear();
+  DemoMode::setEnabled(false);
+  rs.resetOptions();
+}
+BENCHMARK(BM_GameSceneLow)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+    ->ArgNames({"scene", "takeBack"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

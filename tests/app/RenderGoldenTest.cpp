@@ -129,6 +129,8 @@ TEST_P(RenderGoldenTest, LowQualityDrawsTheSameSceneSaveTheEdges) {
   RenderSystem::instance().applyQuality(RenderSystem::Quality::Low);
   ASSERT_EQ(RenderSystem::instance().msaaSamples(), 0);
   ASSERT_TRUE(RenderSystem::instance().meshDetailByScreenSize());
+  ASSERT_EQ(RenderSystem::instance().shadowMapSize(), 1024);
+  ASSERT_TRUE(RenderSystem::instance().cheapLighting());
   std::vector<uint8_t> px;
   int w = 0, h = 0;
   ASSERT_NO_FATAL_FAILURE(drawGolden(g, px, w, h));

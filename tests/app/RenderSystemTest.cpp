@@ -101,6 +101,26 @@ TEST_F(RenderSystemTest, ProgramsBuildOnFirstUseAndABrokenOneIsLoggedOnce) {
   EXPECT_EQ(pixel(32, 48).r, 255);
 }
 
+// Locations are remembered in the order first asked for and looked up from
+// the last one found: asked in any other order, repeated or unknown, each
+// name still gets its own.
+TEST_F(RenderSystemTest, UniformLocationsHoldInAnyOrderOfAsking) {
+  static const char* kVertex = "layout(location = 0) in vec3 aPos;\nuniform vec4 uA;\nuniform vec4 uB;\n"
+                               "out vec4 vC;\nvoid main() { vC = uA + uB; gl_Position = vec4(aPos, 1.0); }\n";
+  static const char* kFragment = "in vec4 vC;\nout vec4 oColor;\nuniform vec4 uC;\nvoid main() { oColor = vC * uC; }\n";
+  GlProgram p;
+  std::string err;
+  ASSERT_TRUE(p.build(kVertex, kFragment, err)) << err;
+  const char* names[] = {"uA", "uB", "uC", "uMissing"};
+  int truth[4];
+  for (int i = 0; i < 4; ++i) truth[i] = glGetUniformLocation(p.id(), names[i]);
+  EXPECT_EQ(truth[3], -1);
+  const int orders[][6] = {{0, 1, 2, 3, 0, 1}, {2, 0, 1, 2, 0, 1}, {1, 1, 3, 3, 0, 2}, {3, 2, 1, 0, 3, 2}};
+  for (const auto& order : orders)
+    for (int i : order) EXPECT_EQ(p.location(names[i]), truth[i]) << names[i];
+  p.destroy();
+}
+
 TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
   // Looking straight down on a white floor with a cube floating over it.
   Camera* cam = camera({0, 10, 0}, {90, 0, 0});
@@ -114,20 +134,63 @@ TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
   light->shadowStrength = 1;
   shape("plane", {0, 0, 0}, Color(1), "standard");
   MeshRenderer* cube = shape("cube", {0, 2, 0}, Color(1), "standard", 0.8f);
-  frames(1);
   // The camera's up is +z, so the shadow lies above the centre on screen.
   float offset = 2.0f / std::tan(glm::radians(60.0f));
   int shadowY = 48 + static_cast<int>(offset * 16.0f + 0.5f);  // 16 px a unit, clear of the cube itself
-  Rgb lit = pixel(32, 10), shade = pixel(32, shadowY);
-  EXPECT_GT(lit.r, 200) << "the floor in the sun is bright";
-  EXPECT_LT(shade.r + 40, lit.r) << "the shadow is darker (" << shade.r << " vs " << lit.r << ")";
-  EXPECT_GT(shade.r, 60) << "shadows keep the ambient light, never black";
-  EXPECT_GE(shade.b, shade.r) << "shaded light is sky-coloured";
-  EXPECT_GT(RenderSystem::instance().lastFrame().shadowCasters, 0);
-  // Without a shadow caster the same spot is lit.
-  cube->castShadows = false;
+  // High first, so Low's smaller map replaces one already made; Low lights
+  // the flat floor and its shadow as High does.
+  Rgb highLit{}, highShade{};
+  for (auto q : {RenderSystem::Quality::High, RenderSystem::Quality::Low}) {
+    SCOPED_TRACE(q == RenderSystem::Quality::Low ? "low" : "high");
+    RenderSystem::instance().applyQuality(q);
+    cube->castShadows = true;
+    frames(1);
+    Rgb lit = pixel(32, 10), shade = pixel(32, shadowY);
+    EXPECT_GT(lit.r, 200) << "the floor in the sun is bright";
+    EXPECT_LT(shade.r + 40, lit.r) << "the shadow is darker (" << shade.r << " vs " << lit.r << ")";
+    EXPECT_GT(shade.r, 60) << "shadows keep the ambient light, never black";
+    EXPECT_GE(shade.b, shade.r) << "shaded light is sky-coloured";
+    EXPECT_GT(RenderSystem::instance().lastFrame().shadowCasters, 0);
+    if (q == RenderSystem::Quality::High) {
+      highLit = lit;
+      highShade = shade;
+    } else {
+      EXPECT_NEAR(lit.r, highLit.r, 3);
+      EXPECT_NEAR(lit.b, highLit.b, 3);
+      EXPECT_NEAR(shade.r, highShade.r, 3);
+      EXPECT_NEAR(shade.b, highShade.b, 3);
+    }
+    // Without a shadow caster the same spot is lit.
+    cube->castShadows = false;
+    frames(1);
+    EXPECT_GT(pixel(32, shadowY).r, lit.r - 10);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Casters out of view go to the shadow map only when their shadow can reach
+// the floor in view: from high up it does, from near the floor it cannot.
+TEST_F(RenderSystemTest, OnlyCastersWhoseShadowsReachTheViewAreDrawn) {
+  Camera* cam = camera({0, 10, 0}, {90, 0, 0});  // sees z from -3 to 3
+  cam->orthographic = true;
+  cam->orthographicSize = 3;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({60, 0, 0});  // falls towards +z
+  auto* light = sun->addComponent<Light>();
+  light->shadowStrength = 1;
+  shape("plane", {0, 0, 0}, Color(1), "standard")->castShadows = false;
   frames(1);
-  EXPECT_GT(pixel(32, shadowY).r, lit.r - 10);
+  const int floorY = 24;  // z -1.5 on screen
+  const Rgb lit = pixel(32, floorY);
+  // Its shadow falls 3 units towards +z, into view; the low one's stays out.
+  MeshRenderer* high = shape("cube", {0, 5.2f, -4.5f}, Color(1), "standard", 0.8f);
+  shape("cube", {0, 0.5f, -4.5f}, Color(1), "standard", 0.8f);
+  frames(1);
+  EXPECT_LT(pixel(32, floorY).r + 40, lit.r) << "the shadow of the cube out of view falls in";
+  EXPECT_EQ(RenderSystem::instance().lastFrame().shadowCasters, 1);
+  high->castShadows = false;
+  frames(1);
+  EXPECT_EQ(RenderSystem::instance().lastFrame().shadowCasters, 0);
 }
 
 TEST_F(RenderSystemTest, ParticlesAndTransparentMaterialsBlend) {

@@ -188,7 +188,7 @@ void CameraPass::bindTexture(const Texture* t) {
 
 void CameraPass::drawItem(const Item& it) {
   if (it.batch) {
-    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows, *it.m);
+    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(it.batch->mesh.bounds), *it.m);
     return;
   }
   switch (it.r->kind()) {
@@ -203,13 +203,23 @@ void CameraPass::drawMesh(MeshRenderer* mr, const Material& m, float perPixel) {
   const glm::mat4& model = mr->transform().localToWorld();
   const Mesh& mesh = meshForScreen(*mr->mesh, model, perPixel);
   if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
-  drawMeshAt(mesh, model, mr->receiveShadows, m);
+  drawMeshAt(mesh, model, mr->receiveShadows && receives(mr->bounds()), m);
+}
+
+bool CameraPass::receives(const Bounds& b) const {
+  // The lookup nudges each point up to 1.5 texels along its normal.
+  Bounds grown = b;
+  grown.extents += glm::vec3(2.0f * m_shadow.texel);
+  return m_shadow.on && !outside(m_shadow.box, grown);
 }
 
 void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
   bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
-  GlProgram& p = !lit ? g.unlit : plain ? g.standardUntextured : g.standard;
+  const bool cheap = m_rs.cheapLighting();
+  GlProgram& p = !lit     ? g.unlit
+                 : plain ? (cheap ? g.standardUntexturedCheap : g.standardUntextured)
+                         : (cheap ? g.standardCheap : g.standard);
   useProgram(p, !lit ? kUnlit : plain ? kUntextured : kStandard);
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;

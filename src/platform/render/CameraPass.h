@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/render/Bounds.h"
 #include "platform/render/RenderGl.h"
 #include "platform/render/StaticBatcher.h"
 
@@ -47,6 +48,8 @@ class CameraPass {
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
   void drawMesh(MeshRenderer* mr, const Material& m, float perPixel);
+  // False when no shadow in the map can fall on something within `b`.
+  bool receives(const Bounds& b) const;
   void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);

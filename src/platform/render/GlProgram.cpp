@@ -70,6 +70,7 @@ bool GlProgram::build(const char* vertexBody, const char* fragmentBody, std::str
   }
   m_id = p;
   m_locations.clear();
+  m_next = 0;
   return true;
 }
 
@@ -96,6 +97,7 @@ void GlProgram::destroy() {
   if (m_id) glDeleteProgram(m_id);
   m_id = 0;
   m_locations.clear();
+  m_next = 0;
   m_deferred = {};
   m_failed = false;
 }
@@ -107,10 +109,17 @@ void GlProgram::use() {
 
 int GlProgram::location(const char* name) {
   if (!ready()) return -1;
-  auto it = m_locations.find(name);
-  if (it != m_locations.end()) return it->second;
+  const size_t n = m_locations.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = m_next + k < n ? m_next + k : m_next + k - n;
+    if (m_locations[i].name == name) {
+      m_next = i + 1 < n ? i + 1 : 0;
+      return m_locations[i].loc;
+    }
+  }
   int loc = glGetUniformLocation(m_id, name);
-  m_locations.emplace(name, loc);
+  m_locations.push_back({name, loc});
+  m_next = 0;
   return loc;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -53,6 +53,13 @@ class GlProgram {
     const char* name = nullptr;
   } m_deferred;
   bool m_failed = false;
-  // Keyed by the name's address: callers pass string literals.
-  std::unordered_map<const char*, int> m_locations;
+  // Keyed by the name's address (callers pass string literals), in the
+  // order first asked for. Draws set the same names in the same order, so
+  // the entry after the last one found is nearly always the next asked for.
+  struct Location {
+    const char* name;
+    int loc;
+  };
+  std::vector<Location> m_locations;
+  size_t m_next = 0;
 };

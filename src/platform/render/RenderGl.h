@@ -68,6 +68,7 @@ void applyMaterialState(const Material& m, bool mirrored);
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
   GlProgram standardUntextured;  // the standard body for materials without a texture
+  GlProgram standardCheap, standardUntexturedCheap;  // the two above lit cheaply (Low quality)
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.
@@ -77,9 +78,8 @@ struct RenderSystem::Gl {
   bool toWindow = false;  // drawing into the window's own framebuffer (0), none of the above made
   bool hasFrame = false;
   // Sun shadow map.
-  int shadowSize = 2048;
+  int shadowSize = 0;  // of the texture made (0 until the first sun casting shadows)
   GLuint shadowFbo = 0, shadowTex = 0;
-  bool shadowMade = false;  // full size and target made (on the first sun casting shadows)
   // Scratch for sprites, lines, trails and particles, reused frame to frame.
   std::vector<render_detail::SpriteVertex> verts;
   std::vector<uint32_t> idx;
@@ -94,4 +94,5 @@ struct RenderSystem::Shadow {
   bool on = false;
   glm::mat4 mat{1.0f};
   float texel = 0.0f, strength = 0.0f;
+  render_detail::Planes box{};  // the light's box: receivers wholly outside it skip the lookup
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -111,9 +112,25 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     glPolygonOffset(1.5f, 3.0f);
     g.shadow.use();
     Planes lp = frustumPlanes(lightVP);
+    m_shadow->box = lp;
     // The light box reaches 80 units towards the sun: no shadow is longer.
     const Planes view = slicePlanes(corners);
-    const glm::vec3 sweep = dir * (2.0f * radius + 80.0f);
+    // A shadow ends on the lowest thing in view that takes shadows: with the
+    // sun above, a caster's shadow reaches only as far as from its top down to there.
+    float floorY = std::numeric_limits<float>::infinity();
+    for (Renderer* r : renderers) {
+      if (r->kind() != Renderer::Kind::Mesh || !static_cast<MeshRenderer*>(r)->receiveShadows) continue;
+      const Bounds b = r->bounds();
+      if (!outside(view, b)) floorY = std::min(floorY, b.min().y);
+    }
+    for (const auto& batch : m_batcher->all())
+      if (batch->receiveShadows && !outside(view, batch->mesh.bounds))
+        floorY = std::min(floorY, batch->mesh.bounds.min().y);
+    const float longest = 2.0f * radius + 80.0f;
+    auto sweepOf = [&](const Bounds& b) {
+      if (dir.y > -0.05f) return dir * longest;
+      return dir * std::clamp((b.max().y - floorY) / -dir.y, 0.0f, longest);
+    };
     for (Renderer* r : renderers) {
       if (r->kind() != Renderer::Kind::Mesh || !r->castShadows) continue;
       auto* mr = static_cast<MeshRenderer*>(r);
@@ -121,7 +138,7 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       const Material& m = mr->drawMaterial();
       if (m.blends() || m.transparentQueue()) continue;
       const Bounds b = mr->bounds();
-      if (outside(lp, b) || shadowMisses(view, b, sweep)) continue;
+      if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
       const glm::mat4& model = mr->transform().localToWorld();
       // Software GL sets up every triangle on the calling thread; a solid's
       // faces turned from the sun are covered by those facing it, so they go.
@@ -134,7 +151,7 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     for (const auto& batch : m_batcher->all()) {
       if (!batch->castShadows) continue;
       const Bounds& b = batch->mesh.bounds;
-      if (outside(lp, b) || shadowMisses(view, b, sweep)) continue;
+      if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
       drawShadowCaster(batch->mesh, glm::mat4(1.0f), batch->closed ? 1 : 0, lightVP, shadowCull);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -107,6 +107,8 @@ void RenderSystem::applyQuality(Quality q) {
   Texture::setMaxSide(q == Quality::Low ? std::min(m_glMaxTexture, 4096) : m_glMaxTexture);
   setMsaaSamples(q == Quality::Low ? 0 : 4);
   setMeshDetailByScreenSize(q == Quality::Low);
+  setShadowMapSize(q == Quality::Low ? 1024 : 2048);
+  setCheapLighting(q == Quality::Low);
 }
 
 bool RenderSystem::attachContext(std::string& err) {
@@ -129,6 +131,13 @@ bool RenderSystem::attachContext(std::string& err) {
   static const std::string untexturedPrelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
   gl->standardUntextured.buildOnFirstUse(ShaderSources::standardVertex, ShaderSources::standardFragment,
                                          untexturedPrelude.c_str(), "untextured standard");
+  static const std::string cheapVertex = std::string(ShaderSources::cheapLight) + ShaderSources::standardVertex;
+  static const std::string cheapPrelude = std::string(ShaderSources::cheapLight) + ShaderSources::fragmentCommon;
+  static const std::string cheapUntexturedPrelude = std::string(ShaderSources::cheapLight) + untexturedPrelude;
+  gl->standardCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment, cheapPrelude.c_str(),
+                                    "cheaply lit standard");
+  gl->standardUntexturedCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment,
+                                              cheapUntexturedPrelude.c_str(), "cheaply lit untextured standard");
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -175,12 +184,14 @@ bool RenderSystem::attachContext(std::string& err) {
 // Depth texture with hardware comparison (filtered 2x2 taps) and its target.
 void RenderSystem::ensureShadowMap() {
   Gl& g = *m_gl;
-  if (g.shadowMade) return;
-  g.shadowMade = true;
+  if (g.shadowSize == m_shadowSize) return;
+  const bool first = g.shadowSize == 0;
+  g.shadowSize = m_shadowSize;
   glBindTexture(GL_TEXTURE_2D, g.shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, g.shadowSize, g.shadowSize, 0, GL_DEPTH_COMPONENT,
                GL_UNSIGNED_INT, nullptr);
   glBindTexture(GL_TEXTURE_2D, 0);
+  if (!first) return;  // the target keeps the texture, at its new size
   glGenFramebuffers(1, &g.shadowFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, g.shadowTex, 0);
@@ -200,7 +211,9 @@ void RenderSystem::detachContext() {
   Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.standardCheap, &g.standardUntexturedCheap, &g.unlit,
+                       &g.sprite, &g.shadow, &g.sky})
+    p->destroy();
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
   glDeleteBuffers(1, &g.streamVbo);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,14 @@ class RenderSystem : public EngineSystem {
   // triangles. On with Low quality; default off.
   void setMeshDetailByScreenSize(bool on) { m_meshLod = on; }
   bool meshDetailByScreenSize() const { return m_meshLod; }
+  // The sun's shadow map side in texels (each texel costs 4 bytes, which
+  // software GL also clears and holds). 1024 with Low quality; default 2048.
+  void setShadowMapSize(int texels) { m_shadowSize = std::clamp(texels, 64, 8192); }
+  int shadowMapSize() const { return m_shadowSize; }
+  // Lit meshes shaded more cheaply per pixel (ShaderSources::cheapLight).
+  // On with Low quality; default off.
+  void setCheapLighting(bool on) { m_cheapLight = on; }
+  bool cheapLighting() const { return m_cheapLight; }
 
   // Draws one frame now (render() does this every frame unless drawing on
   // demand, as hidden windows do: they draw only for a screenshot).
@@ -94,6 +103,8 @@ class RenderSystem : public EngineSystem {
   void resetOptions() {
     m_msaa = 4;
     m_meshLod = false;
+    m_shadowSize = 2048;
+    m_cheapLight = false;
     m_everyFrame = true;
     setStaticBatching(true);
   }
@@ -174,6 +185,8 @@ class RenderSystem : public EngineSystem {
   int m_msaa = 4;
   int m_windowW = 0, m_windowH = 0;
   bool m_meshLod = false;
+  int m_shadowSize = 2048;
+  bool m_cheapLight = false;
   int m_glMaxTexture = 8192;  // GL_MAX_TEXTURE_SIZE of the context (Texture::kDefaultMaxSide without one)
   std::string m_glRenderer;
   bool m_everyFrame = true;

@@ -1,6 +1,7 @@
 #include "platform/render/ShaderSources.h"
 
 const char* const ShaderSources::untextured = "#define UNTEXTURED 1\n";
+const char* const ShaderSources::cheapLight = "#define CHEAP_LIGHT 1\n";
 
 const char* const ShaderSources::standardVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -13,12 +14,29 @@ uniform vec4 uTexST;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
+#ifdef CHEAP_LIGHT
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uAmbSky;
+uniform vec3 uAmbGround;
+uniform float uRim;
+out vec3 vAmb;
+out vec3 vLight;  // wrapped diffuse, rim, facing the sun
+#endif
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorldPos = w.xyz;
   vNormal = uNormalMat * aNormal;
   vUv = aUv * uTexST.xy + uTexST.zw;
   gl_Position = uViewProj * w;
+#ifdef CHEAP_LIGHT
+  // The soft terms change slowly across a face: lit here, for the front side.
+  vec3 n = normalize(vNormal);
+  float ndl = dot(n, uSunDir);
+  vAmb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+  float rim = 1.0 - max(dot(n, normalize(uCamPos - w.xyz)), 0.0);
+  vLight = vec3(clamp((ndl + 0.15) / 1.15, 0.0, 1.0), rim * rim * rim * uRim, ndl);
+#endif
 }
 )";
 
@@ -53,6 +71,10 @@ uniform highp sampler2DShadow uShadowMap;
 uniform mat4 uShadowMat;
 uniform vec3 uShadowParams;  // on (1/0), strength, texel size in world units
 uniform float uReceiveShadow;
+#ifdef CHEAP_LIGHT
+in vec3 vAmb;
+in vec3 vLight;
+#endif
 layout(location = 0) out vec4 fragColor;
 
 float sunVisibility(vec3 n) {
@@ -61,13 +83,22 @@ float sunVisibility(vec3 n) {
   vec4 s = uShadowMat * vec4(p, 1.0);
   vec3 c = s.xyz / s.w;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+#ifdef CHEAP_LIGHT
+  // Two filtered taps a texel apart across the coarser map.
+  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+  float sum = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * texel, c.z));
+  sum += texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * texel, c.z));
+  sum *= 0.5;
+#else
   // Four filtered taps on a rotated grid: soft edges for little work.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
   float sum = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -1.6) * texel, c.z));
   sum += texture(uShadowMap, vec3(c.xy + vec2(1.6, -0.6) * texel, c.z));
   sum += texture(uShadowMap, vec3(c.xy + vec2(0.6, 1.6) * texel, c.z));
   sum += texture(uShadowMap, vec3(c.xy + vec2(-1.6, 0.6) * texel, c.z));
-  return mix(1.0, sum * 0.25, uShadowParams.y);
+  sum *= 0.25;
+#endif
+  return mix(1.0, sum, uShadowParams.y);
 }
 
 void main() {
@@ -79,6 +110,26 @@ void main() {
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
+#ifdef CHEAP_LIGHT
+  vec3 amb = vAmb;
+  float ndl = vLight.z, diff = vLight.x, rim = vLight.y;
+  vec3 v = vec3(0.0);
+  if (!gl_FrontFacing || uGloss > 0.0) v = normalize(uCamPos - vWorldPos);
+  if (!gl_FrontFacing) {
+    // The far side of a two-sided face: what the vertices lit was the front.
+    ndl = dot(n, uSunDir);
+    diff = clamp((ndl + 0.15) / 1.15, 0.0, 1.0);
+    amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
+    rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
+  }
+  float vis = ndl > 0.0 ? sunVisibility(n) : 1.0;
+  diff *= vis;
+  float shine = 0.0;
+  if (uGloss > 0.0) {
+    vec3 h = normalize(uSunDir + v);
+    shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
+  }
+#else
   vec3 v = normalize(uCamPos - vWorldPos);
   float ndl = dot(n, uSunDir);
   float vis = ndl > 0.0 ? sunVisibility(n) : 1.0;
@@ -88,6 +139,7 @@ void main() {
   vec3 h = normalize(uSunDir + v);
   float shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
+#endif
   vec3 c = base.rgb * (amb + uSunColor * diff) + uSunColor * shine + vec3(rim) + uEmission;
   c = applyFog(c, vWorldPos);
   float a = base.a;

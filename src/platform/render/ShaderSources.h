@@ -13,6 +13,10 @@ struct ShaderSources {
   // Put before fragmentCommon for the standard body without a texture: the
   // same picture as sampling the white one, for less.
   static const char* const untextured;
+  // Put before both standard bodies (and before `untextured`) for Low
+  // quality: ambient, diffuse and rim lit per vertex, the highlight only on
+  // glossy materials, two shadow taps.
+  static const char* const cheapLight;
   // Colour times texture, fog. Same attributes.
   static const char* const unlitFragment;
   // Particles, lines and trails: 0 position, 1 uv, 2 colour.
