@@ -47,6 +47,11 @@ namespace {
 constexpr int kW = 540, kH = 960;
 constexpr int kObjects = 500;  // on a ground plane, which is drawn too
 constexpr int kColumns = 20;
+// The scaled family's count; the named benchmarks keep 500. The field keeps
+// its place and 4:5 shape and its objects shrink and close up as they grow in
+// number, so all of it stays in view and within the sun's shadow distance at
+// every size (at 500 it is the scene the named ones draw).
+int g_objects = kObjects;
 
 // A hidden-window context for one benchmark, or the one another benchmark
 // of this binary already holds: the render system draws into its own
@@ -99,6 +104,8 @@ World buildScene(bool still = false) {
   Engine::instance().clear();
   Time::reset();
   World w;
+  const float grow = std::sqrt(static_cast<float>(g_objects) / kObjects);
+  const int columns = std::max(1, static_cast<int>(std::lround(kColumns * grow)));
   SceneObject* cam = SceneObject::create("Main Camera");
   cam->tag = "MainCamera";
   cam->transform().setPosition({0, 32, -8});
@@ -123,13 +130,13 @@ World buildScene(bool still = false) {
   ground->transform().setLocalScale({3, 1, 3});
   ground->getComponent<MeshRenderer>()->sharedMaterial = Resources::load<Material>("materials/grass");
   add(ground);
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < g_objects; ++i) {
     bool sphere = i % 6 == 5;
     SceneObject* o = MeshRenderer::createPrimitive(sphere ? "sphere" : "cube");
-    float x = static_cast<float>(i % kColumns) - 9.5f, z = static_cast<float>(i / kColumns);
-    o->transform().setPosition({x, sphere ? 0.4f : 0.35f, z});
+    float x = static_cast<float>(i % columns) - (columns - 1) * 0.5f, z = static_cast<float>(i / columns);
+    o->transform().setPosition(glm::vec3(x, sphere ? 0.4f : 0.35f, z) / grow);
     o->transform().setEulerAngles({0, static_cast<float>((i * 37) % 90), 0});
-    o->transform().setLocalScale(glm::vec3(sphere ? 0.8f : 0.7f));
+    o->transform().setLocalScale(glm::vec3(sphere ? 0.8f : 0.7f) / grow);
     o->getComponent<MeshRenderer>()->sharedMaterial =
         Resources::load<Material>("materials/balloon_colors/" + std::to_string(i % 5));
     add(o);
@@ -578,6 +585,22 @@ void BM_FrameEngineDefaultFullMeshes(benchmark::State& state) {
 }
 // The same frame with the field marked static: merged per colour.
 void BM_FrameEngineDefaultStatic(benchmark::State& state) { engineFrame(state, -1, true, true, true); }
+// The same three over the field's size: the engine must stay within the same
+// factor of its floor from 250 to 4,000 objects.
+template <void (*Bench)(benchmark::State&)>
+void scaled(benchmark::State& state) {
+  g_objects = static_cast<int>(state.range(0));
+  Bench(state);
+  g_objects = kObjects;
+}
+void BM_FrameEngineDefaultScaled(benchmark::State& state) { scaled<BM_FrameEngineDefault>(state); }
+void BM_FrameEngineNoHudScaled(benchmark::State& state) { scaled<BM_FrameEngineNoHud>(state); }
+void BM_FrameFairFloorScaled(benchmark::State& state) { scaled<BM_FrameFairFloor>(state); }
+#define QUARTET_FRAME_SIZES ->ArgName("objects")->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+BENCHMARK(BM_FrameEngineDefaultScaled) QUARTET_FRAME_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameEngineNoHudScaled) QUARTET_FRAME_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFairFloorScaled) QUARTET_FRAME_SIZES->Unit(benchmark::kMillisecond)->UseRealTime();
+#undef QUARTET_FRAME_SIZES
 BENCHMARK(BM_FrameEngineDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameEngineNoHud)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFairFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

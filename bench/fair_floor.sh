@@ -13,14 +13,15 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 echo "load before: $(uptime)"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" \
-  --benchmark_filter='BM_Frame(EngineDefault|EngineNoHud|FairFloor)/|BM_BareGlLoop500/msaa:0' \
+  --benchmark_filter='BM_Frame(EngineDefault|EngineNoHud|FairFloor)(Scaled)?/|BM_BareGlLoop500/msaa:0' \
   --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
   --benchmark_out="$out" --benchmark_out_format=json >/dev/null 2>&1
 echo "load after: $(uptime)"
 python3 - "$out" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-med = {r["run_name"].split("/")[0]: r for r in runs if r.get("aggregate_name") == "median"}
+med = {r["run_name"].replace("/real_time", ""): r for r in runs if r.get("aggregate_name") == "median"}
+med = {(k.split("/")[0] if "Scaled" not in k else k): r for k, r in med.items()}
 def row(name):
     r = med[name]
     return r["real_time"], r.get("allThreadsCpuMs", float("nan")), r["cpu_time"]
@@ -35,4 +36,14 @@ if "BM_FrameFairFloor" in med:
         if n in med:
             w, c, t = row(n)
             print("%s / fair floor: wall %.3fx, allThreadsCpuMs %.3fx, thread CPU %.3fx" % (n, w / fw, c / fc, t / ft))
+for size in (250, 500, 1000, 2000, 4000):
+    floor = "BM_FrameFairFloorScaled/objects:%d" % size
+    if floor not in med:
+        continue
+    fw, fc, ft = row(floor)
+    for n in ("BM_FrameEngineDefaultScaled", "BM_FrameEngineNoHudScaled"):
+        key = "%s/objects:%d" % (n, size)
+        if key in med:
+            w, c, t = row(key)
+            print("%s / fair floor: wall %.3fx, allThreadsCpuMs %.3fx, thread CPU %.3fx" % (key, w / fw, c / fc, t / ft))
 PY
