@@ -1,10 +1,12 @@
 #include "core/Utils.h"
 
 #include <cxxabi.h>
+#include <execinfo.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 #include <elf.h>
-#include <execinfo.h>
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -239,6 +241,7 @@ std::string describeFrame(const char* raw) {
   return demangled(s.substr(open + 1, plus - open - 1)) + s.substr(plus, close - plus) + " (" + s.substr(0, open) + ")";
 }
 
+#ifndef __EMSCRIPTEN__
 // The program exports no symbols (every library's lookups would search its
 // table first, at startup too), so the dynamic linker cannot name its own
 // frames: they are named from the file's symbol table, read on the first stack
@@ -318,6 +321,7 @@ class OwnSymbols {
     }
   }
 };
+#endif
 }  // namespace
 
 void Utils::printStackLog() {
@@ -328,8 +332,10 @@ void Utils::printStackLog() {
   for (int i = 0; i < n; ++i) {
     text += "\n#" + std::to_string(i) + " ";
     std::string own;
+#ifndef __EMSCRIPTEN__
     if (symbols && std::strstr(symbols[i], "(+") && OwnSymbols::get().owns(frames[i]))
       own = OwnSymbols::get().name(frames[i]);
+#endif
     if (!own.empty()) {
       text += own + " (" + std::string(symbols[i], std::strcspn(symbols[i], "(")) + ")";
     } else if (symbols) {
