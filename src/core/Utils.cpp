@@ -2,13 +2,20 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/base/Log.h"
 #include "platform/host/HostCall.h"
@@ -211,6 +218,16 @@ void Utils::callMainActivityJavaFunction(const std::string& name,
 }
 
 namespace {
+std::string demangled(const std::string& mangled) {
+  int status = 0;
+  std::string name = mangled;
+  if (char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status)) {
+    if (status == 0) name = d;
+    std::free(d);
+  }
+  return name;
+}
+
 // "module(mangled+0x1f) [0x...]" -> "demangled+0x1f (module)"; the raw text
 // when the frame carries no symbol name.
 std::string describeFrame(const char* raw) {
@@ -221,16 +238,90 @@ std::string describeFrame(const char* raw) {
   if (open == std::string::npos || plus == std::string::npos || close == std::string::npos ||
       plus > close || plus == open + 1)
     return s;
-  std::string mangled = s.substr(open + 1, plus - open - 1);
-  std::string offset = s.substr(plus, close - plus);
-  std::string name = mangled;
-  int status = 0;
-  if (char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status)) {
-    if (status == 0) name = d;
-    std::free(d);
-  }
-  return name + offset + " (" + s.substr(0, open) + ")";
+  return demangled(s.substr(open + 1, plus - open - 1)) + s.substr(plus, close - plus) + " (" + s.substr(0, open) + ")";
 }
+
+#ifndef __EMSCRIPTEN__
+// The program exports no symbols (every library's lookups would search its
+// table first, at startup too), so the dynamic linker cannot name its own
+// frames: they are named from the file's symbol table, read on the first stack
+// log. A stripped program keeps glibc's "(+0x...)", which addr2line reads.
+class OwnSymbols {
+ public:
+  static const OwnSymbols& get() {
+    static const OwnSymbols s;
+    return s;
+  }
+  // "name+0x1f", or empty when `addr` is not in one of the program's functions.
+  std::string name(const void* addr) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(addr) - m_bias;
+    auto it = std::upper_bound(m_fns.begin(), m_fns.end(), a, [](uintptr_t v, const Fn& f) { return v < f.start; });
+    if (it == m_fns.begin()) return {};
+    --it;
+    if (a >= it->start + std::max<uintptr_t>(it->size, 1)) return {};
+    char off[24];
+    std::snprintf(off, sizeof off, "+0x%zx", static_cast<size_t>(a - it->start));
+    return demangled(m_names.data() + it->name) + off;
+  }
+  bool owns(const void* addr) const {
+    Dl_info info{};
+    return dladdr(addr, &info) && info.dli_fbase == m_base;
+  }
+
+ private:
+  struct Fn {
+    uintptr_t start, size;
+    size_t name;  // into m_names
+  };
+  std::vector<Fn> m_fns;
+  std::vector<char> m_names;
+  uintptr_t m_bias = 0;
+  const void* m_base = nullptr;
+
+  OwnSymbols() {
+    // The first object listed is the program itself.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* self) {
+          auto* me = static_cast<OwnSymbols*>(self);
+          me->m_bias = info->dlpi_addr;
+          for (int i = 0; i < info->dlpi_phnum; ++i)
+            if (info->dlpi_phdr[i].p_type == PT_LOAD) {
+              me->m_base = reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+              break;
+            }
+          return 1;
+        },
+        this);
+    std::ifstream f("/proc/self/exe", std::ios::binary);
+    auto readAt = [&f](uint64_t at, void* to, size_t n) {
+      f.seekg(static_cast<std::streamoff>(at));
+      return static_cast<bool>(f.read(static_cast<char*>(to), static_cast<std::streamsize>(n)));
+    };
+    ElfW(Ehdr) eh{};
+    if (!readAt(0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) || eh.e_shentsize != sizeof(ElfW(Shdr)))
+      return;
+    std::vector<ElfW(Shdr)> sections(eh.e_shnum);
+    if (!readAt(eh.e_shoff, sections.data(), sections.size() * sizeof(ElfW(Shdr)))) return;
+    for (const ElfW(Shdr)& sh : sections) {
+      if (sh.sh_type != SHT_SYMTAB || sh.sh_link >= sections.size() || sh.sh_entsize != sizeof(ElfW(Sym))) continue;
+      const ElfW(Shdr)& strs = sections[sh.sh_link];
+      std::vector<ElfW(Sym)> syms(sh.sh_size / sizeof(ElfW(Sym)));
+      m_names.resize(strs.sh_size + 1, '\0');
+      if (!readAt(sh.sh_offset, syms.data(), syms.size() * sizeof(ElfW(Sym))) ||
+          !readAt(strs.sh_offset, m_names.data(), strs.sh_size)) {
+        m_names.clear();
+        return;
+      }
+      for (const ElfW(Sym)& s : syms)
+        if (ELF64_ST_TYPE(s.st_info) == STT_FUNC && s.st_value && s.st_name < strs.sh_size)
+          m_fns.push_back({s.st_value, s.st_size, s.st_name});
+      std::sort(m_fns.begin(), m_fns.end(), [](const Fn& x, const Fn& y) { return x.start < y.start; });
+      return;
+    }
+  }
+};
+#endif
 }  // namespace
 
 void Utils::printStackLog() {
@@ -240,7 +331,14 @@ void Utils::printStackLog() {
   char** symbols = backtrace_symbols(frames, n);
   for (int i = 0; i < n; ++i) {
     text += "\n#" + std::to_string(i) + " ";
-    if (symbols) {
+    std::string own;
+#ifndef __EMSCRIPTEN__
+    if (symbols && std::strstr(symbols[i], "(+") && OwnSymbols::get().owns(frames[i]))
+      own = OwnSymbols::get().name(frames[i]);
+#endif
+    if (!own.empty()) {
+      text += own + " (" + std::string(symbols[i], std::strcspn(symbols[i], "(")) + ")";
+    } else if (symbols) {
       text += describeFrame(symbols[i]);
     } else {
       char addr[32];

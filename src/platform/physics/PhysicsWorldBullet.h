@@ -124,8 +124,20 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
 
 }  // namespace physics_detail
 
+// Bullet's default pools (4,096 contact manifolds and as many pair
+// algorithms) are 4.4 MB written at construction in every scene; our levels
+// touch far fewer pairs at once, and past the pools Bullet allocates singly.
+namespace physics_detail {
+inline btDefaultCollisionConstructionInfo collisionPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+}  // namespace physics_detail
+
 struct PhysicsWorld::Bullet {
-  explicit Bullet(PhysicsWorld* w) : dispatcher(&config, w), filter(w) {
+  explicit Bullet(PhysicsWorld* w) : config(physics_detail::collisionPools()), dispatcher(&config, w), filter(w) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     filter.cache = world.getPairCache();
     dispatcher.setNearCallback(&physics_detail::nearCallback);
