@@ -89,6 +89,7 @@ void PhysicsWorld::resetBullet() {
   m_bodies.clear();
   for (Rigidbody* rb : bodies) {
     rb->m_registered = false;
+    rb->transform().unwatch();
     addBody(rb);
   }
   m_placementDirty = true;
@@ -119,6 +120,7 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
   }
   m_detachedSinceVanish = true;
   if (a->listedMoved) std::erase(m_movedActors, a);
+  if (a->listedPose) std::erase(m_poseRequests, a);
   for (Collider* c : a->colliders) {
     c->m_actor = nullptr;
     c->m_child = -1;
@@ -135,6 +137,7 @@ void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
+  c->transform().watch();
   m_placementDirty = true;
 }
 
@@ -142,6 +145,7 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
   std::erase(m_colliders, c);
+  c->transform().unwatch();
   detachCollider(c, !tearingDown);
   c->m_shape.reset();
 }
@@ -176,6 +180,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   if (rb->m_registered) return;
   rb->m_registered = true;
   m_bodies.push_back(rb);
+  rb->transform().watch();
   if (!m_bodyByObject.count(rb->gameObject())) m_bodyByObject[rb->gameObject()] = rb;
   PhysicsActor* a = newActor(static_cast<int>(PhysicsActor::Kind::Body));
   a->rb = rb;
@@ -202,6 +207,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   if (!rb->m_registered) return;
   rb->m_registered = false;
   std::erase(m_bodies, rb);
+  rb->transform().unwatch();
   auto it = m_bodyByObject.find(rb->gameObject());
   if (it != m_bodyByObject.end() && it->second == rb) {
     m_bodyByObject.erase(it);

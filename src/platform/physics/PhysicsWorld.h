@@ -163,6 +163,8 @@ class PhysicsWorld : public EngineSystem {
   void removeFromWorld(PhysicsActor* a);
   void applySettings(PhysicsActor* a, bool force);
   void syncPoses();
+  void syncToldPoses();
+  void notePose(PhysicsActor* a);
   void syncPose(PhysicsActor* a);
   void syncJoints();
   void buildJoint(ConfigurableJoint* j);
@@ -213,6 +215,10 @@ class PhysicsWorld : public EngineSystem {
   // the pose walk: together they let a sync skip the walk when nothing moved.
   uint64_t m_changesSeen = ~0ull;
   bool m_posesDirty = true;
+  // Without a rebuilt or added actor, the pose walk looks only at the actors
+  // of watched transforms that changed (Transform::watchedChanges) and of
+  // move requests: the rest would find their versions unchanged.
+  std::vector<PhysicsActor*> m_poseRequests, m_toldPoses;
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;

@@ -399,7 +399,10 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
     a->hasMoveRot = true;
     a->moveRot = glm::normalize(*rot);
   }
-  m_posesDirty = true;
+  if (!a->listedPose) {
+    a->listedPose = true;
+    m_poseRequests.push_back(a);
+  }
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
@@ -513,7 +516,38 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
 }
 
 void PhysicsWorld::syncPoses() {
+  for (PhysicsActor* a : m_poseRequests) a->listedPose = false;
+  m_poseRequests.clear();
+  Transform::clearWatchedChanges();
   for (auto& a : m_actors) syncPose(a.get());
+}
+
+void PhysicsWorld::notePose(PhysicsActor* a) {
+  if (!a || a->listedPose) return;
+  a->listedPose = true;
+  m_toldPoses.push_back(a);
+}
+
+void PhysicsWorld::syncToldPoses() {
+  std::vector<PhysicsActor*>& told = m_toldPoses;
+  told.swap(m_poseRequests);
+  for (Transform* t : Transform::watchedChanges())
+    for (auto& comp : t->gameObject()->components()) {
+      if (auto* c = dynamic_cast<Collider*>(comp.get())) {
+        if (c->m_registered) notePose(c->m_actor);
+      } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
+        if (rb->m_registered) notePose(rb->m_actor);
+      }
+    }
+  Transform::clearWatchedChanges();
+  // In the full walk's order, so Bullet's boxes move in the same order.
+  std::sort(told.begin(), told.end(),
+            [](const PhysicsActor* x, const PhysicsActor* y) { return x->order < y->order; });
+  for (PhysicsActor* a : told) {
+    a->listedPose = false;
+    syncPose(a);
+  }
+  told.clear();
 }
 
 void PhysicsWorld::sync(bool full) {
@@ -547,12 +581,13 @@ void PhysicsWorld::sync(bool full) {
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
-  uint64_t changes = Transform::changeCount();
-  if (m_posesDirty || changes != m_changesSeen) {
+  if (m_posesDirty) {
     m_posesDirty = false;
     syncPoses();
+  } else if (!m_poseRequests.empty() || !Transform::watchedChanges().empty()) {
+    syncToldPoses();
   }
-  m_changesSeen = changes;
+  m_changesSeen = Transform::changeCount();
   if (full) syncJoints();
 }
 

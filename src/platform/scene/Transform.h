@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 class SceneObject;
 
@@ -69,6 +71,16 @@ class Transform {
   // Bumped by every change of any transform: while it stands still, no
   // world pose anywhere has changed (physics skips its pose walk on it).
   static uint64_t changeCount() { return s_changes; }
+  // Watched transforms (physics watches those of its bodies and colliders)
+  // list themselves on each version bump until the list is taken, so a
+  // watcher learns what moved without walking everything it watches.
+  void watch() { ++m_watch.count; }
+  void unwatch() {
+    if (m_watch.count) --m_watch.count;
+  }
+  static const std::vector<Transform*>& watchedChanges() { return s_watchedChanges; }
+  static void clearWatchedChanges();
+  ~Transform();
 
   static glm::quat eulerToQuat(const glm::vec3& deg);
   static glm::vec3 quatToEuler(const glm::quat& q);
@@ -87,4 +99,13 @@ class Transform {
   mutable glm::quat m_worldRot{1, 0, 0, 0};
   uint64_t m_version = 0;
   inline static uint64_t s_changes = 0;
+  // Not copied with the pose: watchers hold on to one transform.
+  struct Watch {
+    uint32_t count = 0;
+    bool listed = false;
+    Watch() = default;
+    Watch(const Watch&) {}
+    Watch& operator=(const Watch&) { return *this; }
+  } m_watch;
+  inline static std::vector<Transform*> s_watchedChanges;
 };

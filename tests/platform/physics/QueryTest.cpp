@@ -315,3 +315,65 @@ TEST_F(PhysicsQueryTest, EveryMoveAfterAnIdleQueryIsSeenByTheNext) {
     }
   }
 }
+
+// The pose walk between queries looks only at what was moved or asked to move;
+// these are the ways a move reaches it.
+TEST_F(PhysicsQueryTest, MovesBetweenQueriesInOneFrameAreSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject* target)> move;  // puts the target under x = 8
+  };
+  const Case cases[] = {
+      {"movePosition", [](SceneObject* t) { t->getComponent<Rigidbody>()->movePosition({8, 0, 0}); }},
+      {"collider re-enabled, then moved",
+       [](SceneObject* t) {
+         auto* box = t->getComponent<BoxCollider>();
+         box->setEnabled(false);
+         box->setEnabled(true);
+         ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+         t->transform().setPosition({8, 0, 0});
+       }},
+      {"body disabled and enabled, then moved",
+       [](SceneObject* t) {
+         auto* rb = t->getComponent<Rigidbody>();
+         rb->setEnabled(false);
+         rb->setEnabled(true);
+         ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+         t->transform().setPosition({8, 0, 0});
+       }},
+      {"another object moved first",
+       [](SceneObject* t) {
+         SceneObject::find("other")->transform().setPosition({-8, 0, 0});
+         ASSERT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+         t->transform().setPosition({8, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::instance().clear();
+    SceneObject* target = dynamicBox("target", {0, 0, 0});
+    target->getComponent<Rigidbody>()->isKinematic = true;
+    staticBox("other", {0, 0, 20}, {1, 1, 1});
+    frames(1);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+    c.move(target);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({8, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject(), target);
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  }
+}
+
+TEST_F(PhysicsQueryTest, AnObjectMovedAndDestroyedBeforeTheNextQueryIsGone) {
+  SceneObject* a = staticBox("a", {0, 0, 0}, {1, 1, 1});
+  SceneObject* b = staticBox("b", {0, 0, 20}, {1, 1, 1});
+  frames(1);
+  ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  a->transform().setPosition({8, 0, 0});
+  b->transform().setPosition({-8, 0, 0});
+  SceneObject::destroyImmediate(a);
+  EXPECT_FALSE(Physics::raycast({8, 10, 0}, {0, -1, 0}));
+  EXPECT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+  frames(1);
+  EXPECT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+}
