@@ -89,7 +89,8 @@ void PhysicsWorld::resetBullet() {
   m_bodies.clear();
   for (Rigidbody* rb : bodies) {
     rb->m_registered = false;
-    rb->transform().unwatch();
+    std::erase(watchersOf(rb->transform()).bodies, rb);
+    releaseWatchers(rb->transform());
     addBody(rb);
   }
   m_placementDirty = true;
@@ -120,7 +121,7 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
   }
   m_detachedSinceVanish = true;
   if (a->listedMoved) std::erase(m_movedActors, a);
-  if (a->listedPose) std::erase(m_poseRequests, a);
+  if (a->listedPose) std::erase(m_toldPoses, a);
   for (Collider* c : a->colliders) {
     c->m_actor = nullptr;
     c->m_child = -1;
@@ -133,11 +134,35 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
 // ---------------------------------------------------------------------------
 // Registration
 
+PhysicsWorld::Watchers& PhysicsWorld::watchersOf(Transform& t) {
+  if (!t.watchSlot()) {
+    uint32_t slot;
+    if (m_freeWatchSlots.empty()) {
+      m_watchers.emplace_back();
+      slot = static_cast<uint32_t>(m_watchers.size());
+    } else {
+      slot = m_freeWatchSlots.back();
+      m_freeWatchSlots.pop_back();
+    }
+    t.setWatchSlot(slot);
+  }
+  return m_watchers[t.watchSlot() - 1];
+}
+
+void PhysicsWorld::releaseWatchers(Transform& t) {
+  uint32_t slot = t.watchSlot();
+  if (!slot) return;
+  const Watchers& w = m_watchers[slot - 1];
+  if (!w.colliders.empty() || !w.bodies.empty()) return;
+  t.setWatchSlot(0);
+  m_freeWatchSlots.push_back(slot);
+}
+
 void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
-  c->transform().watch();
+  watchersOf(c->transform()).colliders.push_back(c);
   m_placementDirty = true;
 }
 
@@ -145,7 +170,8 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
   std::erase(m_colliders, c);
-  c->transform().unwatch();
+  std::erase(watchersOf(c->transform()).colliders, c);
+  releaseWatchers(c->transform());
   detachCollider(c, !tearingDown);
   c->m_shape.reset();
 }
@@ -180,7 +206,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   if (rb->m_registered) return;
   rb->m_registered = true;
   m_bodies.push_back(rb);
-  rb->transform().watch();
+  watchersOf(rb->transform()).bodies.push_back(rb);
   if (!m_bodyByObject.count(rb->gameObject())) m_bodyByObject[rb->gameObject()] = rb;
   PhysicsActor* a = newActor(static_cast<int>(PhysicsActor::Kind::Body));
   a->rb = rb;
@@ -207,7 +233,8 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   if (!rb->m_registered) return;
   rb->m_registered = false;
   std::erase(m_bodies, rb);
-  rb->transform().unwatch();
+  std::erase(watchersOf(rb->transform()).bodies, rb);
+  releaseWatchers(rb->transform());
   auto it = m_bodyByObject.find(rb->gameObject());
   if (it != m_bodyByObject.end() && it->second == rb) {
     m_bodyByObject.erase(it);

@@ -18,6 +18,7 @@ class ConfigurableJoint;
 class PhysicsActor;
 class Rigidbody;
 class SceneObject;
+class Transform;
 class btCollisionObject;
 class btCollisionShape;
 class btConvexShape;
@@ -210,15 +211,23 @@ class PhysicsWorld : public EngineSystem {
   // manifold as it was, so its report is the last one's (none).
   bool m_allAsleep = false, m_allAsleepBefore = false;
   uint64_t m_epochsReported = ~0ull;
-  // Transform::changeCount() at the last sync, and whether something other
-  // than a transform (a move request, a rebuilt or added actor) needs
-  // the pose walk: together they let a sync skip the walk when nothing moved.
-  uint64_t m_changesSeen = ~0ull;
+  // Whether something other than a transform (a rebuilt or added actor)
+  // needs the pose walk over every actor; without it, the walk looks only
+  // at the actors noted since the last one: those of watched transforms that
+  // changed (Transform::watchedChanges) and of move requests. The rest would
+  // find their versions unchanged.
   bool m_posesDirty = true;
-  // Without a rebuilt or added actor, the pose walk looks only at the actors
-  // of watched transforms that changed (Transform::watchedChanges) and of
-  // move requests: the rest would find their versions unchanged.
-  std::vector<PhysicsActor*> m_poseRequests, m_toldPoses;
+  std::vector<PhysicsActor*> m_toldPoses;
+  // Who watches each watched transform (by its slot, less one).
+  struct Watchers {
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;
+  };
+  std::vector<Watchers> m_watchers;
+  std::vector<uint32_t> m_freeWatchSlots;
+  Watchers& watchersOf(Transform& t);
+  void releaseWatchers(Transform& t);
+  void takeWatchedChanges();
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;

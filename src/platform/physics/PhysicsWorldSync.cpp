@@ -106,9 +106,6 @@ bool PhysicsWorld::ensureColliderShape(Collider* c, bool onBody) {
 }
 
 void PhysicsWorld::detectChanges() {
-  // Scale lives in the transforms: with none changed since the last sync,
-  // no built shape can be off scale.
-  const bool transformsChanged = Transform::changeCount() != m_changesSeen;
   // Layers are plain fields: polled, but the bits are folded again only
   // for an actor whose layers (or the matrix) changed.
   if (m_matrixVersion != m_matrixSeen) {
@@ -125,18 +122,25 @@ void PhysicsWorld::detectChanges() {
       foldLayers(a);
       m_layersChanged = true;
     }
-    if (!c->m_shape || c->shapeKey() != c->m_builtKey) {
-      a->shapeDirty = true;
-      continue;
-    }
-    if (!transformsChanged || a->shapeDirty) continue;
-    // Scale changes bump the transform's version (its own or via a parent).
-    uint64_t v = c->transform().version();
-    if (v != c->m_scaleSeen) {
-      c->m_scaleSeen = v;
-      if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
-    }
+    if (!c->m_shape || c->shapeKey() != c->m_builtKey) a->shapeDirty = true;
   }
+}
+
+void PhysicsWorld::takeWatchedChanges() {
+  // Scale and pose live in the transforms, and a watched transform that
+  // changed in any way (its own or via a parent) is on the list.
+  for (Transform* t : Transform::watchedChanges()) {
+    const Watchers& w = m_watchers[t->watchSlot() - 1];
+    for (Collider* c : w.colliders) {
+      PhysicsActor* a = c->m_actor;
+      if (!a) continue;
+      notePose(a);
+      if (c->m_shape && !a->shapeDirty && glm::abs(t->lossyScale()) != c->m_builtScale)
+        a->shapeDirty = true;
+    }
+    for (Rigidbody* rb : w.bodies) notePose(rb->m_actor);
+  }
+  Transform::clearWatchedChanges();
 }
 
 void PhysicsWorld::foldLayers(PhysicsActor* a) {
@@ -399,10 +403,7 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
     a->hasMoveRot = true;
     a->moveRot = glm::normalize(*rot);
   }
-  if (!a->listedPose) {
-    a->listedPose = true;
-    m_poseRequests.push_back(a);
-  }
+  notePose(a);
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
@@ -516,9 +517,8 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
 }
 
 void PhysicsWorld::syncPoses() {
-  for (PhysicsActor* a : m_poseRequests) a->listedPose = false;
-  m_poseRequests.clear();
-  Transform::clearWatchedChanges();
+  for (PhysicsActor* a : m_toldPoses) a->listedPose = false;
+  m_toldPoses.clear();
   for (auto& a : m_actors) syncPose(a.get());
 }
 
@@ -529,25 +529,14 @@ void PhysicsWorld::notePose(PhysicsActor* a) {
 }
 
 void PhysicsWorld::syncToldPoses() {
-  std::vector<PhysicsActor*>& told = m_toldPoses;
-  told.swap(m_poseRequests);
-  for (Transform* t : Transform::watchedChanges())
-    for (auto& comp : t->gameObject()->components()) {
-      if (auto* c = dynamic_cast<Collider*>(comp.get())) {
-        if (c->m_registered) notePose(c->m_actor);
-      } else if (auto* rb = dynamic_cast<Rigidbody*>(comp.get())) {
-        if (rb->m_registered) notePose(rb->m_actor);
-      }
-    }
-  Transform::clearWatchedChanges();
   // In the full walk's order, so Bullet's boxes move in the same order.
-  std::sort(told.begin(), told.end(),
+  std::sort(m_toldPoses.begin(), m_toldPoses.end(),
             [](const PhysicsActor* x, const PhysicsActor* y) { return x->order < y->order; });
-  for (PhysicsActor* a : told) {
+  for (PhysicsActor* a : m_toldPoses) {
     a->listedPose = false;
     syncPose(a);
   }
-  told.clear();
+  m_toldPoses.clear();
 }
 
 void PhysicsWorld::sync(bool full) {
@@ -556,6 +545,7 @@ void PhysicsWorld::sync(bool full) {
   // below); registration changes set m_placementDirty themselves.
   if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
     place();
+  takeWatchedChanges();
   detectChanges();
   if (m_placementDirty) {
     place();
@@ -584,10 +574,9 @@ void PhysicsWorld::sync(bool full) {
   if (m_posesDirty) {
     m_posesDirty = false;
     syncPoses();
-  } else if (!m_poseRequests.empty() || !Transform::watchedChanges().empty()) {
+  } else if (!m_toldPoses.empty()) {
     syncToldPoses();
   }
-  m_changesSeen = Transform::changeCount();
   if (full) syncJoints();
 }
 

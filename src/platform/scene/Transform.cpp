@@ -16,6 +16,14 @@ Transform::~Transform() {
   if (m_watch.listed) std::erase(s_watchedChanges, this);
 }
 
+void Transform::setWatchSlot(uint32_t slot) {
+  m_watch.slot = slot;
+  if (!slot && m_watch.listed) {
+    m_watch.listed = false;
+    std::erase(s_watchedChanges, this);
+  }
+}
+
 void Transform::clearWatchedChanges() {
   for (Transform* t : s_watchedChanges) t->m_watch.listed = false;
   s_watchedChanges.clear();
@@ -24,7 +32,7 @@ void Transform::clearWatchedChanges() {
 void Transform::markDirty() {
   ++m_version;
   ++s_changes;
-  if (m_watch.count && !m_watch.listed) {
+  if (m_watch.slot && !m_watch.listed) {
     m_watch.listed = true;
     s_watchedChanges.push_back(this);
   }

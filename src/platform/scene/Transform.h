@@ -71,13 +71,13 @@ class Transform {
   // Bumped by every change of any transform: while it stands still, no
   // world pose anywhere has changed (physics skips its pose walk on it).
   static uint64_t changeCount() { return s_changes; }
-  // Watched transforms (physics watches those of its bodies and colliders)
-  // list themselves on each version bump until the list is taken, so a
-  // watcher learns what moved without walking everything it watches.
-  void watch() { ++m_watch.count; }
-  void unwatch() {
-    if (m_watch.count) --m_watch.count;
-  }
+  // A watched transform (physics watches those of its bodies and colliders)
+  // lists itself on each version bump until the list is taken, so its
+  // watcher learns what moved without walking everything it watches. The
+  // slot (0: not watched) is the watcher's own index for it.
+  uint32_t watchSlot() const { return m_watch.slot; }
+  // Unwatched (0), it leaves the list.
+  void setWatchSlot(uint32_t slot);
   static const std::vector<Transform*>& watchedChanges() { return s_watchedChanges; }
   static void clearWatchedChanges();
   ~Transform();
@@ -101,7 +101,7 @@ class Transform {
   inline static uint64_t s_changes = 0;
   // Not copied with the pose: watchers hold on to one transform.
   struct Watch {
-    uint32_t count = 0;
+    uint32_t slot = 0;
     bool listed = false;
     Watch() = default;
     Watch(const Watch&) {}
