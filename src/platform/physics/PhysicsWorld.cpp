@@ -107,6 +107,7 @@ void PhysicsWorld::sceneCleared() {
 PhysicsActor* PhysicsWorld::newActor(int kind) {
   m_actors.push_back(
       std::make_unique<PhysicsActor>(static_cast<PhysicsActor::Kind>(kind), m_seq++));
+  m_shapesDirty = true;  // a new actor starts dirty
   return m_actors.back().get();
 }
 
@@ -187,7 +188,7 @@ void PhysicsWorld::detachCollider(Collider* c, bool rebuildNow) {
     return;
   }
   std::erase(a->colliders, c);
-  a->shapeDirty = true;
+  dirtyShape(a);
   if (rebuildNow) {
     rebuildShape(a);
     return;
@@ -225,7 +226,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   body->setUserPointer(a);
   body->setSleepingThresholds(0.1f, 0.1f);
   a->object = std::move(body);
-  a->shapeDirty = true;
+  dirtyShape(a);
   m_placementDirty = true;
 }
 
@@ -256,7 +257,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   for (auto& a : m_actors)
     if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) {
       a->rb = nullptr;
-      a->shapeDirty = true;  // its shape was built to move with a body
+      dirtyShape(a.get());  // its shape was built to move with a body
       touch(a.get());
     }
   for (Collider* c : m_colliders)

@@ -217,6 +217,9 @@ class PhysicsWorld : public EngineSystem {
   // changed (Transform::watchedChanges) and of move requests. The rest would
   // find their versions unchanged.
   bool m_posesDirty = true;
+  // Whether some actor may have its shapeDirty set (the rebuild walk's gate).
+  bool m_shapesDirty = true;
+  void dirtyShape(PhysicsActor* a);
   std::vector<PhysicsActor*> m_toldPoses;
   // Who watches each watched transform (by its slot, less one).
   struct Watchers {

@@ -87,7 +87,7 @@ void PhysicsWorld::place() {
       a->rb = trig ? rb : nullptr;
     }
     a->colliders.push_back(c);
-    a->shapeDirty = true;
+    dirtyShape(a);
     c->m_actor = a;
   }
 }
@@ -122,8 +122,13 @@ void PhysicsWorld::detectChanges() {
       foldLayers(a);
       m_layersChanged = true;
     }
-    if (!c->m_shape || c->shapeKey() != c->m_builtKey) a->shapeDirty = true;
+    if (!c->m_shape || c->shapeKey() != c->m_builtKey) dirtyShape(a);
   }
+}
+
+void PhysicsWorld::dirtyShape(PhysicsActor* a) {
+  a->shapeDirty = true;
+  m_shapesDirty = true;
 }
 
 void PhysicsWorld::takeWatchedChanges() {
@@ -135,8 +140,8 @@ void PhysicsWorld::takeWatchedChanges() {
       PhysicsActor* a = c->m_actor;
       if (!a) continue;
       notePose(a);
-      if (c->m_shape && !a->shapeDirty && glm::abs(t->lossyScale()) != c->m_builtScale)
-        a->shapeDirty = true;
+      if (c->m_shape && !a->shapeDirty && glm::abs(c->transform().lossyScale()) != c->m_builtScale)
+        dirtyShape(a);
     }
     for (Rigidbody* rb : w.bodies) notePose(rb->m_actor);
   }
@@ -552,8 +557,11 @@ void PhysicsWorld::sync(bool full) {
     detectChanges();
   }
   // Rebuilding may add or drop actors; walk by index.
-  for (size_t i = 0; i < m_actors.size(); ++i)
-    if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+  if (m_shapesDirty) {
+    m_shapesDirty = false;
+    for (size_t i = 0; i < m_actors.size(); ++i)
+      if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+  }
   // Queries depend on neither body settings nor joints.
   // Before a step (the only full sync) the same walk keeps each body's
   // velocity for the step's enter reports: nothing below changes one. A body
