@@ -206,6 +206,7 @@ class PhysicsWorld : public EngineSystem {
   // collision matrix changed since the last contact report.
   uint64_t m_matrixVersion = 0, m_matrixSeen = ~0ull;
   bool m_layersChanged = true;
+  uint64_t m_layerWritesSeen = ~0ull;  // SceneObject::Layer::writeCount() at the last poll
   // Whether no actor was awake after this step and after the last report
   // step, and m_epochs then: a step with all three steady leaves every
   // manifold as it was, so its report is the last one's (none).

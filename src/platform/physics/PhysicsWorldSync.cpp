@@ -113,12 +113,17 @@ void PhysicsWorld::detectChanges() {
     m_layersChanged = true;
     for (auto& a : m_actors) foldLayers(a.get());
   }
-  // By collider, so a steady one costs a look at itself and its object's layer.
+  // Objects' layers count their writes: with none since the last poll, no
+  // collider's layer can differ from the one folded in.
+  const uint64_t layerWrites = SceneObject::Layer::writeCount();
+  const bool layersWritten = layerWrites != m_layerWritesSeen;
+  m_layerWritesSeen = layerWrites;
+  // By collider, so a steady one costs a look at itself.
   for (Collider* c : m_colliders) {
     PhysicsActor* a = c->m_actor;
     if (!a) continue;
     if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
-    if (c->gameObject()->layer != c->m_placedLayer) {
+    if (layersWritten && c->gameObject()->layer != c->m_placedLayer) {
       foldLayers(a);
       m_layersChanged = true;
     }

@@ -31,7 +31,6 @@ void Transform::clearWatchedChanges() {
 
 void Transform::markDirty() {
   ++m_version;
-  ++s_changes;
   if (m_watch.slot && !m_watch.listed) {
     m_watch.listed = true;
     s_watchedChanges.push_back(this);

@@ -68,9 +68,6 @@ class Transform {
   // means an unchanged world pose (physics relies on it).
   uint64_t version() const { return m_version; }
   void markDirty();
-  // Bumped by every change of any transform: while it stands still, no
-  // world pose anywhere has changed (physics skips its pose walk on it).
-  static uint64_t changeCount() { return s_changes; }
   // A watched transform (physics watches those of its bodies and colliders)
   // lists itself on each version bump until the list is taken, so its
   // watcher learns what moved without walking everything it watches. The
@@ -98,7 +95,6 @@ class Transform {
   mutable glm::mat4 m_world{1.0f};
   mutable glm::quat m_worldRot{1, 0, 0, 0};
   uint64_t m_version = 0;
-  inline static uint64_t s_changes = 0;
   // Not copied with the pose: watchers hold on to one transform.
   struct Watch {
     uint32_t slot = 0;

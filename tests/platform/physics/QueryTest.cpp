@@ -377,3 +377,12 @@ TEST_F(PhysicsQueryTest, AnObjectMovedAndDestroyedBeforeTheNextQueryIsGone) {
   frames(1);
   EXPECT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
 }
+
+TEST_F(PhysicsQueryTest, ALayerCopiedFromAnotherObjectIsSeenByTheNextQuery) {
+  SceneObject* o = staticBox("o", {0, 0, 5}, {1, 1, 1}, "ground");
+  SceneObject* enemy = staticBox("enemy", {0, 0, 50}, {1, 1, 1}, "enemy");
+  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"ground"})));
+  o->layer = enemy->layer;
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"ground"})));
+  EXPECT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"enemy"})));
+}
