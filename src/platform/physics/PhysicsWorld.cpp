@@ -89,7 +89,7 @@ void PhysicsWorld::resetBullet() {
   m_bodies.clear();
   for (Rigidbody* rb : bodies) {
     rb->m_registered = false;
-    std::erase(watchersOf(rb->transform()).bodies, rb);
+    watchersOf(rb->transform()).bodies.remove(rb);
     releaseWatchers(rb->transform());
     addBody(rb);
   }
@@ -163,7 +163,7 @@ void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
-  watchersOf(c->transform()).colliders.push_back(c);
+  watchersOf(c->transform()).colliders.add(c);
   m_placementDirty = true;
 }
 
@@ -171,7 +171,7 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
   std::erase(m_colliders, c);
-  std::erase(watchersOf(c->transform()).colliders, c);
+  watchersOf(c->transform()).colliders.remove(c);
   releaseWatchers(c->transform());
   detachCollider(c, !tearingDown);
   c->m_shape.reset();
@@ -207,7 +207,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   if (rb->m_registered) return;
   rb->m_registered = true;
   m_bodies.push_back(rb);
-  watchersOf(rb->transform()).bodies.push_back(rb);
+  watchersOf(rb->transform()).bodies.add(rb);
   if (!m_bodyByObject.count(rb->gameObject())) m_bodyByObject[rb->gameObject()] = rb;
   PhysicsActor* a = newActor(static_cast<int>(PhysicsActor::Kind::Body));
   a->rb = rb;
@@ -234,7 +234,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   if (!rb->m_registered) return;
   rb->m_registered = false;
   std::erase(m_bodies, rb);
-  std::erase(watchersOf(rb->transform()).bodies, rb);
+  watchersOf(rb->transform()).bodies.remove(rb);
   releaseWatchers(rb->transform());
   auto it = m_bodyByObject.find(rb->gameObject());
   if (it != m_bodyByObject.end() && it->second == rb) {

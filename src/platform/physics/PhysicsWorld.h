@@ -223,9 +223,39 @@ class PhysicsWorld : public EngineSystem {
   void dirtyShape(PhysicsActor* a);
   std::vector<PhysicsActor*> m_toldPoses;
   // Who watches each watched transform (by its slot, less one).
+  // One inline, the rest on the heap: nearly every watched transform has one
+  // collider or one body, and a heap block per object would scatter the
+  // Bullet bodies allocated beside them.
+  template <class T>
+  struct Few {
+    T* first = nullptr;
+    std::vector<T*> rest;
+    void add(T* x) {
+      if (!first)
+        first = x;
+      else
+        rest.push_back(x);
+    }
+    void remove(T* x) {
+      if (first != x) {
+        std::erase(rest, x);
+      } else if (rest.empty()) {
+        first = nullptr;
+      } else {
+        first = rest.front();
+        rest.erase(rest.begin());
+      }
+    }
+    bool empty() const { return !first; }
+    template <class F>
+    void each(F&& f) const {
+      if (first) f(first);
+      for (T* x : rest) f(x);
+    }
+  };
   struct Watchers {
-    std::vector<Collider*> colliders;
-    std::vector<Rigidbody*> bodies;
+    Few<Collider> colliders;
+    Few<Rigidbody> bodies;
   };
   std::vector<Watchers> m_watchers;
   std::vector<uint32_t> m_freeWatchSlots;

@@ -141,14 +141,14 @@ void PhysicsWorld::takeWatchedChanges() {
   // changed in any way (its own or via a parent) is on the list.
   for (Transform* t : Transform::watchedChanges()) {
     const Watchers& w = m_watchers[t->watchSlot() - 1];
-    for (Collider* c : w.colliders) {
+    w.colliders.each([&](Collider* c) {
       PhysicsActor* a = c->m_actor;
-      if (!a) continue;
+      if (!a) return;
       notePose(a);
       if (c->m_shape && !a->shapeDirty && glm::abs(c->transform().lossyScale()) != c->m_builtScale)
         dirtyShape(a);
-    }
-    for (Rigidbody* rb : w.bodies) notePose(rb->m_actor);
+    });
+    w.bodies.each([&](Rigidbody* rb) { notePose(rb->m_actor); });
   }
   Transform::clearWatchedChanges();
 }

@@ -318,6 +318,13 @@ TEST_F(PhysicsQueryTest, EveryMoveAfterAnIdleQueryIsSeenByTheNext) {
 
 // The pose walk between queries looks only at what was moved or asked to move;
 // these are the ways a move reaches it.
+void reEnableThenMove(SceneObject* t, Component* c) {
+  c->setEnabled(false);
+  c->setEnabled(true);
+  ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  t->transform().setPosition({8, 0, 0});
+}
+
 TEST_F(PhysicsQueryTest, MovesBetweenQueriesInOneFrameAreSeen) {
   struct Case {
     const char* what;
@@ -326,21 +333,9 @@ TEST_F(PhysicsQueryTest, MovesBetweenQueriesInOneFrameAreSeen) {
   const Case cases[] = {
       {"movePosition", [](SceneObject* t) { t->getComponent<Rigidbody>()->movePosition({8, 0, 0}); }},
       {"collider re-enabled, then moved",
-       [](SceneObject* t) {
-         auto* box = t->getComponent<BoxCollider>();
-         box->setEnabled(false);
-         box->setEnabled(true);
-         ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
-         t->transform().setPosition({8, 0, 0});
-       }},
-      {"body disabled and enabled, then moved",
-       [](SceneObject* t) {
-         auto* rb = t->getComponent<Rigidbody>();
-         rb->setEnabled(false);
-         rb->setEnabled(true);
-         ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
-         t->transform().setPosition({8, 0, 0});
-       }},
+       [](SceneObject* t) { reEnableThenMove(t, t->getComponent<BoxCollider>()); }},
+      {"body re-enabled, then moved",
+       [](SceneObject* t) { reEnableThenMove(t, t->getComponent<Rigidbody>()); }},
       {"another object moved first",
        [](SceneObject* t) {
          SceneObject::find("other")->transform().setPosition({-8, 0, 0});
