@@ -71,7 +71,6 @@ class Collider : public Component {
   // Pose of the shape inside its body's frame (compound children).
   glm::vec3 m_relPos{0.0f};
   glm::quat m_relRot{1, 0, 0, 0};
-  // Transform versions when the relative pose and the scale were last checked.
+  // Transform version when the relative pose was last checked.
   uint64_t m_poseSeen = ~0ull;
-  uint64_t m_scaleSeen = ~0ull;
 };

@@ -63,6 +63,7 @@ class PhysicsActor {
   // movePosition / moveRotation waiting for the next step.
   bool hasMovePos = false, hasMoveRot = false, moved = false;
   bool listedMoved = false;  // in the world's list of moved actors
+  bool listedPose = false;   // in the world's list of actors whose pose to look at
   // Kinematic bodies and triggers riding a body never sleep; counted while in the world.
   bool neverSleeps = false;
   glm::vec3 movePos{0.0f};

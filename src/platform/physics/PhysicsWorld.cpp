@@ -89,6 +89,8 @@ void PhysicsWorld::resetBullet() {
   m_bodies.clear();
   for (Rigidbody* rb : bodies) {
     rb->m_registered = false;
+    watchersOf(rb->transform()).bodies.remove(rb);
+    releaseWatchers(rb->transform());
     addBody(rb);
   }
   m_placementDirty = true;
@@ -105,6 +107,7 @@ void PhysicsWorld::sceneCleared() {
 PhysicsActor* PhysicsWorld::newActor(int kind) {
   m_actors.push_back(
       std::make_unique<PhysicsActor>(static_cast<PhysicsActor::Kind>(kind), m_seq++));
+  m_shapesDirty = true;  // a new actor starts dirty
   return m_actors.back().get();
 }
 
@@ -119,6 +122,7 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
   }
   m_detachedSinceVanish = true;
   if (a->listedMoved) std::erase(m_movedActors, a);
+  if (a->listedPose) std::erase(m_toldPoses, a);
   for (Collider* c : a->colliders) {
     c->m_actor = nullptr;
     c->m_child = -1;
@@ -131,10 +135,35 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
 // ---------------------------------------------------------------------------
 // Registration
 
+PhysicsWorld::Watchers& PhysicsWorld::watchersOf(Transform& t) {
+  if (!t.watchSlot()) {
+    uint32_t slot;
+    if (m_freeWatchSlots.empty()) {
+      m_watchers.emplace_back();
+      slot = static_cast<uint32_t>(m_watchers.size());
+    } else {
+      slot = m_freeWatchSlots.back();
+      m_freeWatchSlots.pop_back();
+    }
+    t.setWatchSlot(slot);
+  }
+  return m_watchers[t.watchSlot() - 1];
+}
+
+void PhysicsWorld::releaseWatchers(Transform& t) {
+  uint32_t slot = t.watchSlot();
+  if (!slot) return;
+  const Watchers& w = m_watchers[slot - 1];
+  if (!w.colliders.empty() || !w.bodies.empty()) return;
+  t.setWatchSlot(0);
+  m_freeWatchSlots.push_back(slot);
+}
+
 void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
+  watchersOf(c->transform()).colliders.add(c);
   m_placementDirty = true;
 }
 
@@ -142,6 +171,8 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
   std::erase(m_colliders, c);
+  watchersOf(c->transform()).colliders.remove(c);
+  releaseWatchers(c->transform());
   detachCollider(c, !tearingDown);
   c->m_shape.reset();
 }
@@ -157,7 +188,7 @@ void PhysicsWorld::detachCollider(Collider* c, bool rebuildNow) {
     return;
   }
   std::erase(a->colliders, c);
-  a->shapeDirty = true;
+  dirtyShape(a);
   if (rebuildNow) {
     rebuildShape(a);
     return;
@@ -176,6 +207,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   if (rb->m_registered) return;
   rb->m_registered = true;
   m_bodies.push_back(rb);
+  watchersOf(rb->transform()).bodies.add(rb);
   if (!m_bodyByObject.count(rb->gameObject())) m_bodyByObject[rb->gameObject()] = rb;
   PhysicsActor* a = newActor(static_cast<int>(PhysicsActor::Kind::Body));
   a->rb = rb;
@@ -194,7 +226,7 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
   body->setUserPointer(a);
   body->setSleepingThresholds(0.1f, 0.1f);
   a->object = std::move(body);
-  a->shapeDirty = true;
+  dirtyShape(a);
   m_placementDirty = true;
 }
 
@@ -202,6 +234,8 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   if (!rb->m_registered) return;
   rb->m_registered = false;
   std::erase(m_bodies, rb);
+  watchersOf(rb->transform()).bodies.remove(rb);
+  releaseWatchers(rb->transform());
   auto it = m_bodyByObject.find(rb->gameObject());
   if (it != m_bodyByObject.end() && it->second == rb) {
     m_bodyByObject.erase(it);
@@ -223,7 +257,7 @@ void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   for (auto& a : m_actors)
     if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) {
       a->rb = nullptr;
-      a->shapeDirty = true;  // its shape was built to move with a body
+      dirtyShape(a.get());  // its shape was built to move with a body
       touch(a.get());
     }
   for (Collider* c : m_colliders)

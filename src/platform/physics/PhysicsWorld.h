@@ -18,6 +18,7 @@ class ConfigurableJoint;
 class PhysicsActor;
 class Rigidbody;
 class SceneObject;
+class Transform;
 class btCollisionObject;
 class btCollisionShape;
 class btConvexShape;
@@ -163,6 +164,8 @@ class PhysicsWorld : public EngineSystem {
   void removeFromWorld(PhysicsActor* a);
   void applySettings(PhysicsActor* a, bool force);
   void syncPoses();
+  void syncToldPoses();
+  void notePose(PhysicsActor* a);
   void syncPose(PhysicsActor* a);
   void syncJoints();
   void buildJoint(ConfigurableJoint* j);
@@ -203,16 +206,62 @@ class PhysicsWorld : public EngineSystem {
   // collision matrix changed since the last contact report.
   uint64_t m_matrixVersion = 0, m_matrixSeen = ~0ull;
   bool m_layersChanged = true;
+  uint64_t m_layerWritesSeen = ~0ull;  // SceneObject::Layer::writeCount() at the last poll
   // Whether no actor was awake after this step and after the last report
   // step, and m_epochs then: a step with all three steady leaves every
   // manifold as it was, so its report is the last one's (none).
   bool m_allAsleep = false, m_allAsleepBefore = false;
   uint64_t m_epochsReported = ~0ull;
-  // Transform::changeCount() at the last sync, and whether something other
-  // than a transform (a move request, a rebuilt or added actor) needs
-  // the pose walk: together they let a sync skip the walk when nothing moved.
-  uint64_t m_changesSeen = ~0ull;
+  // Whether something other than a transform (a rebuilt or added actor)
+  // needs the pose walk over every actor; without it, the walk looks only
+  // at the actors noted since the last one: those of watched transforms that
+  // changed (Transform::watchedChanges) and of move requests. The rest would
+  // find their versions unchanged.
   bool m_posesDirty = true;
+  // Whether some actor may have its shapeDirty set (the rebuild walk's gate).
+  bool m_shapesDirty = true;
+  void dirtyShape(PhysicsActor* a);
+  std::vector<PhysicsActor*> m_toldPoses;
+  // Who watches each watched transform (by its slot, less one).
+  // One inline, the rest on the heap: nearly every watched transform has one
+  // collider or one body, and a heap block per object would scatter the
+  // Bullet bodies allocated beside them.
+  template <class T>
+  struct Few {
+    T* first = nullptr;
+    std::vector<T*> rest;
+    void add(T* x) {
+      if (!first)
+        first = x;
+      else
+        rest.push_back(x);
+    }
+    void remove(T* x) {
+      if (first != x) {
+        std::erase(rest, x);
+      } else if (rest.empty()) {
+        first = nullptr;
+      } else {
+        first = rest.front();
+        rest.erase(rest.begin());
+      }
+    }
+    bool empty() const { return !first; }
+    template <class F>
+    void each(F&& f) const {
+      if (first) f(first);
+      for (T* x : rest) f(x);
+    }
+  };
+  struct Watchers {
+    Few<Collider> colliders;
+    Few<Rigidbody> bodies;
+  };
+  std::vector<Watchers> m_watchers;
+  std::vector<uint32_t> m_freeWatchSlots;
+  Watchers& watchersOf(Transform& t);
+  void releaseWatchers(Transform& t);
+  void takeWatchedChanges();
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;

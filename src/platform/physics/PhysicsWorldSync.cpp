@@ -87,7 +87,7 @@ void PhysicsWorld::place() {
       a->rb = trig ? rb : nullptr;
     }
     a->colliders.push_back(c);
-    a->shapeDirty = true;
+    dirtyShape(a);
     c->m_actor = a;
   }
 }
@@ -106,9 +106,6 @@ bool PhysicsWorld::ensureColliderShape(Collider* c, bool onBody) {
 }
 
 void PhysicsWorld::detectChanges() {
-  // Scale lives in the transforms: with none changed since the last sync,
-  // no built shape can be off scale.
-  const bool transformsChanged = Transform::changeCount() != m_changesSeen;
   // Layers are plain fields: polled, but the bits are folded again only
   // for an actor whose layers (or the matrix) changed.
   if (m_matrixVersion != m_matrixSeen) {
@@ -116,27 +113,44 @@ void PhysicsWorld::detectChanges() {
     m_layersChanged = true;
     for (auto& a : m_actors) foldLayers(a.get());
   }
-  // By collider, so a steady one costs a look at itself and its object's layer.
+  // Objects' layers count their writes: with none since the last poll, no
+  // collider's layer can differ from the one folded in.
+  const uint64_t layerWrites = SceneObject::Layer::writeCount();
+  const bool layersWritten = layerWrites != m_layerWritesSeen;
+  m_layerWritesSeen = layerWrites;
+  // By collider, so a steady one costs a look at itself.
   for (Collider* c : m_colliders) {
     PhysicsActor* a = c->m_actor;
     if (!a) continue;
     if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
-    if (c->gameObject()->layer != c->m_placedLayer) {
+    if (layersWritten && c->gameObject()->layer != c->m_placedLayer) {
       foldLayers(a);
       m_layersChanged = true;
     }
-    if (!c->m_shape || c->shapeKey() != c->m_builtKey) {
-      a->shapeDirty = true;
-      continue;
-    }
-    if (!transformsChanged || a->shapeDirty) continue;
-    // Scale changes bump the transform's version (its own or via a parent).
-    uint64_t v = c->transform().version();
-    if (v != c->m_scaleSeen) {
-      c->m_scaleSeen = v;
-      if (glm::abs(c->transform().lossyScale()) != c->m_builtScale) a->shapeDirty = true;
-    }
+    if (!c->m_shape || c->shapeKey() != c->m_builtKey) dirtyShape(a);
   }
+}
+
+void PhysicsWorld::dirtyShape(PhysicsActor* a) {
+  a->shapeDirty = true;
+  m_shapesDirty = true;
+}
+
+void PhysicsWorld::takeWatchedChanges() {
+  // Scale and pose live in the transforms, and a watched transform that
+  // changed in any way (its own or via a parent) is on the list.
+  for (Transform* t : Transform::watchedChanges()) {
+    const Watchers& w = m_watchers[t->watchSlot() - 1];
+    w.colliders.each([&](Collider* c) {
+      PhysicsActor* a = c->m_actor;
+      if (!a) return;
+      notePose(a);
+      if (c->m_shape && !a->shapeDirty && glm::abs(c->transform().lossyScale()) != c->m_builtScale)
+        dirtyShape(a);
+    });
+    w.bodies.each([&](Rigidbody* rb) { notePose(rb->m_actor); });
+  }
+  Transform::clearWatchedChanges();
 }
 
 void PhysicsWorld::foldLayers(PhysicsActor* a) {
@@ -399,7 +413,7 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
     a->hasMoveRot = true;
     a->moveRot = glm::normalize(*rot);
   }
-  m_posesDirty = true;
+  notePose(a);
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
@@ -513,7 +527,26 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
 }
 
 void PhysicsWorld::syncPoses() {
+  for (PhysicsActor* a : m_toldPoses) a->listedPose = false;
+  m_toldPoses.clear();
   for (auto& a : m_actors) syncPose(a.get());
+}
+
+void PhysicsWorld::notePose(PhysicsActor* a) {
+  if (!a || a->listedPose) return;
+  a->listedPose = true;
+  m_toldPoses.push_back(a);
+}
+
+void PhysicsWorld::syncToldPoses() {
+  // In the full walk's order, so Bullet's boxes move in the same order.
+  std::sort(m_toldPoses.begin(), m_toldPoses.end(),
+            [](const PhysicsActor* x, const PhysicsActor* y) { return x->order < y->order; });
+  for (PhysicsActor* a : m_toldPoses) {
+    a->listedPose = false;
+    syncPose(a);
+  }
+  m_toldPoses.clear();
 }
 
 void PhysicsWorld::sync(bool full) {
@@ -522,14 +555,18 @@ void PhysicsWorld::sync(bool full) {
   // below); registration changes set m_placementDirty themselves.
   if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
     place();
+  takeWatchedChanges();
   detectChanges();
   if (m_placementDirty) {
     place();
     detectChanges();
   }
   // Rebuilding may add or drop actors; walk by index.
-  for (size_t i = 0; i < m_actors.size(); ++i)
-    if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+  if (m_shapesDirty) {
+    m_shapesDirty = false;
+    for (size_t i = 0; i < m_actors.size(); ++i)
+      if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+  }
   // Queries depend on neither body settings nor joints.
   // Before a step (the only full sync) the same walk keeps each body's
   // velocity for the step's enter reports: nothing below changes one. A body
@@ -547,12 +584,12 @@ void PhysicsWorld::sync(bool full) {
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
-  uint64_t changes = Transform::changeCount();
-  if (m_posesDirty || changes != m_changesSeen) {
+  if (m_posesDirty) {
     m_posesDirty = false;
     syncPoses();
+  } else if (!m_toldPoses.empty()) {
+    syncToldPoses();
   }
-  m_changesSeen = changes;
   if (full) syncJoints();
 }
 

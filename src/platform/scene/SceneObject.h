@@ -28,7 +28,26 @@ class SceneObject : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = 0;
+  // An int that counts its writes, process-wide: physics polls the
+  // colliders' layers only after some layer was written.
+  class Layer {
+   public:
+    Layer(int v = 0) : m_v(v) {}
+    Layer(const Layer& o) : m_v(o.m_v) {}
+    Layer& operator=(int v) {
+      m_v = v;
+      ++s_writes;
+      return *this;
+    }
+    Layer& operator=(const Layer& o) { return *this = o.m_v; }
+    operator int() const { return m_v; }
+    static uint64_t writeCount() { return s_writes; }
+
+   private:
+    int m_v;
+    inline static uint64_t s_writes = 0;
+  };
+  Layer layer = 0;
 
   Transform& transform() { return m_transform; }
   const Transform& transform() const { return m_transform; }

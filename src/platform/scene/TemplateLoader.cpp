@@ -407,7 +407,7 @@ Json TemplateLoader::serialize(const SceneObject* o) {
     Json j;
     j["name"] = x->name;
     j["tag"] = x->tag;
-    j["layer"] = x->layer;
+    j["layer"] = static_cast<int>(x->layer);
     j["active"] = x->activeSelf();
     const Transform& t = x->transform();
     glm::vec3 p = t.localPosition(), s = t.localScale();

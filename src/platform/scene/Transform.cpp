@@ -12,9 +12,29 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
+Transform::~Transform() {
+  if (m_watch.listed) std::erase(s_watchedChanges, this);
+}
+
+void Transform::setWatchSlot(uint32_t slot) {
+  m_watch.slot = slot;
+  if (!slot && m_watch.listed) {
+    m_watch.listed = false;
+    std::erase(s_watchedChanges, this);
+  }
+}
+
+void Transform::clearWatchedChanges() {
+  for (Transform* t : s_watchedChanges) t->m_watch.listed = false;
+  s_watchedChanges.clear();
+}
+
 void Transform::markDirty() {
   ++m_version;
-  ++s_changes;
+  if (m_watch.slot && !m_watch.listed) {
+    m_watch.listed = true;
+    s_watchedChanges.push_back(this);
+  }
   // Invariant: a dirty transform has only dirty descendants, so stop early.
   if (m_dirty) return;
   m_dirty = true;

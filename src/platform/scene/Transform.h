@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 class SceneObject;
 
@@ -66,9 +68,16 @@ class Transform {
   // means an unchanged world pose (physics relies on it).
   uint64_t version() const { return m_version; }
   void markDirty();
-  // Bumped by every change of any transform: while it stands still, no
-  // world pose anywhere has changed (physics skips its pose walk on it).
-  static uint64_t changeCount() { return s_changes; }
+  // A watched transform (physics watches those of its bodies and colliders)
+  // lists itself on each version bump until the list is taken, so its
+  // watcher learns what moved without walking everything it watches. The
+  // slot (0: not watched) is the watcher's own index for it.
+  uint32_t watchSlot() const { return m_watch.slot; }
+  // Unwatched (0), it leaves the list.
+  void setWatchSlot(uint32_t slot);
+  static const std::vector<Transform*>& watchedChanges() { return s_watchedChanges; }
+  static void clearWatchedChanges();
+  ~Transform();
 
   static glm::quat eulerToQuat(const glm::vec3& deg);
   static glm::vec3 quatToEuler(const glm::quat& q);
@@ -86,5 +95,13 @@ class Transform {
   mutable glm::mat4 m_world{1.0f};
   mutable glm::quat m_worldRot{1, 0, 0, 0};
   uint64_t m_version = 0;
-  inline static uint64_t s_changes = 0;
+  // Not copied with the pose: watchers hold on to one transform.
+  struct Watch {
+    uint32_t slot = 0;
+    bool listed = false;
+    Watch() = default;
+    Watch(const Watch&) {}
+    Watch& operator=(const Watch&) { return *this; }
+  } m_watch;
+  inline static std::vector<Transform*> s_watchedChanges;
 };

@@ -315,3 +315,69 @@ TEST_F(PhysicsQueryTest, EveryMoveAfterAnIdleQueryIsSeenByTheNext) {
     }
   }
 }
+
+// The pose walk between queries looks only at what was moved or asked to move;
+// these are the ways a move reaches it.
+void reEnableThenMove(SceneObject* t, Component* c) {
+  c->setEnabled(false);
+  c->setEnabled(true);
+  ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  t->transform().setPosition({8, 0, 0});
+}
+
+TEST_F(PhysicsQueryTest, MovesBetweenQueriesInOneFrameAreSeen) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject* target)> move;  // puts the target under x = 8
+  };
+  const Case cases[] = {
+      {"movePosition", [](SceneObject* t) { t->getComponent<Rigidbody>()->movePosition({8, 0, 0}); }},
+      {"collider re-enabled, then moved",
+       [](SceneObject* t) { reEnableThenMove(t, t->getComponent<BoxCollider>()); }},
+      {"body re-enabled, then moved",
+       [](SceneObject* t) { reEnableThenMove(t, t->getComponent<Rigidbody>()); }},
+      {"another object moved first",
+       [](SceneObject* t) {
+         SceneObject::find("other")->transform().setPosition({-8, 0, 0});
+         ASSERT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+         t->transform().setPosition({8, 0, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::instance().clear();
+    SceneObject* target = dynamicBox("target", {0, 0, 0});
+    target->getComponent<Rigidbody>()->isKinematic = true;
+    staticBox("other", {0, 0, 20}, {1, 1, 1});
+    frames(1);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+    c.move(target);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({8, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.gameObject(), target);
+    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  }
+}
+
+TEST_F(PhysicsQueryTest, AnObjectMovedAndDestroyedBeforeTheNextQueryIsGone) {
+  SceneObject* a = staticBox("a", {0, 0, 0}, {1, 1, 1});
+  SceneObject* b = staticBox("b", {0, 0, 20}, {1, 1, 1});
+  frames(1);
+  ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}));
+  a->transform().setPosition({8, 0, 0});
+  b->transform().setPosition({-8, 0, 0});
+  SceneObject::destroyImmediate(a);
+  EXPECT_FALSE(Physics::raycast({8, 10, 0}, {0, -1, 0}));
+  EXPECT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+  frames(1);
+  EXPECT_TRUE(Physics::raycast({-8, 10, 0}, {0, -1, 0}));
+}
+
+TEST_F(PhysicsQueryTest, ALayerCopiedFromAnotherObjectIsSeenByTheNextQuery) {
+  SceneObject* o = staticBox("o", {0, 0, 5}, {1, 1, 1}, "ground");
+  SceneObject* enemy = staticBox("enemy", {0, 0, 50}, {1, 1, 1}, "enemy");
+  ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"ground"})));
+  o->layer = enemy->layer;
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"ground"})));
+  EXPECT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 10, mask({"enemy"})));
+}
