@@ -118,6 +118,10 @@ TEST_F(RenderSystemTest, UniformLocationsHoldInAnyOrderOfAsking) {
   const int orders[][6] = {{0, 1, 2, 3, 0, 1}, {2, 0, 1, 2, 0, 1}, {1, 1, 3, 3, 0, 2}, {3, 2, 1, 0, 3, 2}};
   for (const auto& order : orders)
     for (int i : order) EXPECT_EQ(p.location(names[i]), truth[i]) << names[i];
+  // The same name kept at another address finds the same location.
+  const std::string copy = "uB";
+  EXPECT_EQ(p.location(copy.c_str()), truth[1]);
+  EXPECT_EQ(p.location(names[1]), truth[1]);
   p.destroy();
 }
 

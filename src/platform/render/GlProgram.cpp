@@ -1,5 +1,7 @@
 #include "platform/render/GlProgram.h"
 
+#include <cstring>
+
 #include <epoxy/gl.h>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -113,6 +115,14 @@ int GlProgram::location(const char* name) {
   for (size_t k = 0; k < n; ++k) {
     const size_t i = m_next + k < n ? m_next + k : m_next + k - n;
     if (m_locations[i].name == name) {
+      m_next = i + 1 < n ? i + 1 : 0;
+      return m_locations[i].loc;
+    }
+  }
+  // The same name at another address (a copy, a literal of another unit)
+  // shares the entry, so the list never grows past the program's names.
+  for (size_t i = 0; i < n; ++i) {
+    if (std::strcmp(m_locations[i].name, name) == 0) {
       m_next = i + 1 < n ? i + 1 : 0;
       return m_locations[i].loc;
     }

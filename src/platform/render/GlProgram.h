@@ -53,7 +53,7 @@ class GlProgram {
     const char* name = nullptr;
   } m_deferred;
   bool m_failed = false;
-  // Keyed by the name's address (callers pass string literals), in the
+  // Found by the name's address first (callers pass string literals), in the
   // order first asked for. Draws set the same names in the same order, so
   // the entry after the last one found is nearly always the next asked for.
   struct Location {
