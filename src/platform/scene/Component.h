@@ -42,10 +42,6 @@ class Component : public Object {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  // The defaults note that they ran, so the engine stops calling them.
-  virtual void update() { m_noCall |= kNoUpdate; }
-  virtual void fixedUpdate() { m_noCall |= kNoFixedUpdate; }
-  virtual void lateUpdate() { m_noCall |= kNoLateUpdate; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
 
@@ -97,6 +93,12 @@ class Component : public Object {
   virtual void onTriggerEnter(Collider*) { m_noHandler |= kTriggerEnter; }
   virtual void onTriggerStay(Collider*) { m_noHandler |= kTriggerStay; }
   virtual void onTriggerExit(Collider*) { m_noHandler |= kTriggerExit; }
+  // The per-frame calls: override them (publicly). The defaults note that
+  // they ran, so the engine stops calling them; being private, no override
+  // can run them and so drop itself from the frame.
+  virtual void update() { m_noCall |= kNoUpdate; }
+  virtual void fixedUpdate() { m_noCall |= kNoFixedUpdate; }
+  virtual void lateUpdate() { m_noCall |= kNoLateUpdate; }
 
   SceneObject* m_object = nullptr;
   bool m_enabled = true;

@@ -71,6 +71,18 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(take(), (J{"o.start", "o.update", "o.lateUpdate"}));
 }
 
+// A per-frame override that ran the default would drop itself from the
+// frame; the defaults are out of its reach, its own override is not.
+template <class T>
+concept ReachesTheDefaultFrameCalls = requires(T& t) { t.Component::update(); } ||
+                                      requires(T& t) { t.Component::fixedUpdate(); } ||
+                                      requires(T& t) { t.Component::lateUpdate(); };
+struct UpdatingComponent : Component {
+  void update() override {}
+};
+static_assert(!ReachesTheDefaultFrameCalls<UpdatingComponent>);
+static_assert(requires(UpdatingComponent& t) { t.update(); }, "its own override stays callable");
+
 // The per-frame passes call only what a component overrides; one disabled
 // and enabled again during a pass leaves its place in this pass and takes
 // the last place from the next one on.
