@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <map>
@@ -492,18 +493,29 @@ bool Font::rasterise(const std::string& utf8, const Spec& spec, int hAlign, cons
   out.pad = pad;
   out.rgba.assign(static_cast<size_t>(W) * H * 4, 0);
   glm::vec3 base = pad > 0 ? glm::vec3(outline) : glm::vec3(fill);
+  // v * 255 is at least 0 and exact in double plus a half, so truncating is lround's rounding.
+  auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<double>(std::clamp(v, 0.0f, 1.0f) * 255) + 0.5); };
+  auto shade = [&](float af, float ao, uint8_t* d) {
+    float a = af + ao * (1 - af);
+    glm::vec3 rgb = a > 0 ? (glm::vec3(fill) * af + glm::vec3(outline) * ao * (1 - af)) / a : base;
+    for (int k = 0; k < 3; ++k) d[k] = toByte(rgb[k]);
+    d[3] = toByte(a);
+  };
+  // Coverage is some k / 255 (blitMax keeps the largest): without an outline
+  // a pixel's bytes follow from k alone, worked out once for each.
+  uint8_t byCoverage[256][4];
+  if (pad == 0)
+    for (int k = 0; k < 256; ++k) shade(static_cast<float>(k) / 255.0f, 0.0f, byCoverage[k]);
   for (int y = 0; y < H; ++y) {
     int dstRow = H - 1 - y;  // bottom row first
-    for (int x = 0; x < W; ++x) {
-      size_t s = static_cast<size_t>(y) * W + x;
-      float af = covF[s];
-      float ao = pad > 0 ? covO[s] * outline.a : 0.0f;
-      float a = af + ao * (1 - af);
-      glm::vec3 rgb = a > 0 ? (glm::vec3(fill) * af + glm::vec3(outline) * ao * (1 - af)) / a : base;
-      uint8_t* d = &out.rgba[(static_cast<size_t>(dstRow) * W + x) * 4];
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255));
-      d[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    const float* rowF = &covF[static_cast<size_t>(y) * W];
+    uint8_t* d = &out.rgba[static_cast<size_t>(dstRow) * W * 4];
+    if (pad == 0) {
+      for (int x = 0; x < W; ++x, d += 4) std::memcpy(d, byCoverage[static_cast<int>(rowF[x] * 255.0f + 0.5f)], 4);
+      continue;
     }
+    const float* rowO = &covO[static_cast<size_t>(y) * W];
+    for (int x = 0; x < W; ++x, d += 4) shade(rowF[x], rowO[x] * outline.a, d);
   }
   return true;
 }
