@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GlFixture.h"
+#include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
 
@@ -40,6 +41,28 @@ TEST_P(ProgramsOnFirstUseTest, AFrameBuildsOnlyTheProgramsItDrawsWith) {
   if (row.only) {
     EXPECT_EQ(built.size(), row.builds.size()) << "built:" << list;
   }
+}
+
+class MenuBackdropTest : public GlFixture<> {
+ protected:
+  MenuBackdropTest() : GlFixture(270, 480) {}
+};
+
+// What the menu saves by clearing to a colour is only right while its
+// backdrop hides everything behind it: a sky there would not show.
+TEST_F(MenuBackdropTest, TheMenuLooksTheSameOverASky) {
+  useGameContent();
+  std::vector<uint8_t> frame[2];
+  for (int sky = 0; sky < 2; ++sky) {
+    ASSERT_TRUE(Engine::instance().loadScene("menu"));
+    ASSERT_NE(Camera::main(), nullptr);
+    ASSERT_EQ(Camera::main()->clearFlags, Camera::SolidColor);
+    if (sky) Camera::main()->clearFlags = Camera::Skybox;
+    frames(3);
+    int w = 0, h = 0;
+    ASSERT_TRUE(RenderSystem::instance().readPixels(frame[sky], w, h));
+  }
+  EXPECT_TRUE(frame[0] == frame[1]);
 }
 
 // The menu's full-screen backdrop covers the view: it clears to a colour and
