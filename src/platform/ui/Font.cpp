@@ -12,6 +12,12 @@
 #include <functional>
 #include <future>
 #include <map>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/base/Log.h"
 #ifdef __EMSCRIPTEN__
@@ -36,15 +42,21 @@ struct OpenFont {
   uint64_t lastUse;
   int size;
 };
+struct MappedFile {
+  void* data;
+  size_t size;
+};
 // The open faces, closed at exit with fontconfig's state.
 struct FontCache {
   std::map<std::string, OpenFont> fonts;
+  std::map<std::string, MappedFile> files;  // font files mapped into memory, by path
   bool fontconfig = false;
   std::future<void> loading;  // fontconfig's start, begun by Font::prepare
   ~FontCache() {
     for (auto& [k, f] : fonts)
       if (f.font) TTF_CloseFont(f.font);
 #ifndef __EMSCRIPTEN__
+    for (auto& [path, m] : files) munmap(m.data, m.size);
     if (loading.valid()) loading.wait();
     if (fontconfig) FcFini();
 #endif
@@ -55,6 +67,32 @@ FontCache& cache() {
   return c;
 }
 std::map<std::string, OpenFont>& opened() { return cache().fonts; }
+
+// A face at `index` of a font file. Read through a mapping of the file, its
+// glyphs load without a seek and a read each; only the pages used are
+// resident, and they are the page cache's to drop.
+TTF_Font* openFace(const std::string& file, int size, int index) {
+#ifndef __EMSCRIPTEN__
+  auto& files = cache().files;
+  auto it = files.find(file);
+  if (it == files.end()) {
+    MappedFile m{nullptr, 0};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) m = {p, static_cast<size_t>(st.st_size)};
+    }
+    if (fd >= 0) ::close(fd);
+    it = files.emplace(file, m).first;
+  }
+  // A file that cannot be mapped is read as before.
+  if (it->second.data)
+    if (SDL_RWops* rw = SDL_RWFromConstMem(it->second.data, static_cast<int>(it->second.size)))
+      return TTF_OpenFontIndexRW(rw, 1, size, index);
+#endif
+  return TTF_OpenFontIndex(file.c_str(), size, index);
+}
 uint64_t g_useClock = 0;
 
 // Outline widths follow the text's size, so faces can still pile up under
@@ -230,7 +268,7 @@ TTF_Font* Font::open(const std::string& pattern, int size, int style, int outlin
     }
     return o.font;
   }
-  TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
+  TTF_Font* font = openFace(f.file, size, f.index);
   if (!font) {
     Log::error("font: cannot open " + f.file + ": " + TTF_GetError());
   } else {
