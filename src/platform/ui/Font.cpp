@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #ifndef __EMSCRIPTEN__
 #include <fcntl.h>
@@ -79,7 +80,8 @@ TTF_Font* openFace(const std::string& file, int size, int index) {
     MappedFile m{nullptr, 0};
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0) {
+    // SDL's memory streams are sized by an int.
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= std::numeric_limits<int>::max()) {
       void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       if (p != MAP_FAILED) m = {p, static_cast<size_t>(st.st_size)};
     }
