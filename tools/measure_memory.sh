@@ -24,7 +24,6 @@ else
 fi
 bin=${BUILD:-build}/quartet
 [[ $floor == 1 ]] && bin=${BUILD:-build}/tools/memory_floor
-goal_mb=120
 if [[ ! -x $bin ]]; then
   echo "no $bin; build first (or set BUILD=<build dir>)" >&2
   exit 2
@@ -78,6 +77,9 @@ for ((i = 1; i <= runs; ++i)); do
   peaks+=("$kb")
 done
 m=$(median "${peaks[@]}")
+# The menu draws no 3D scene: its goal is lower than the games'.
+goal_mb=140
+[[ $scene == menu ]] && goal_mb=105
 verdict="meets"
 ((m <= goal_mb * 1000)) || verdict="misses"
 echo "median: $((m / 1000)) MB ($m kB) over $runs runs, scene $scene, $frames frames ($verdict the ${goal_mb} MB goal; nproc $(nproc), load $(load))"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-7}
 scene=${2:-menu}
 bin=${BUILD:-build}/quartet
-goal_ms=300
+goal_ms=120
 if [[ ! -x $bin ]]; then
   echo "no $bin; build first (or set BUILD=<build dir>)" >&2
   exit 2

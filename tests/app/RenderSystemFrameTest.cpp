@@ -18,6 +18,7 @@
 #include "platform/scene/Resources.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UIRenderer.h"
 
 namespace {
@@ -148,6 +149,43 @@ TEST_F(RenderSystemFrameTest, UploadedFileTexturesDropTheirPixelsAndReadThemBack
   frames(1);
   EXPECT_NE(pixel(32, 48).r, -1);
   EXPECT_EQ(fromFile->pixels(), decoded);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A text's raster lets go of its pixels once uploaded too, and rasterises
+// the same bytes as the GPU holds when they are asked for again.
+TEST_F(RenderSystemFrameTest, UploadedTextRastersDropTheirPixelsAndMakeThemAgain) {
+  camera(Camera::SolidColor);
+  SceneObject* canvas = SceneObject::create("Canvas");
+  canvas->transform().rect();
+  canvas->addComponent<Canvas>()->renderMode = Canvas::ScreenSpaceOverlay;
+  struct Row {
+    const char* words;
+    float outline;
+  } rows[] = {{"Level 1", 0.0f}, {"Outlined", 3.0f}};
+  std::vector<Text*> texts;
+  for (const Row& row : rows) {
+    SceneObject* o = SceneObject::create(row.words, canvas);
+    o->transform().rect().sizeDelta = {200, 60};
+    Text* t = o->addComponent<Text>();
+    t->text = row.words;
+    t->fontSize = 30;
+    t->outlineDistance = row.outline;
+    texts.push_back(t);
+  }
+  frames(1);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(rows[i].words);
+    const std::shared_ptr<Texture>& tex = texts[i]->raster();
+    ASSERT_NE(tex, nullptr);
+    EXPECT_FALSE(tex->holdsPixels());
+    std::vector<uint8_t> onGpu(static_cast<size_t>(tex->width()) * static_cast<size_t>(tex->height()) * 4);
+    glBindTexture(GL_TEXTURE_2D, tex->glName());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, onGpu.data());
+    EXPECT_TRUE(tex->pixels() == onGpu);
+    EXPECT_TRUE(tex->holdsPixels());
+  }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

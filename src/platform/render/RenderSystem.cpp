@@ -206,6 +206,19 @@ void RenderSystem::ensureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+std::vector<std::string> RenderSystem::builtPrograms() const {
+  std::vector<std::string> names;
+  if (!m_ctx) return names;
+  const Gl& g = *m_gl;
+  const std::pair<const GlProgram*, const char*> all[] = {
+      {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"},
+      {&g.standardCheap, "cheaply lit standard"}, {&g.standardUntexturedCheap, "cheaply lit untextured standard"},
+      {&g.unlit, "unlit"}, {&g.sprite, "sprite"}, {&g.shadow, "shadow"}, {&g.sky, "sky"}};
+  for (const auto& [p, name] : all)
+    if (p->valid()) names.emplace_back(name);
+  return names;
+}
+
 void RenderSystem::detachContext() {
   if (!m_ctx) return;
   Texture::setMaxSide(Texture::kDefaultMaxSide);

@@ -56,6 +56,9 @@ class RenderSystem : public EngineSystem {
   void detachContext();
   bool hasContext() const { return m_ctx != 0; }
   uint32_t contextGeneration() const { return m_ctx; }
+  // The scene programs this context has built: each is built when first
+  // drawn with, so a frame of UI alone builds none.
+  std::vector<std::string> builtPrograms() const;
 
   // Multisampling of the frame target (0 or 1: none). Default 4.
   void setMsaaSamples(int n);

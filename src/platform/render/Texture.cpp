@@ -35,7 +35,16 @@ Texture::~Texture() {
 std::vector<uint8_t>& Texture::pixels() {
   restorePixels();
   m_reloadFrom.clear();
+  m_remake = nullptr;
   return m_pixels;
+}
+
+void Texture::replacePixels(std::vector<uint8_t>&& rgba, Remake remake) {
+  m_pixels = std::move(rgba);
+  m_pixels.resize(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0);
+  m_released = false;
+  markChanged();
+  m_remake = std::move(remake);
 }
 
 const std::vector<uint8_t>& Texture::pixels() const {
@@ -44,7 +53,7 @@ const std::vector<uint8_t>& Texture::pixels() const {
 }
 
 void Texture::releasePixelsIfReloadable() const {
-  if (m_released || m_reloadFrom.empty()) return;
+  if (m_released || (m_reloadFrom.empty() && !m_remake)) return;
   std::vector<uint8_t>().swap(m_pixels);
   m_released = true;
 }
@@ -52,6 +61,14 @@ void Texture::releasePixelsIfReloadable() const {
 void Texture::restorePixels() const {
   if (!m_released) return;
   m_released = false;
+  const size_t size = static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4;
+  if (m_remake) {
+    m_pixels = m_remake();
+    if (m_pixels.size() == size) return;
+    Log::error("a made texture came out at another size; it draws clear");
+    m_pixels.assign(size, 0);
+    return;
+  }
   std::string err;
   auto bytes = Resources::readBytes(m_reloadFrom);
   auto again = bytes ? fromEncoded(*bytes, err) : nullptr;
@@ -63,7 +80,7 @@ void Texture::restorePixels() const {
   if (again) err = "its size changed";
   Log::error("texture \"" + m_reloadFrom + "\" could not be read: " + (bytes ? err : "unreadable file") +
              "; it draws clear");
-  m_pixels.assign(static_cast<size_t>(m_w) * static_cast<size_t>(m_h) * 4, 0);
+  m_pixels.assign(size, 0);
 }
 
 uint32_t Texture::pixel(int x, int y) const {

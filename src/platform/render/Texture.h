@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +33,14 @@ class Texture : public Asset {
   // After editing the pixels: the GPU copy is refreshed on next use.
   void markChanged() {
     m_reloadFrom.clear();
+    m_remake = nullptr;
     ++m_version;
   }
+  // New pixels of the same size (the old ones are not read back first);
+  // `remake` makes them again, so that once uploaded they can be let go
+  // like a file's. Null: kept.
+  using Remake = std::function<std::vector<uint8_t>()>;
+  void replacePixels(std::vector<uint8_t>&& rgba, Remake remake = nullptr);
   uint64_t version() const { return m_version; }
 
   Filter filter = Filter::Linear;
@@ -56,9 +63,9 @@ class Texture : public Asset {
 
   // The GL texture name while a context exists (uploads on first use); 0 headless.
   uint32_t glName() const;
-  // Called once the GPU holds the image: an unedited texture read from a file
-  // lets go of its pixels (software GL keeps a copy of its own); reading them
-  // again decodes the file anew.
+  // Called once the GPU holds the image: an unedited texture read from a file,
+  // or one that can make its pixels again, lets go of them (software GL keeps
+  // a copy of its own); reading them again decodes the file or remakes them.
   void releasePixelsIfReloadable() const;
   bool holdsPixels() const { return !m_released; }
 
@@ -70,5 +77,6 @@ class Texture : public Asset {
   mutable std::vector<uint8_t> m_pixels;
   mutable bool m_released = false;
   std::string m_reloadFrom;  // the file the pixels came from, while unedited
+  Remake m_remake;
   uint64_t m_version = 1;
 };

@@ -8,9 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/base/Log.h"
 #ifdef __EMSCRIPTEN__
@@ -35,15 +43,21 @@ struct OpenFont {
   uint64_t lastUse;
   int size;
 };
+struct MappedFile {
+  void* data;
+  size_t size;
+};
 // The open faces, closed at exit with fontconfig's state.
 struct FontCache {
   std::map<std::string, OpenFont> fonts;
+  std::map<std::string, MappedFile> files;  // font files mapped into memory, by path
   bool fontconfig = false;
   std::future<void> loading;  // fontconfig's start, begun by Font::prepare
   ~FontCache() {
     for (auto& [k, f] : fonts)
       if (f.font) TTF_CloseFont(f.font);
 #ifndef __EMSCRIPTEN__
+    for (auto& [path, m] : files) munmap(m.data, m.size);
     if (loading.valid()) loading.wait();
     if (fontconfig) FcFini();
 #endif
@@ -54,6 +68,33 @@ FontCache& cache() {
   return c;
 }
 std::map<std::string, OpenFont>& opened() { return cache().fonts; }
+
+// A face at `index` of a font file. Read through a mapping of the file, its
+// glyphs load without a seek and a read each; only the pages used are
+// resident, and they are the page cache's to drop.
+TTF_Font* openFace(const std::string& file, int size, int index) {
+#ifndef __EMSCRIPTEN__
+  auto& files = cache().files;
+  auto it = files.find(file);
+  if (it == files.end()) {
+    MappedFile m{nullptr, 0};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    // SDL's memory streams are sized by an int.
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= std::numeric_limits<int>::max()) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) m = {p, static_cast<size_t>(st.st_size)};
+    }
+    if (fd >= 0) ::close(fd);
+    it = files.emplace(file, m).first;
+  }
+  // A file that cannot be mapped is read as before.
+  if (it->second.data)
+    if (SDL_RWops* rw = SDL_RWFromConstMem(it->second.data, static_cast<int>(it->second.size)))
+      return TTF_OpenFontIndexRW(rw, 1, size, index);
+#endif
+  return TTF_OpenFontIndex(file.c_str(), size, index);
+}
 uint64_t g_useClock = 0;
 
 // Outline widths follow the text's size, so faces can still pile up under
@@ -229,7 +270,7 @@ TTF_Font* Font::open(const std::string& pattern, int size, int style, int outlin
     }
     return o.font;
   }
-  TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), size, f.index);
+  TTF_Font* font = openFace(f.file, size, f.index);
   if (!font) {
     Log::error("font: cannot open " + f.file + ": " + TTF_GetError());
   } else {
@@ -492,18 +533,29 @@ bool Font::rasterise(const std::string& utf8, const Spec& spec, int hAlign, cons
   out.pad = pad;
   out.rgba.assign(static_cast<size_t>(W) * H * 4, 0);
   glm::vec3 base = pad > 0 ? glm::vec3(outline) : glm::vec3(fill);
+  // v * 255 is at least 0 and exact in double plus a half, so truncating is lround's rounding.
+  auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<double>(std::clamp(v, 0.0f, 1.0f) * 255) + 0.5); };
+  auto shade = [&](float af, float ao, uint8_t* d) {
+    float a = af + ao * (1 - af);
+    glm::vec3 rgb = a > 0 ? (glm::vec3(fill) * af + glm::vec3(outline) * ao * (1 - af)) / a : base;
+    for (int k = 0; k < 3; ++k) d[k] = toByte(rgb[k]);
+    d[3] = toByte(a);
+  };
+  // Coverage is some k / 255 (blitMax keeps the largest): without an outline
+  // a pixel's bytes follow from k alone, worked out once for each.
+  uint8_t byCoverage[256][4];
+  if (pad == 0)
+    for (int k = 0; k < 256; ++k) shade(static_cast<float>(k) / 255.0f, 0.0f, byCoverage[k]);
   for (int y = 0; y < H; ++y) {
     int dstRow = H - 1 - y;  // bottom row first
-    for (int x = 0; x < W; ++x) {
-      size_t s = static_cast<size_t>(y) * W + x;
-      float af = covF[s];
-      float ao = pad > 0 ? covO[s] * outline.a : 0.0f;
-      float a = af + ao * (1 - af);
-      glm::vec3 rgb = a > 0 ? (glm::vec3(fill) * af + glm::vec3(outline) * ao * (1 - af)) / a : base;
-      uint8_t* d = &out.rgba[(static_cast<size_t>(dstRow) * W + x) * 4];
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(std::lround(std::clamp(rgb[k], 0.0f, 1.0f) * 255));
-      d[3] = static_cast<uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
+    const float* rowF = &covF[static_cast<size_t>(y) * W];
+    uint8_t* d = &out.rgba[static_cast<size_t>(dstRow) * W * 4];
+    if (pad == 0) {
+      for (int x = 0; x < W; ++x, d += 4) std::memcpy(d, byCoverage[static_cast<int>(rowF[x] * 255.0f + 0.5f)], 4);
+      continue;
     }
+    const float* rowO = &covO[static_cast<size_t>(y) * W];
+    for (int x = 0; x < W; ++x, d += 4) shade(rowF[x], rowO[x] * outline.a, d);
   }
   return true;
 }

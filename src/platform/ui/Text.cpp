@@ -99,10 +99,14 @@ const Texture* Text::populate(std::vector<UIQuad>& out, float pixelsPerUnit) {
         m_raster->mipmaps = false;
         m_raster->resourcePath = "(text)";
       }
-      // The texture takes the raster's pixels: one copy of them, not two.
-      m_raster->pixels().swap(m_metrics.rgba);
+      // The texture takes the raster's pixels: one copy of them, not two,
+      // and none once the GPU has them (they can be rasterised again).
+      m_raster->replacePixels(std::move(m_metrics.rgba), [text = text, s = spec(px), h, fill, outline, outlinePx] {
+        Font::Raster again;
+        Font::rasterise(text, s, h, fill, outline, outlinePx, again);
+        return std::move(again.rgba);
+      });
       std::vector<uint8_t>().swap(m_metrics.rgba);
-      m_raster->markChanged();
     }
   }
   if (!m_raster) return nullptr;
