@@ -47,6 +47,18 @@ void main() {
 }
 )";
 
+// Quads with no texture: the white texel times the colour is the colour, so
+// the same pixels come out without a texture fetch per pixel (software GL
+// spends most of a plain bar's time sampling).
+const char* kFragmentPlain = R"(
+in vec2 v_uv;
+in vec4 v_col;
+out vec4 o_color;
+void main() {
+  o_color = v_col;
+}
+)";
+
 constexpr size_t kMaxQuads = 16384;
 // The buffers start small and double as a frame's batch needs (software GL
 // keeps each in memory; a screen of buttons needs a few hundred quads).
@@ -72,6 +84,7 @@ glm::mat4 pressScaleAbove(const Graphic* g) {
 
 struct UIRenderer::Gl {
   GlProgram program;
+  GlProgram plain;  // built on its first untextured batch
   GLuint vao = 0, vbo = 0, ibo = 0;
   size_t quads = 0;  // what the buffers hold room for
 
@@ -119,6 +132,7 @@ bool UIRenderer::ensureGl() {
     Log::error("ui: cannot build the UI shader: " + err);
     return false;
   }
+  m_gl->plain.buildOnFirstUse(kVertex, kFragmentPlain, nullptr, "ui plain");
   glGenVertexArrays(1, &m_gl->vao);
   glGenBuffers(1, &m_gl->vbo);
   glGenBuffers(1, &m_gl->ibo);
@@ -243,11 +257,22 @@ void UIRenderer::collect(Canvas* canvas) {
   if (d.endBatch > d.firstBatch) m_canvases.push_back(d);
 }
 
-void UIRenderer::drawBatch(const Batch& b) {
-  const Texture* tex = b.tex ? b.tex : Texture::white().get();
-  GLuint name = RenderSystem::instance().textureName(*tex);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, name);
+void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
+  GlProgram* want = &m_gl->program;
+  if (!b.tex && m_gl->plain.ready()) {
+    want = &m_gl->plain;
+  } else {
+    const Texture* tex = b.tex ? b.tex : Texture::white().get();
+    GLuint name = RenderSystem::instance().textureName(*tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+  }
+  if (want != m_using) {
+    m_using = want;
+    want->use();
+    want->set("u_mvp", mvp);
+    if (want == &m_gl->program) want->set("u_tex", 0);
+  }
   if (b.clip) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(std::floor(b.rect.x)), static_cast<GLint>(std::floor(b.rect.y)),
@@ -289,10 +314,8 @@ void UIRenderer::drawCanvas(const CanvasDraw& d) {
     glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
     glDisable(GL_DEPTH_TEST);
   }
-  m_gl->program.use();
-  m_gl->program.set("u_mvp", d.mvp);
-  m_gl->program.set("u_tex", 0);
-  for (size_t i = d.firstBatch; i < d.endBatch; ++i) drawBatch(m_batches[i]);
+  m_using = nullptr;  // each canvas sets its matrix
+  for (size_t i = d.firstBatch; i < d.endBatch; ++i) drawBatch(m_batches[i], d.mvp);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
