@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -87,6 +88,7 @@ struct UIRenderer::Gl {
   GlProgram plain;  // built on its first untextured batch
   GLuint vao = 0, vbo = 0, ibo = 0;
   size_t quads = 0;  // what the buffers hold room for
+  std::vector<unsigned char> holds;  // the vertex buffer's contents from its start
 
   // With the vertex array bound.
   void reserve(size_t n) {
@@ -96,6 +98,7 @@ struct UIRenderer::Gl {
     cap = std::min(cap, kMaxQuads);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cap * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    holds.clear();
     std::vector<uint32_t> idx;
     idx.reserve(cap * 6);
     for (uint32_t q = 0; q < cap; ++q)
@@ -286,14 +289,29 @@ void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
     // Frames of more quads than the buffer holds go up a buffer at a time.
     m_uploadedFirst = b.first;
     m_uploadedEnd = std::min(total, b.first + m_gl->quads);
-    glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>((m_uploadedEnd - m_uploadedFirst) * 4 * sizeof(Vertex)),
-                    m_frameVerts.data() + m_uploadedFirst * 4);
+    upload(m_frameVerts.data() + m_uploadedFirst * 4, (m_uploadedEnd - m_uploadedFirst) * 4);
   }
   const size_t offset = (b.first - m_uploadedFirst) * 6 * sizeof(uint32_t);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+  // The vertex range spares GL a look through the indices for it.
+  const GLuint lo = static_cast<GLuint>((b.first - m_uploadedFirst) * 4);
+  glDrawRangeElements(GL_TRIANGLES, lo, lo + static_cast<GLuint>(n * 4) - 1, static_cast<GLsizei>(n * 6),
+                      GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
   ++m_drawCalls;
   m_quads += static_cast<int>(n);
+}
+
+void UIRenderer::upload(const Vertex* v, size_t count) {
+  // A HUD that stands still sends the same vertices frame after frame: the
+  // buffer keeps them.
+  const size_t bytes = count * sizeof(Vertex);
+  if (m_gl->holds.size() == bytes && std::memcmp(m_gl->holds.data(), v, bytes) == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
+  m_gl->holds.assign(reinterpret_cast<const unsigned char*>(v), reinterpret_cast<const unsigned char*>(v) + bytes);
+}
+
+void UIRenderer::forgetKept() {
+  if (m_gl) m_gl->holds.clear();
 }
 
 void UIRenderer::drawCanvas(const CanvasDraw& d) {

@@ -32,6 +32,9 @@ class UIRenderer {
   // Draw calls and quads of the last draw.
   int lastDrawCalls() const { return m_drawCalls; }
   int lastQuads() const { return m_quads; }
+  // Drops the vertices the buffer kept, so the next frame sends them all
+  // (a frame drawn from nothing, for tests to compare a kept one against).
+  void forgetKept();
 
   ~UIRenderer();
 
@@ -62,6 +65,7 @@ class UIRenderer {
   void collect(Canvas* c);
   void place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box);
   void drawCanvas(const CanvasDraw& d);
+  void upload(const Vertex* v, size_t count);
   void drawBatch(const Batch& b, const glm::mat4& mvp);
 
   struct Gl;
