@@ -67,6 +67,15 @@ class GlProgram {
   // True when `loc`'s entry already holds these bytes; else it keeps them.
   bool unchanged(const void* bytes, size_t size);
   size_t m_last = 0;  // the entry location() found last
+  // The entry each recently asked name address found, by a hash of the
+  // address: a draw skipping the material's names would walk past them.
+  struct Hint {
+    const char* name = nullptr;
+    size_t index = 0;
+  };
+  static constexpr size_t kHints = 32;
+  Hint m_hints[kHints];
+  void forgetLocations();
   std::vector<Location> m_locations;
   size_t m_next = 0;
 };
