@@ -564,6 +564,8 @@ void BM_FrameFairFloor(benchmark::State& state) {
     glFinish();
   }
   state.counters["allThreadsCpuMs"] = (processCpuMs() - cpu0) / static_cast<double>(state.iterations());
+  // Said in the output: the default frame's HUD has nothing under it here.
+  state.SetLabel("3D only, no HUD");
   state.counters["replayDraws"] = static_cast<double>(replay.draws());
   state.counters["glCalls"] = static_cast<double>(replay.calls());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -25,6 +25,8 @@ med = {(k.split("/")[0] if "Scaled" not in k else k): r for k, r in med.items()}
 def row(name):
     r = med[name]
     return r["real_time"], r.get("allThreadsCpuMs", float("nan")), r["cpu_time"]
+print("note: the fair floor replays the engine's 3D frame only; it draws no HUD, so the default")
+print("      frame's ratio counts the HUD's 70 quads in full (the no-HUD ratio compares like with like)")
 print("%-26s %10s %16s %14s" % ("benchmark (median)", "wall ms", "allThreadsCpuMs", "thread CPU ms"))
 for n in ("BM_FrameEngineDefault", "BM_FrameEngineNoHud", "BM_FrameFairFloor", "BM_BareGlLoop500"):
     if n in med:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,13 @@
 #include "platform/render/StaticBatcher.h"
 #include "platform/scene/Engine.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectLayout.h"
+#include "platform/ui/RectMask.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UIRenderer.h"
 
 // Whole frames against committed images, byte for byte: Mesa's software GL
@@ -263,6 +268,70 @@ TEST_F(RenderGoldenTest, AFadedOutVeilIsNotDrawn) {
   ASSERT_TRUE(rs.readPixels(after, w, h));
   EXPECT_EQ(UIRenderer::instance().lastQuads(), quads + 1);
   EXPECT_NE(after, before);
+}
+
+// The UI keeps last frame's vertices in GL and sends only a changed frame: a
+// frame after each kind of change is the frame drawn from nothing.
+TEST_F(RenderGoldenTest, AChangedUiDrawsAsIfDrawnFromNothing) {
+  ASSERT_TRUE(Engine::instance().loadScene("golden_ui"));
+  SceneObject* canvas = Canvas::sortedForDrawing().at(0)->gameObject();
+  // A list in a masked view and a button, as the menus have.
+  SceneObject* view = SceneObject::create("view", canvas);
+  RectData& vr = view->transform().rect();
+  vr.sizeDelta = {300, 200};
+  vr.anchoredPosition = {0, -250};
+  view->addComponent<RectMask>();
+  SceneObject* list = SceneObject::create("list", view);
+  list->transform().rect().sizeDelta = {280, 600};
+  for (int i = 0; i < 6; ++i) {
+    SceneObject* row = SceneObject::create("row" + std::to_string(i), list);
+    RectData& r = row->transform().rect();
+    r.sizeDelta = {260, 80};
+    r.anchoredPosition = {0, 250.0f - 100.0f * static_cast<float>(i)};
+    row->addComponent<Image>()->color = Color(0.2f * static_cast<float>(i % 5), 0.5f, 1.0f - 0.15f * i, 1.0f);
+  }
+  SceneObject* btn = SceneObject::create("btn", canvas);
+  btn->transform().rect().sizeDelta = {240, 90};
+  btn->transform().rect().anchoredPosition = {0, 350};
+  btn->addComponent<Image>()->color = Color(1, 0.6f, 0.2f, 1);
+  Button* button = btn->addComponent<Button>();
+  frames(3);
+
+  SceneObject* panel = SceneObject::find("Canvas/panel");
+  ASSERT_NE(panel, nullptr);
+  auto text = [&](const char* name) { return SceneObject::find("Canvas/panel/" + std::string(name))->getComponent<Text>(); };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a label's words", [&] { text("title")->text = "Another title"; }},
+      {"a label's colour", [&] { text("caption")->color = Color(1, 0, 0, 1); }},
+      {"a button held", [&] { button->setPointerState(true, true); }},
+      {"the button let go", [&] { button->setPointerState(false, false); }},
+      {"the list scrolled", [&] { list->transform().rect().anchoredPosition += glm::vec2(0, 130); }},
+      {"a panel hidden", [&] { panel->setActive(false); }},
+      {"the panel shown", [&] { panel->setActive(true); }},
+      {"an image moved", [&] { SceneObject::find("Canvas/corner")->transform().rect().anchoredPosition += glm::vec2(-40, 20); }},
+      {"the screen resized", [&] { Screen::setSize(240, 480); }},
+      {"nothing", [] {}},
+  };
+  RenderSystem& rs = RenderSystem::instance();
+  std::vector<uint8_t> before, kept, fresh;
+  int w = 0, h = 0;
+  for (const Change& c : changes) {
+    ASSERT_TRUE(rs.readPixels(before, w, h));
+    c.apply();
+    frames(30);  // a held button eases in over frames
+    ASSERT_TRUE(rs.readPixels(kept, w, h));
+    UIRenderer::instance().forgetKept();
+    frames(1);
+    ASSERT_TRUE(rs.readPixels(fresh, w, h));
+    EXPECT_TRUE(kept == fresh) << c.what;
+    if (std::string(c.what) != "nothing") {
+      EXPECT_TRUE(kept != before) << c.what << " shows";
+    }
+  }
 }
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's

@@ -5,6 +5,7 @@
 #include <stb/stb_image.h>
 
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "GameRun.h"
@@ -123,6 +124,55 @@ TEST_F(RenderSystemTest, UniformLocationsHoldInAnyOrderOfAsking) {
   EXPECT_EQ(p.location(copy.c_str()), truth[1]);
   EXPECT_EQ(p.location(names[1]), truth[1]);
   p.destroy();
+}
+
+// A set that repeats the value last set makes no GL call; whatever the order
+// of names, repeats or a rebuild between, GL holds what was set last.
+TEST_F(RenderSystemTest, UniformSetsThatRepeatAValueStillLeaveGlHoldingTheLastSet) {
+  static const char* kVertex = "layout(location = 0) in vec3 aPos;\nuniform vec4 uA;\nuniform float uB;\n"
+                               "out vec4 vC;\nvoid main() { vC = uA * uB; gl_Position = vec4(aPos, 1.0); }\n";
+  static const char* kFragment = "in vec4 vC;\nout vec4 oColor;\nuniform mat4 uM;\nuniform vec4 uC;\n"
+                                 "void main() { oColor = uM * vC + uC; }\n";
+  struct Step {
+    const char* name;  // "rebuild": destroy and build again
+    float v;
+  };
+  const std::vector<std::vector<Step>> cases = {
+      {{"uA", 1}, {"uA", 1}, {"uA", 2}, {"uA", 2}},
+      {{"uA", 1}, {"uC", 1}, {"uA", 2}, {"uC", 2}, {"uC", 1}},
+      {{"uA", 3}, {"uB", 3}, {"uM", 3}, {"uA", 3}, {"uB", 4}, {"uA", 4}},
+      {{"uB", 5}, {"rebuild", 0}, {"uB", 5}, {"uA", 5}},
+      {{"uM", 6}, {"uM", 7}, {"uM", 6}, {"rebuild", 0}, {"uM", 6}},
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    GlProgram p;
+    std::string err;
+    ASSERT_TRUE(p.build(kVertex, kFragment, err)) << err;
+    p.use();
+    std::map<std::string, float> want;
+    for (const Step& s : cases[c]) {
+      if (std::string(s.name) == "rebuild") {
+        p.destroy();
+        ASSERT_TRUE(p.build(kVertex, kFragment, err)) << err;
+        p.use();
+        want.clear();  // a new program starts at zeros
+        continue;
+      }
+      // Another address for the same name shares the entry and its value.
+      const std::string name = s.name;
+      const char* asked = s.v == 4 ? name.c_str() : s.name;
+      if (name == "uA" || name == "uC") p.set(asked, glm::vec4(s.v));
+      else if (name == "uB") p.set(asked, s.v);
+      else p.set(asked, glm::mat4(s.v));
+      want[name] = s.v;
+      for (const auto& [n, v] : want) {
+        float got[16] = {};
+        glGetUniformfv(p.id(), glGetUniformLocation(p.id(), n.c_str()), got);
+        EXPECT_EQ(got[0], v) << "case " << c << ", " << n << " after setting " << name << " to " << s.v;
+      }
+    }
+    p.destroy();
+  }
 }
 
 TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {

@@ -1,5 +1,6 @@
 #include "platform/render/GlProgram.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <epoxy/gl.h>
@@ -71,8 +72,7 @@ bool GlProgram::build(const char* vertexBody, const char* fragmentBody, std::str
     return false;
   }
   m_id = p;
-  m_locations.clear();
-  m_next = 0;
+  forgetLocations();
   return true;
 }
 
@@ -98,8 +98,7 @@ bool GlProgram::ready() {
 void GlProgram::destroy() {
   if (m_id) glDeleteProgram(m_id);
   m_id = 0;
-  m_locations.clear();
-  m_next = 0;
+  forgetLocations();
   m_deferred = {};
   m_failed = false;
 }
@@ -109,34 +108,74 @@ void GlProgram::use() {
   glUseProgram(m_id);
 }
 
+void GlProgram::forgetLocations() {
+  m_locations.clear();
+  m_next = 0;
+  m_last = 0;
+  std::fill(std::begin(m_hints), std::end(m_hints), Hint{});
+}
+
 int GlProgram::location(const char* name) {
   if (!ready()) return -1;
   const size_t n = m_locations.size();
-  for (size_t k = 0; k < n; ++k) {
-    const size_t i = m_next + k < n ? m_next + k : m_next + k - n;
-    if (m_locations[i].name == name) {
-      m_next = i + 1 < n ? i + 1 : 0;
-      return m_locations[i].loc;
-    }
-  }
+  Hint& hint = m_hints[(reinterpret_cast<uintptr_t>(name) >> 3) % kHints];
+  auto found = [&](size_t i) {
+    hint = {name, i};
+    m_last = i;
+    m_next = i + 1 < n ? i + 1 : 0;
+    return m_locations[i].loc;
+  };
+  // An address may come back holding another name (a copy's buffer): the
+  // hint holds only when the entry's own name is this one.
+  if (hint.name == name &&
+      (m_locations[hint.index].name == name || std::strcmp(m_locations[hint.index].name, name) == 0))
+    return found(hint.index);
+  if (n && m_locations[m_next].name == name) return found(m_next);
   // The same name at another address (a copy, a literal of another unit)
   // shares the entry, so the list never grows past the program's names.
-  for (size_t i = 0; i < n; ++i) {
-    if (std::strcmp(m_locations[i].name, name) == 0) {
-      m_next = i + 1 < n ? i + 1 : 0;
-      return m_locations[i].loc;
-    }
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (m_locations[i].name == name || std::strcmp(m_locations[i].name, name) == 0) return found(i);
   int loc = glGetUniformLocation(m_id, name);
-  m_locations.push_back({name, loc});
+  m_locations.push_back({name, loc, 0, {}});
   m_next = 0;
-  return loc;
+  return found(n);
 }
 
-void GlProgram::set(const char* n, float v) { glUniform1f(location(n), v); }
-void GlProgram::set(const char* n, int v) { glUniform1i(location(n), v); }
-void GlProgram::set(const char* n, const glm::vec2& v) { glUniform2fv(location(n), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* n, const glm::vec3& v) { glUniform3fv(location(n), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* n, const glm::vec4& v) { glUniform4fv(location(n), 1, glm::value_ptr(v)); }
-void GlProgram::set(const char* n, const glm::mat3& v) { glUniformMatrix3fv(location(n), 1, GL_FALSE, glm::value_ptr(v)); }
-void GlProgram::set(const char* n, const glm::mat4& v) { glUniformMatrix4fv(location(n), 1, GL_FALSE, glm::value_ptr(v)); }
+bool GlProgram::unchanged(const void* bytes, size_t size) {
+  if (m_last >= m_locations.size()) return false;
+  Location& l = m_locations[m_last];
+  if (l.size == size && std::memcmp(l.value, bytes, size) == 0) return true;
+  std::memcpy(l.value, bytes, size);
+  l.size = static_cast<uint8_t>(size);
+  return false;
+}
+
+// Each looks the name up first: `unchanged` reads the entry it found.
+void GlProgram::set(const char* n, float v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniform1f(loc, v);
+}
+void GlProgram::set(const char* n, int v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniform1i(loc, v);
+}
+void GlProgram::set(const char* n, const glm::vec2& v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniform2fv(loc, 1, glm::value_ptr(v));
+}
+void GlProgram::set(const char* n, const glm::vec3& v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniform3fv(loc, 1, glm::value_ptr(v));
+}
+void GlProgram::set(const char* n, const glm::vec4& v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniform4fv(loc, 1, glm::value_ptr(v));
+}
+void GlProgram::set(const char* n, const glm::mat3& v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(v));
+}
+void GlProgram::set(const char* n, const glm::mat4& v) {
+  int loc = location(n);
+  if (loc >= 0 && !unchanged(&v, sizeof v)) glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(v));
+}

@@ -56,10 +56,26 @@ class GlProgram {
   // Found by the name's address first (callers pass string literals), in the
   // order first asked for. Draws set the same names in the same order, so
   // the entry after the last one found is nearly always the next asked for.
+  // The value last set through it: setting it again makes no GL call (a
+  // frame sets the same camera and material values draw after draw).
   struct Location {
     const char* name;
     int loc;
+    uint8_t size = 0;  // bytes of `value` held; 0 before the first set
+    alignas(4) unsigned char value[64];
   };
+  // True when `loc`'s entry already holds these bytes; else it keeps them.
+  bool unchanged(const void* bytes, size_t size);
+  size_t m_last = 0;  // the entry location() found last
+  // The entry each recently asked name address found, by a hash of the
+  // address: a draw skipping the material's names would walk past them.
+  struct Hint {
+    const char* name = nullptr;
+    size_t index = 0;
+  };
+  static constexpr size_t kHints = 32;
+  Hint m_hints[kHints];
+  void forgetLocations();
   std::vector<Location> m_locations;
   size_t m_next = 0;
 };

@@ -29,7 +29,8 @@ Material::Material(const Material& o)
       m_queue(o.m_queue),
       m_floats(o.m_floats),
       m_colors(o.m_colors),
-      m_keywords(o.m_keywords) {
+      m_keywords(o.m_keywords),
+      m_blends(o.m_blends) {
   resourcePath = o.resourcePath + " (Instance)";
 }
 
@@ -43,7 +44,10 @@ float Material::getFloat(const std::string& name) const {
   return it == m_floats.end() ? 0.0f : it->second;
 }
 
-void Material::setFloat(const std::string& name, float v) { m_floats[name] = v; }
+void Material::setFloat(const std::string& name, float v) {
+  m_floats[name] = v;
+  if (name == "_SrcBlend" || name == "_DstBlend") m_blends = getInt("_SrcBlend") != 1 || getInt("_DstBlend") != 0;
+}
 
 int Material::getInt(const std::string& name) const { return static_cast<int>(getFloat(name)); }
 
@@ -87,7 +91,6 @@ bool Material::setRenderingMode(int mode) {
   return true;
 }
 
-bool Material::blends() const { return getInt("_SrcBlend") != 1 || getInt("_DstBlend") != 0; }
 
 std::shared_ptr<Material> Material::fromJson(const nlohmann::json& j, std::string& err, const std::string& name) {
   if (!j.is_object()) {

@@ -69,7 +69,7 @@ class Material : public Asset {
   bool setRenderingMode(int mode);
 
   // Draw state derived from the properties.
-  bool blends() const;
+  bool blends() const { return m_blends; }
   bool transparentQueue() const { return renderQueue() > 2500; }
 
   // {"shader", "color", "texture", "mode", "renderQueue", "keywords",
@@ -90,6 +90,8 @@ class Material : public Asset {
   std::map<std::string, float> m_floats;
   std::map<std::string, Color> m_colors;
   std::set<std::string> m_keywords;
+  // Asked of every renderer in every pass: kept by setFloat, not looked up.
+  bool m_blends = false;
 };
 
 template <>

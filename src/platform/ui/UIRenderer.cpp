@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -47,6 +48,18 @@ void main() {
 }
 )";
 
+// Quads with no texture: the white texel times the colour is the colour, so
+// the same pixels come out without a texture fetch per pixel (software GL
+// spends most of a plain bar's time sampling).
+const char* kFragmentPlain = R"(
+in vec2 v_uv;
+in vec4 v_col;
+out vec4 o_color;
+void main() {
+  o_color = v_col;
+}
+)";
+
 constexpr size_t kMaxQuads = 16384;
 // The buffers start small and double as a frame's batch needs (software GL
 // keeps each in memory; a screen of buttons needs a few hundred quads).
@@ -72,8 +85,10 @@ glm::mat4 pressScaleAbove(const Graphic* g) {
 
 struct UIRenderer::Gl {
   GlProgram program;
+  GlProgram plain;  // built on its first untextured batch
   GLuint vao = 0, vbo = 0, ibo = 0;
   size_t quads = 0;  // what the buffers hold room for
+  std::vector<unsigned char> holds;  // the vertex buffer's contents from its start
 
   // With the vertex array bound.
   void reserve(size_t n) {
@@ -83,6 +98,7 @@ struct UIRenderer::Gl {
     cap = std::min(cap, kMaxQuads);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cap * 4 * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    holds.clear();
     std::vector<uint32_t> idx;
     idx.reserve(cap * 6);
     for (uint32_t q = 0; q < cap; ++q)
@@ -119,6 +135,7 @@ bool UIRenderer::ensureGl() {
     Log::error("ui: cannot build the UI shader: " + err);
     return false;
   }
+  m_gl->plain.buildOnFirstUse(kVertex, kFragmentPlain, nullptr, "ui plain");
   glGenVertexArrays(1, &m_gl->vao);
   glGenBuffers(1, &m_gl->vbo);
   glGenBuffers(1, &m_gl->ibo);
@@ -243,11 +260,22 @@ void UIRenderer::collect(Canvas* canvas) {
   if (d.endBatch > d.firstBatch) m_canvases.push_back(d);
 }
 
-void UIRenderer::drawBatch(const Batch& b) {
-  const Texture* tex = b.tex ? b.tex : Texture::white().get();
-  GLuint name = RenderSystem::instance().textureName(*tex);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, name);
+void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
+  GlProgram* want = &m_gl->program;
+  if (!b.tex && m_gl->plain.ready()) {
+    want = &m_gl->plain;
+  } else {
+    const Texture* tex = b.tex ? b.tex : Texture::white().get();
+    GLuint name = RenderSystem::instance().textureName(*tex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, name);
+  }
+  if (want != m_using) {
+    m_using = want;
+    want->use();
+    want->set("u_mvp", mvp);
+    if (want == &m_gl->program) want->set("u_tex", 0);
+  }
   if (b.clip) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(std::floor(b.rect.x)), static_cast<GLint>(std::floor(b.rect.y)),
@@ -261,14 +289,29 @@ void UIRenderer::drawBatch(const Batch& b) {
     // Frames of more quads than the buffer holds go up a buffer at a time.
     m_uploadedFirst = b.first;
     m_uploadedEnd = std::min(total, b.first + m_gl->quads);
-    glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>((m_uploadedEnd - m_uploadedFirst) * 4 * sizeof(Vertex)),
-                    m_frameVerts.data() + m_uploadedFirst * 4);
+    upload(m_frameVerts.data() + m_uploadedFirst * 4, (m_uploadedEnd - m_uploadedFirst) * 4);
   }
   const size_t offset = (b.first - m_uploadedFirst) * 6 * sizeof(uint32_t);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+  // The vertex range spares GL a look through the indices for it.
+  const GLuint lo = static_cast<GLuint>((b.first - m_uploadedFirst) * 4);
+  glDrawRangeElements(GL_TRIANGLES, lo, lo + static_cast<GLuint>(n * 4) - 1, static_cast<GLsizei>(n * 6),
+                      GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
   ++m_drawCalls;
   m_quads += static_cast<int>(n);
+}
+
+void UIRenderer::upload(const Vertex* v, size_t count) {
+  // A HUD that stands still sends the same vertices frame after frame: the
+  // buffer keeps them.
+  const size_t bytes = count * sizeof(Vertex);
+  if (m_gl->holds.size() == bytes && std::memcmp(m_gl->holds.data(), v, bytes) == 0) return;
+  glBindBuffer(GL_ARRAY_BUFFER, m_gl->vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
+  m_gl->holds.assign(reinterpret_cast<const unsigned char*>(v), reinterpret_cast<const unsigned char*>(v) + bytes);
+}
+
+void UIRenderer::forgetKept() {
+  if (m_gl) m_gl->holds.clear();
 }
 
 void UIRenderer::drawCanvas(const CanvasDraw& d) {
@@ -289,10 +332,8 @@ void UIRenderer::drawCanvas(const CanvasDraw& d) {
     glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));
     glDisable(GL_DEPTH_TEST);
   }
-  m_gl->program.use();
-  m_gl->program.set("u_mvp", d.mvp);
-  m_gl->program.set("u_tex", 0);
-  for (size_t i = d.firstBatch; i < d.endBatch; ++i) drawBatch(m_batches[i]);
+  m_using = nullptr;  // each canvas sets its matrix
+  for (size_t i = d.firstBatch; i < d.endBatch; ++i) drawBatch(m_batches[i], d.mvp);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glViewport(0, 0, static_cast<GLsizei>(sw), static_cast<GLsizei>(sh));

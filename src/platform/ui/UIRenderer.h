@@ -10,6 +10,7 @@
 class Camera;
 class Canvas;
 class Graphic;
+class GlProgram;
 class Texture;
 
 // Draws the canvases over the 3D frame as one of the render system's
@@ -31,6 +32,9 @@ class UIRenderer {
   // Draw calls and quads of the last draw.
   int lastDrawCalls() const { return m_drawCalls; }
   int lastQuads() const { return m_quads; }
+  // Drops the vertices the buffer kept, so the next frame sends them all
+  // (a frame drawn from nothing, for tests to compare a kept one against).
+  void forgetKept();
 
   ~UIRenderer();
 
@@ -61,10 +65,12 @@ class UIRenderer {
   void collect(Canvas* c);
   void place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box);
   void drawCanvas(const CanvasDraw& d);
-  void drawBatch(const Batch& b);
+  void upload(const Vertex* v, size_t count);
+  void drawBatch(const Batch& b, const glm::mat4& mvp);
 
   struct Gl;
   std::unique_ptr<Gl> m_gl;
+  GlProgram* m_using = nullptr;  // the program bound in this canvas
   uint32_t m_ctx = 0;
   std::vector<Batch> m_batches;  // kept across frames for their capacity
   size_t m_batchCount = 0;

@@ -1,6 +1,7 @@
 #include "platform/render/Material.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "RenderTestScene.h"
 #include "platform/base/Log.h"
@@ -144,6 +145,36 @@ TEST_F(MaterialTest, ObjectCopiesShareTheOriginalsOwnMaterial) {
   auto* rc = copy->getComponent<MeshRenderer>();
   EXPECT_EQ(rc->sharedMaterial.get(), own);
   EXPECT_EQ(rc->drawMaterial().color, Color(0, 0, 1, 1));
+}
+
+// Whether a material blends follows its blend factors however they were
+// set: by number, by rendering mode, from a file, or copied.
+TEST_F(MaterialTest, BlendingFollowsTheBlendFactorsHoweverTheyAreSet) {
+  struct Case {
+    const char* what;
+    std::function<void(Material&)> change;
+    bool blends;
+  };
+  const Case cases[] = {
+      {"new", [](Material&) {}, false},
+      {"source alpha", [](Material& m) { m.setInt("_SrcBlend", 5); }, true},
+      {"destination one minus source alpha", [](Material& m) { m.setFloat("_DstBlend", 10); }, true},
+      {"both back to opaque", [](Material& m) { m.setInt("_SrcBlend", 5); m.setInt("_SrcBlend", 1); }, false},
+      {"another number", [](Material& m) { m.setFloat("_Glossiness", 0.9f); }, false},
+      {"fade mode", [](Material& m) { m.setRenderingMode(2); }, true},
+      {"fade then opaque mode", [](Material& m) { m.setRenderingMode(2); m.setRenderingMode(0); }, false},
+      {"premultiplied mode", [](Material& m) { m.setRenderingMode(3); }, true},
+  };
+  for (const Case& c : cases) {
+    Material m;
+    c.change(m);
+    EXPECT_EQ(m.blends(), c.blends) << c.what;
+    EXPECT_EQ(Material(m).blends(), c.blends) << c.what << ", copied";
+  }
+  std::string err;
+  auto read = Material::fromJson({{"floats", {{"_SrcBlend", 5}, {"_DstBlend", 10}}}}, err);
+  ASSERT_NE(read, nullptr) << err;
+  EXPECT_TRUE(read->blends());
 }
 
 }  // namespace
