@@ -26,10 +26,12 @@ class Texture;
 //
 // A frame, drawn into an offscreen target of the screen's size (so hidden
 // windows and screenshots work alike):
-//   1. the sun's shadow map (meshes that cast shadows, around the main camera);
+//   1. the sun's shadow map (meshes that cast shadows, around the main camera;
+//      copies of one mesh in one instanced draw);
 //   2. every enabled camera by depth: clear (sky gradient, colour, depth or
 //      nothing) inside its pixel rectangle, opaque queues (<= 2500) front
-//      to back by material, then transparent queues back to front;
+//      to back by material (copies of one mesh and material in one instanced
+//      draw, at the nearest one's place), then transparent queues back to front;
 //   3. the overlays (the UI), in order, with this GL state:
 //        framebuffer: the frame target or the window's own (bound as GL_FRAMEBUFFER), size
 //        Screen::width() x Screen::height(); viewport and scissor box the
