@@ -327,7 +327,8 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
 // Copies of one mesh and material drawn in one instanced draw give the
 // picture drawn copy by copy, byte for byte: with some copies moving, some
 // out of view, a mirrored one, one that takes no shadows, copies of an
-// unlit material, a unique object and a transparent one in front, at both
+// unlit material, a unique object and a transparent one in front, blending
+// copies kept in the opaque queue with another blender between them, at both
 // qualities (Low draws coarser meshes and lights cheaply).
 class CopiesDrawnTogetherTest : public RenderSystemTest,
                                 public ::testing::WithParamInterface<RenderSystem::Quality> {};
@@ -335,7 +336,8 @@ class CopiesDrawnTogetherTest : public RenderSystemTest,
 TEST_P(CopiesDrawnTogetherTest, DrawTheFrameDrawnOneByOne) {
   RenderSystem& rs = RenderSystem::instance();
   rs.applyQuality(GetParam());
-  camera({0, 6, -9}, {30, 0, 0})->clearFlags = Camera::Skybox;
+  Camera* cam = camera({0, 6, -9}, {30, 0, 0});
+  cam->clearFlags = Camera::Skybox;
   SceneObject* sun = SceneObject::create("sun");
   sun->transform().setEulerAngles({50, 30, 0});
   sun->addComponent<Light>()->shadowStrength = 1;
@@ -363,6 +365,20 @@ TEST_P(CopiesDrawnTogetherTest, DrawTheFrameDrawnOneByOne) {
   for (int i = 0; i < 3; ++i) copy("sphere", glow, {static_cast<float>(i) - 1.0f, 2.2f, 1.5f}, 0.5f);
   shape("capsule", {0, 1, -2}, Color(0.3f, 0.3f, 0.9f, 1), "standard", 0.6f);
   shape("quad", {-0.5f, 1.2f, -3}, Color(1, 1, 1, 0.5f), "unlit", 2.0f)->material()->setRenderingMode(2);
+  // Along a line of sight over the scene, against the sky: a veil copy,
+  // another blender, the second veil copy; none writes depth, so the last
+  // drawn shows on top.
+  auto veil = std::make_shared<Material>();
+  veil->shader = "unlit";
+  veil->color = Color(1, 0, 0, 0.5f);
+  veil->setRenderingMode(2);
+  veil->setRenderQueue(Material::kGeometryQueue);
+  const glm::vec3 eye = cam->transform().position(), ahead(0, -std::sin(glm::radians(15.0f)), std::cos(glm::radians(15.0f)));
+  for (float at : {2.5f, 6.0f}) copy("quad", veil, eye + ahead * at, 1.2f)->transform().setEulerAngles({15, 0, 0});
+  MeshRenderer* between = shape("quad", eye + ahead * 4.0f, Color(0, 0, 1, 0.5f), "unlit", 1.2f);
+  between->transform().setEulerAngles({15, 0, 0});
+  between->material()->setRenderingMode(2);
+  between->material()->setRenderQueue(Material::kGeometryQueue);
 
   auto draw = [&](bool together, std::vector<uint8_t>& px) {
     rs.setInstancing(together);

@@ -22,6 +22,8 @@ using namespace render_detail;
 
 namespace {
 float cutoff(const Material& m) { return m.isKeywordEnabled("_ALPHATEST_ON") ? m.getFloat("_Cutoff") : -1.0f; }
+// Blending, or leaving the depth buffer alone: what is drawn later shows over it whatever its depth.
+bool blendsOrKeepsDepth(const Material& m) { return m.blends() || m.getInt("_ZWrite") == 0; }
 }  // namespace
 
 CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Stats& stats,
@@ -76,7 +78,7 @@ void CameraPass::draw(Camera* cam, const std::vector<Renderer*>& renderers) {
   // blended or not writing depth among them needs it underneath first.
   bool skyLast = wantSky;
   for (const Item& it : m_opaque)
-    if (it.m->blends() || it.m->getInt("_ZWrite") == 0) skyLast = false;
+    if (it.ordered) skyLast = false;
   if (wantSky && !skyLast) drawSky(false);
   for (const Item& it : m_opaque)
     if (!it.absorbed) drawItem(it);
@@ -131,9 +133,11 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
       // Judged at the bounds' nearest point, so no part is coarser than it may be.
       perPixel = m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
     }
-    Item& it = m.transparentQueue() ? m_transparent.emplace_back(Item{r, &m, m.renderQueue(), d, nullptr, perPixel})
-                                    : m_opaque.emplace_back(Item{r, &m, m.renderQueue(), d + glm::length(b.extents),
-                                                                 nullptr, perPixel});
+    const bool transparent = m.transparentQueue();
+    Item& it = transparent ? m_transparent.emplace_back(Item{r, &m, m.renderQueue(), d, nullptr, perPixel})
+                           : m_opaque.emplace_back(Item{r, &m, m.renderQueue(), d + glm::length(b.extents), nullptr,
+                                                        perPixel});
+    if (!transparent) it.ordered = blendsOrKeepsDepth(m);
     if (r->kind() == Renderer::Kind::Mesh) {
       auto* mr = static_cast<MeshRenderer*>(r);
       const glm::mat4& model = mr->transform().localToWorld();
@@ -150,6 +154,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     const Material& m = *batch->material;
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
     m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get()});
+    m_opaque.back().ordered = blendsOrKeepsDepth(m);
   }
   // Opaque: near to far, so hidden pixels are rejected before shading
   // (software GL and many phone GPUs are bound by fill). Big things like
@@ -172,8 +177,9 @@ void CameraPass::groupCopies() {
   if (!m_rs.instancing()) return;
   std::vector<uint32_t>& order = g.order;
   order.clear();
+  // Blending or not writing depth, the drawing order shows: those stay one by one.
   for (uint32_t i = 0; i < m_opaque.size(); ++i)
-    if (m_opaque[i].mesh) order.push_back(i);
+    if (m_opaque[i].mesh && !m_opaque[i].ordered) order.push_back(i);
   auto key = [&](uint32_t i) {
     const Item& it = m_opaque[i];
     return std::tuple(reinterpret_cast<uintptr_t>(it.mesh), reinterpret_cast<uintptr_t>(it.m), it.mirror, it.receive);

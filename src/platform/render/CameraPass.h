@@ -46,6 +46,8 @@ class CameraPass {
     // copy `first` of the instance buffer; the others are `absorbed`.
     uint32_t copies = 0, first = 0;
     bool absorbed = false;
+    // Opaque but blending or not writing depth: its place in the order shows.
+    bool ordered = false;
   };
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);

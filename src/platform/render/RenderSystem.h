@@ -166,7 +166,6 @@ class RenderSystem : public EngineSystem {
   enum class TapCall { Clear, DrawElements, DrawArrays, Resolve, DrawElementsInstanced };
   using Tap = std::function<void(TapCall call, uint32_t arg)>;
   void setTap(Tap t) { m_tap = std::move(t); }
-  bool tapped() const { return static_cast<bool>(m_tap); }
   void tap(TapCall call, uint32_t arg) const {
     if (m_tap) m_tap(call, arg);
   }
