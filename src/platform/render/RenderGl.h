@@ -96,7 +96,7 @@ struct RenderSystem::Gl {
     glm::mat4 mvp;
   };
   std::vector<Caster> casters;
-  std::vector<uint32_t> order;  // a camera's opaque items by likeness
+  std::vector<uint32_t> order;  // casters, then a camera's opaque items, by likeness
   // The copies of a pass's instanced draws, uploaded once before its draws.
   GLuint instanceVbo = 0;
   std::vector<float> instanceData;

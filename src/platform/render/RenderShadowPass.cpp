@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -151,36 +153,41 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
     }
     // Depth alone lands the same in any order: copies of one mesh culled
     // alike go into one instanced draw, after the single casters.
+    std::vector<uint32_t>& order = g.order;
+    order.resize(casters.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto alike = [&](uint32_t a, uint32_t b) { return casters[a].mesh == casters[b].mesh && casters[a].cull == casters[b].cull; };
     if (m_instancing)
-      std::stable_sort(casters.begin(), casters.end(), [](const Gl::Caster& a, const Gl::Caster& b) {
-        if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
-        return a.cull < b.cull;
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = std::tuple(reinterpret_cast<uintptr_t>(casters[a].mesh), casters[a].cull, a);
+        return ka < std::tuple(reinterpret_cast<uintptr_t>(casters[b].mesh), casters[b].cull, b);
       });
     auto runEnd = [&](size_t i) {
       size_t j = i + 1;
-      if (m_instancing)
-        while (j < casters.size() && casters[j].mesh == casters[i].mesh && casters[j].cull == casters[i].cull) ++j;
+      while (m_instancing && j < order.size() && alike(order[j], order[i])) ++j;
       return j;
     };
     g.instanceData.clear();
-    for (size_t i = 0, j; i < casters.size(); i = j) {
+    for (size_t i = 0, j; i < order.size(); i = j) {
       j = runEnd(i);
+      const Gl::Caster& one = casters[order[i]];
       if (j - i == 1) {
-        drawShadowCaster(*casters[i].mesh, casters[i].mvp, casters[i].cull, shadowCull);
+        drawShadowCaster(*one.mesh, one.mvp, one.cull, shadowCull);
         continue;
       }
       for (size_t copy = i; copy < j; ++copy) {
-        const float* mvp = &casters[copy].mvp[0][0];
+        const float* mvp = &casters[order[copy]].mvp[0][0];
         g.instanceData.insert(g.instanceData.end(), mvp, mvp + kShadowInstance);
       }
     }
     if (!g.instanceData.empty()) {
       g.uploadInstances();
       size_t first = 0;
-      for (size_t i = 0, j; i < casters.size(); i = j) {
+      for (size_t i = 0, j; i < order.size(); i = j) {
         j = runEnd(i);
         if (j - i == 1) continue;
-        drawShadowCaster(*casters[i].mesh, casters[i].mvp, casters[i].cull, shadowCull, static_cast<int>(j - i), first);
+        const Gl::Caster& lead = casters[order[i]];
+        drawShadowCaster(*lead.mesh, lead.mvp, lead.cull, shadowCull, static_cast<int>(j - i), first);
         first += j - i;
       }
       g.shadow.use();
