@@ -68,6 +68,7 @@ bool DrawReplay::Uniform::operator==(const Uniform& o) const {
 
 void DrawReplay::start() {
   m_steps.clear();
+  m_instanceData.clear();
   m_err.clear();
   RenderSystem::instance().setTap([this](Call call, uint32_t arg) { note(call, arg); });
 }
@@ -152,6 +153,13 @@ void DrawReplay::note(Call call, uint32_t arg) {
   }
   glActiveTexture(static_cast<GLenum>(active));
   if (st.program) st.uniforms = uniformsOf(st.program);
+  if (call == Call::DrawElementsInstanced) {
+    const RenderSystem::TapInstances& copies = RenderSystem::instance().tapInstances();
+    s.copies = copies.count;
+    s.floats = copies.floats;
+    s.at = m_instanceData.size();
+    m_instanceData.insert(m_instanceData.end(), copies.data, copies.data + copies.count * static_cast<size_t>(copies.floats));
+  }
   m_steps.push_back(std::move(s));
 }
 
@@ -162,6 +170,11 @@ void DrawReplay::compile() {
   std::vector<std::pair<GLint, std::vector<Uniform>>> set;  // per program
   auto emitFrame = [&](std::vector<Op>& out) {
     out.clear();
+    if (!m_instanceData.empty()) {
+      Op upload;
+      upload.kind = Op::UploadInstances;
+      out.push_back(upload);
+    }
     for (const Step& s : m_steps) {
       const State& to = s.state;
       auto op = [&](Op::Kind k) -> Op& {
@@ -243,6 +256,14 @@ void DrawReplay::compile() {
         case Call::DrawElements: op(Op::DrawElements).v[0] = static_cast<GLint>(s.arg); break;
         case Call::DrawArrays: op(Op::DrawArrays).v[0] = static_cast<GLint>(s.arg); break;
         case Call::Resolve: std::copy_n(to.viewport, 4, op(Op::Blit).v); break;
+        case Call::DrawElementsInstanced: {
+          Op& o = op(Op::DrawElementsInstanced);
+          o.v[0] = static_cast<GLint>(s.arg);
+          o.v[1] = static_cast<GLint>(s.copies);
+          o.v[2] = s.floats;
+          o.v[3] = static_cast<GLint>(s.at);
+          break;
+        }
       }
     }
   };
@@ -250,7 +271,7 @@ void DrawReplay::compile() {
   emitFrame(m_ops);
   m_first = true;
   m_draws = static_cast<size_t>(std::count_if(m_steps.begin(), m_steps.end(), [](const Step& s) {
-    return s.call == Call::DrawElements || s.call == Call::DrawArrays;
+    return s.call == Call::DrawElements || s.call == Call::DrawArrays || s.call == Call::DrawElementsInstanced;
   }));
 }
 
@@ -291,6 +312,34 @@ void DrawReplay::replay() {
       case Op::Clear: glClear(static_cast<GLbitfield>(o.v[0])); break;
       case Op::DrawElements: glDrawElements(GL_TRIANGLES, o.v[0], GL_UNSIGNED_INT, nullptr); break;
       case Op::DrawArrays: glDrawArrays(GL_TRIANGLES, 0, o.v[0]); break;
+      case Op::UploadInstances:
+        if (!m_instanceBuffer) glGenBuffers(1, &m_instanceBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instanceData.size() * sizeof(float)),
+                     m_instanceData.data(), GL_STREAM_DRAW);
+        break;
+      case Op::DrawElementsInstanced: {
+        // Attributes 3-6 a matrix's columns, 7-9 a normal matrix's (when the copy has one); divisor 1.
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+        const auto stride = static_cast<GLsizei>(o.v[2] * static_cast<GLint>(sizeof(float)));
+        const size_t base = static_cast<size_t>(o.v[3]) * sizeof(float);
+        for (GLuint c = 0; c < 4; ++c) {
+          glEnableVertexAttribArray(3 + c);
+          glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + c * 16));
+          glVertexAttribDivisor(3 + c, 1);
+        }
+        for (GLuint c = 0; c < 3; ++c) {
+          if (o.v[2] < RenderSystem::kMeshInstance) {
+            glDisableVertexAttribArray(7 + c);
+            continue;
+          }
+          glEnableVertexAttribArray(7 + c);
+          glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 64 + c * 12));
+          glVertexAttribDivisor(7 + c, 1);
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, o.v[0], GL_UNSIGNED_INT, nullptr, o.v[1]);
+        break;
+      }
       case Op::Blit:  // the frame's size is the viewport's
         glBlitFramebuffer(0, 0, o.v[2], o.v[3], 0, 0, o.v[2], o.v[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
         break;

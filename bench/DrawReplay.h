@@ -6,7 +6,9 @@
 // Each step sets only what differs from the step before (the last step's
 // state carries into the next frame's first), so the replay is the least GL
 // that draws the engine's picture: the same meshes, casters, order and
-// programs, since they are the engine's own names.
+// programs, since they are the engine's own names. Instanced draws bring
+// their copies' matrices, which the replay uploads each frame into a buffer
+// of its own and points the per-copy attributes at, as the engine does.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -57,7 +59,12 @@ class DrawReplay {
     Call call;
     uint32_t arg;
     State state;
+    // An instanced draw's copies: `floats` each, from float `at` of instanceData().
+    uint32_t copies = 0;
+    int floats = 0;
+    size_t at = 0;
   };
+  const std::vector<float>& instanceData() const { return m_instanceData; }
   const std::vector<Step>& steps() const { return m_steps; }
 
  private:
@@ -65,6 +72,9 @@ class DrawReplay {
   void note(Call call, uint32_t arg);
   std::vector<Uniform> uniformsOf(GLint program);
   std::vector<Step> m_steps;
+  // Every instanced draw's copies, uploaded once a frame as the engine uploads its own.
+  std::vector<float> m_instanceData;
+  GLuint m_instanceBuffer = 0;
   std::vector<Op> m_setup, m_ops;
   bool m_first = true;
   size_t m_draws = 0;
@@ -80,7 +90,7 @@ struct DrawReplay::Op {
   enum Kind {
     UseProgram, BindVao, BindDrawFbo, BindReadFbo, Viewport, ScissorBox, Enable, Disable, DepthFunc, DepthMask, CullFace,
     FrontFace, PolygonOffset, BlendFunc, BlendEquation, ColorMask, ClearColor, ClearDepth, BindTexture, SetUniform,
-    Clear, DrawElements, DrawArrays, Blit
+    Clear, DrawElements, DrawArrays, Blit, UploadInstances, DrawElementsInstanced
   } kind = UseProgram;
   GLenum e = 0;
   GLint v[4] = {};

@@ -261,8 +261,10 @@ void settleScene(int msaa, bool shadows, bool ui, bool still) {
 void frameCounters(benchmark::State& state) {
   const RenderSystem& rs = RenderSystem::instance();
   const RenderSystem::Stats& st = rs.lastFrame();
-  state.counters["meshDraws"] = st.drawCalls - st.shadowCasters - st.cameras;  // less the sky
+  state.counters["meshDraws"] = st.drawCalls - st.shadowDraws - st.cameras;  // less the sky
   state.counters["shadowCasters"] = st.shadowCasters;
+  state.counters["shadowDraws"] = st.shadowDraws;
+  state.counters["instanced"] = st.instances;
   state.counters["drawCalls"] = st.drawCalls;
   state.counters["batched"] = st.batchedRenderers;
   state.counters["uiDraws"] = UIRenderer::instance().lastDrawCalls();

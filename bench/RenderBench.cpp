@@ -5,7 +5,13 @@
 
 #include <memory>
 
+#include "DemoBench.h"
+
 #include "app/FrontEnd.h"
+#include "core/GlobalData.h"
+#include "goshopping/GoShoppingMain.h"
+#include "goshopping/WalkMan.h"
+#include "goshopping/YellowWorker.h"
 #include "core/DemoMode.h"
 #include "platform/base/Log.h"
 #include "platform/base/Time.h"
@@ -174,5 +180,49 @@ BENCHMARK(BM_GameSceneLow)
     ->ArgNames({"scene", "takeBack"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The garbage truck's heaviest street at Low quality at the phone's 540 x
+// 960, two seconds into its demo play (the crew walking, pieces flying),
+// then that frame drawn over and over: with its copies of one mesh drawn
+// together (instancing 1) or one by one (0).
+void BM_StreetFrame(benchmark::State& state) {
+  if (!gl()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  Resources::setRoot(QUARTET_DEFAULT_ASSETS);
+  Screen::setSize(540, 960);
+  Prefs::close();
+  YellowWorker::s_workers.clear();
+  WalkMan::resetRegistry();
+  constexpr int kHeaviestStreet = 4;
+  auto* main = DemoBench::start<GoShoppingMain>(state, "goshopping", kHeaviestStreet,
+                                                {{GlobalData::KEY_CAPACITY_LEVEL, 1},
+                                                 {GlobalData::KEY_AMOUNT_LEVEL, 1},
+                                                 {GlobalData::KEY_SPEED_LEVEL, 1}});
+  if (!main) return;
+  RenderSystem& rs = RenderSystem::instance();
+  rs.applyQuality(RenderSystem::Quality::Low);
+  rs.setInstancing(state.range(0) != 0);
+  for (int i = 0; i < 120; ++i) Engine::instance().frame(DemoBench::kDt);
+  rs.drawFrame();
+  glFinish();
+  for (auto _ : state) {
+    rs.drawFrame();
+    glFinish();
+  }
+  const RenderSystem::Stats& st = rs.lastFrame();
+  state.counters["draws"] = st.drawCalls;
+  state.counters["shadowDraws"] = st.shadowDraws;
+  state.counters["casters"] = st.shadowCasters;
+  state.counters["instances"] = st.instances;
+  state.counters["triangles"] = st.triangles;
+  Engine::instance().clear();
+  DemoMode::setEnabled(false);
+  rs.resetOptions();
+  YellowWorker::s_workers.clear();
+  WalkMan::resetRegistry();
+}
+BENCHMARK(BM_StreetFrame)->Arg(0)->Arg(1)->ArgName("instancing")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

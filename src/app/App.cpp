@@ -275,7 +275,9 @@ int AppRun::finish() {
       const auto& st = RenderSystem::instance().lastFrame();
       r["last_frame"] = {{"draw_calls", st.drawCalls},         {"triangles", st.triangles},
                          {"shadow_casters", st.shadowCasters}, {"static_batches", st.staticBatches},
-                         {"batched_renderers", st.batchedRenderers}, {"coarser_draws", st.coarserDraws}};
+                         {"batched_renderers", st.batchedRenderers}, {"coarser_draws", st.coarserDraws},
+                         {"shadow_draws", st.shadowDraws},      {"instanced_draws", st.instancedDraws},
+                         {"instances", st.instances}};
     }
     std::cout << r.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
   }

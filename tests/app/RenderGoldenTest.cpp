@@ -191,6 +191,7 @@ using StaticBatchingTest = RenderGoldenTest;
 TEST_F(StaticBatchingTest, MergedSceneryDrawsTheSameFrameAndFollowsAMove) {
   useGameContent();
   RenderSystem& rs = RenderSystem::instance();
+  rs.setInstancing(false);  // the merging's own saving, not the copies drawn together
   ASSERT_TRUE(Engine::instance().loadScene("balloongun"));
   frames(30);
   auto draw = [&](bool batching, std::vector<uint8_t>& px) {

@@ -18,6 +18,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/Light.h"
+#include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
@@ -323,7 +324,12 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   auto* light = sun->addComponent<Light>();
   light->shadowStrength = 1;
   shape("plane", {0, 0, 0}, Color(1), "standard");
-  shape("cube", {0, 1, 0}, Color(1, 0.5f, 0, 1), "standard");
+  MeshRenderer* cube = shape("cube", {0, 1, 0}, Color(1, 0.5f, 0, 1), "standard");
+  for (float x : {-1.5f, 1.5f}) {  // copies of the cube, drawn together
+    SceneObject* o = MeshRenderer::createPrimitive("cube");
+    o->transform().setPosition({x, 0.5f, 0});
+    o->getComponent<MeshRenderer>()->sharedMaterial = cube->sharedMaterial;
+  }
   shape("quad", {1, 1, -1}, Color(1, 1, 1, 0.5f), "unlit")->material()->setRenderingMode(2);
   auto* ps = SceneObject::create("fx")->addComponent<ParticleSystem>();
   ps->stop(true);
@@ -336,8 +342,14 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   int w = 0, h = 0;
   ASSERT_TRUE(RenderSystem::instance().readPixels(unwatched, w, h));
 
-  int draws = 0, clears = 0, shadowClears = 0;
+  int draws = 0, clears = 0, shadowClears = 0, copies = 0;
   RenderSystem::instance().setTap([&](RenderSystem::TapCall call, uint32_t arg) {
+    if (call == RenderSystem::TapCall::DrawElementsInstanced) {
+      const RenderSystem::TapInstances& in = RenderSystem::instance().tapInstances();
+      EXPECT_NE(in.data, nullptr);
+      EXPECT_GT(in.count, 1u);
+      copies += static_cast<int>(in.count);
+    }
     if (call == RenderSystem::TapCall::Clear) {
       ++clears;
       GLint colour = GL_NONE;
@@ -352,6 +364,8 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   RenderSystem::instance().setTap({});
   const RenderSystem::Stats& st = RenderSystem::instance().lastFrame();
   EXPECT_EQ(draws, st.drawCalls);
+  EXPECT_GT(st.instancedDraws, 0);
+  EXPECT_EQ(copies, st.instances);
   EXPECT_GT(st.shadowCasters, 0);
   EXPECT_GT(st.particles, 0);
   EXPECT_EQ(clears, 2);  // the shadow map's and the camera's
@@ -359,6 +373,99 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   ASSERT_TRUE(RenderSystem::instance().readPixels(watched, w, h));
   EXPECT_EQ(watched, unwatched);
 }
+
+// Copies of one mesh and material drawn in one instanced draw give the
+// picture drawn copy by copy, byte for byte: with some copies moving, some
+// out of view, a mirrored one, one that takes no shadows, copies of an
+// unlit material, a unique object and a transparent one in front, blending
+// copies kept in the opaque queue with another blender between them, at both
+// qualities (Low draws coarser meshes and lights cheaply).
+class CopiesDrawnTogetherTest : public RenderSystemTest,
+                                public ::testing::WithParamInterface<RenderSystem::Quality> {};
+
+TEST_P(CopiesDrawnTogetherTest, DrawTheFrameDrawnOneByOne) {
+  RenderSystem& rs = RenderSystem::instance();
+  rs.applyQuality(GetParam());
+  Camera* cam = camera({0, 6, -9}, {30, 0, 0});
+  cam->clearFlags = Camera::Skybox;
+  SceneObject* sun = SceneObject::create("sun");
+  sun->transform().setEulerAngles({50, 30, 0});
+  sun->addComponent<Light>()->shadowStrength = 1;
+  shape("plane", {0, 0, 0}, Color(0.9f, 0.9f, 0.8f, 1), "standard");
+  auto crate = std::make_shared<Material>();
+  crate->color = Color(0.8f, 0.4f, 0.2f, 1);
+  auto glow = std::make_shared<Material>();
+  glow->shader = "unlit";
+  glow->color = Color(0.2f, 0.9f, 0.3f, 1);
+  auto copy = [](const char* mesh, const std::shared_ptr<Material>& m, const glm::vec3& at, float scale = 0.7f) {
+    SceneObject* o = MeshRenderer::createPrimitive(mesh);
+    o->transform().setPosition(at);
+    o->transform().setLocalScale(glm::vec3(scale));
+    auto* r = o->getComponent<MeshRenderer>();
+    r->sharedMaterial = m;
+    return r;
+  };
+  std::vector<MeshRenderer*> crates;
+  for (int i = 0; i < 12; ++i)
+    crates.push_back(copy("cube", crate, {static_cast<float>(i % 4) * 1.5f - 2.25f, 0.5f, static_cast<float>(i / 4) * 1.5f}));
+  for (const glm::vec3& away : {glm::vec3(0, 0.5f, -20), glm::vec3(30, 0.5f, 4), glm::vec3(-30, 3, 10)})
+    copy("cube", crate, away);  // out of view
+  copy("cube", crate, {2.5f, 1.5f, -1})->transform().setLocalScale({-0.7f, 0.7f, 0.7f});  // mirrored
+  copy("cube", crate, {-2.5f, 1.5f, -1})->receiveShadows = false;
+  for (int i = 0; i < 3; ++i) copy("sphere", glow, {static_cast<float>(i) - 1.0f, 2.2f, 1.5f}, 0.5f);
+  shape("capsule", {0, 1, -2}, Color(0.3f, 0.3f, 0.9f, 1), "standard", 0.6f);
+  shape("quad", {-0.5f, 1.2f, -3}, Color(1, 1, 1, 0.5f), "unlit", 2.0f)->material()->setRenderingMode(2);
+  // Along a line of sight over the scene, against the sky: a veil copy,
+  // another blender, the second veil copy; none writes depth, so the last
+  // drawn shows on top.
+  auto veil = std::make_shared<Material>();
+  veil->shader = "unlit";
+  veil->color = Color(1, 0, 0, 0.5f);
+  veil->setRenderingMode(2);
+  veil->setRenderQueue(Material::kGeometryQueue);
+  const glm::vec3 eye = cam->transform().position(), ahead(0, -std::sin(glm::radians(15.0f)), std::cos(glm::radians(15.0f)));
+  for (float at : {2.5f, 6.0f}) copy("quad", veil, eye + ahead * at, 1.2f)->transform().setEulerAngles({15, 0, 0});
+  MeshRenderer* between = shape("quad", eye + ahead * 4.0f, Color(0, 0, 1, 0.5f), "unlit", 1.2f);
+  between->transform().setEulerAngles({15, 0, 0});
+  between->material()->setRenderingMode(2);
+  between->material()->setRenderQueue(Material::kGeometryQueue);
+
+  auto draw = [&](bool together, std::vector<uint8_t>& px) {
+    rs.setInstancing(together);
+    rs.drawFrame();
+    int w = 0, h = 0;
+    EXPECT_TRUE(rs.readPixels(px, w, h));
+    return rs.lastFrame();
+  };
+  std::vector<uint8_t> before;
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "still" : "after a move");
+    for (size_t i = 0; step == 1 && i < crates.size(); i += 3) {
+      crates[i]->transform().translate({0.3f, 0.6f, 0.2f}, false);
+      crates[i]->transform().rotate({10, 25, 0});
+    }
+    std::vector<uint8_t> together, apart;
+    const RenderSystem::Stats in = draw(true, together), out = draw(false, apart);
+    EXPECT_EQ(out.instancedDraws, 0);
+    EXPECT_GE(in.instancedDraws, 3) << "the crates and the glowing balls, and the crates' shadows";
+    EXPECT_LT(in.drawCalls + 10, out.drawCalls);
+    EXPECT_LT(in.shadowDraws, out.shadowDraws);
+    // Culled one by one as before: the same copies are drawn.
+    EXPECT_EQ(in.triangles, out.triangles);
+    EXPECT_EQ(in.shadowCasters, out.shadowCasters);
+    EXPECT_EQ(in.coarserDraws, out.coarserDraws);
+    EXPECT_TRUE(together == apart) << "the copies drawn together draw another picture";
+    if (step == 1) {
+      EXPECT_FALSE(together == before) << "the moved copies do not show";
+    }
+    before = together;
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, CopiesDrawnTogetherTest,
+                         ::testing::Values(RenderSystem::Quality::High, RenderSystem::Quality::Low),
+                         [](const auto& q) { return q.param == RenderSystem::Quality::High ? "High" : "Low"; });
 
 TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {
   // As a hidden window runs: frames are drawn only for the screenshot.
@@ -440,16 +547,24 @@ TEST(RenderSystemEsTest, BuildsAndDrawsOnOpenGlEs3) {
   cam->transform().setPosition({0, 2, -5});
   cam->addComponent<Camera>();
   SceneObject::create("sun")->addComponent<Light>()->transform().setEulerAngles({50, 0, 0});
-  SceneObject* ball = MeshRenderer::createPrimitive("sphere");
-  ball->transform().setPosition({0, 2, 0});
+  for (float x : {-1.0f, 1.0f}) {  // two of one mesh and material: one instanced draw
+    SceneObject* ball = MeshRenderer::createPrimitive("sphere");
+    ball->transform().setPosition({x, 2, 0});
+  }
   MeshRenderer::createPrimitive("plane");
   SceneObject::create("fx")->addComponent<ParticleSystem>()->emit(10);
   rs.drawFrame();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  std::vector<uint8_t> px;
+  EXPECT_GT(rs.lastFrame().instancedDraws, 0);
+  std::vector<uint8_t> px, apart;
   int pw = 0, ph = 0;
   EXPECT_TRUE(rs.readPixels(px, pw, ph));
   EXPECT_EQ(pw, 32);
+  rs.setInstancing(false);
+  rs.drawFrame();
+  EXPECT_TRUE(rs.readPixels(apart, pw, ph));
+  EXPECT_TRUE(px == apart) << "the instanced programs draw otherwise on OpenGL ES";
+  rs.setInstancing(true);
   Engine::instance().clear();
   rs.detachContext();
   SDL_GL_DeleteContext(ctx);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <tuple>
 
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -20,6 +22,8 @@ using namespace render_detail;
 
 namespace {
 float cutoff(const Material& m) { return m.isKeywordEnabled("_ALPHATEST_ON") ? m.getFloat("_Cutoff") : -1.0f; }
+// Blending, or leaving the depth buffer alone: what is drawn later shows over it whatever its depth.
+bool blendsOrKeepsDepth(const Material& m) { return m.blends() || m.getInt("_ZWrite") == 0; }
 }  // namespace
 
 CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Stats& stats,
@@ -74,9 +78,10 @@ void CameraPass::draw(Camera* cam, const std::vector<Renderer*>& renderers) {
   // blended or not writing depth among them needs it underneath first.
   bool skyLast = wantSky;
   for (const Item& it : m_opaque)
-    if (it.m->blends() || it.m->getInt("_ZWrite") == 0) skyLast = false;
+    if (it.ordered) skyLast = false;
   if (wantSky && !skyLast) drawSky(false);
-  for (const Item& it : m_opaque) drawItem(it);
+  for (const Item& it : m_opaque)
+    if (!it.absorbed) drawItem(it);
   if (skyLast) drawSky(true);
   for (const Item& it : m_transparent) drawItem(it);
   glBindVertexArray(0);
@@ -128,10 +133,18 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
       // Judged at the bounds' nearest point, so no part is coarser than it may be.
       perPixel = m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
     }
-    if (m.transparentQueue()) {
-      m_transparent.push_back({r, &m, m.renderQueue(), d, nullptr, perPixel});
-    } else {
-      m_opaque.push_back({r, &m, m.renderQueue(), d + glm::length(b.extents), nullptr, perPixel});
+    const bool transparent = m.transparentQueue();
+    Item& it = transparent ? m_transparent.emplace_back(Item{r, &m, m.renderQueue(), d, nullptr, perPixel})
+                           : m_opaque.emplace_back(Item{r, &m, m.renderQueue(), d + glm::length(b.extents), nullptr,
+                                                        perPixel});
+    if (!transparent) it.ordered = blendsOrKeepsDepth(m);
+    if (r->kind() == Renderer::Kind::Mesh) {
+      auto* mr = static_cast<MeshRenderer*>(r);
+      const glm::mat4& model = mr->transform().localToWorld();
+      it.mesh = &meshForScreen(*mr->mesh, model, perPixel);
+      if (it.mesh != mr->mesh.get()) ++m_stats.coarserDraws;
+      it.mirror = glm::determinant(glm::mat3(model)) < 0.0f ? 1 : 0;
+      it.receive = mr->receiveShadows && receives(b);
     }
   }
   for (const auto& batch : m_batcher.all()) {
@@ -141,6 +154,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     const Material& m = *batch->material;
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
     m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get()});
+    m_opaque.back().ordered = blendsOrKeepsDepth(m);
   }
   // Opaque: near to far, so hidden pixels are rejected before shading
   // (software GL and many phone GPUs are bound by fill). Big things like
@@ -155,6 +169,43 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     if (a.r->sortingOrder != b.r->sortingOrder) return a.r->sortingOrder < b.r->sortingOrder;
     return a.dist > b.dist;
   });
+  groupCopies();
+}
+
+void CameraPass::groupCopies() {
+  g.instanceData.clear();
+  if (!m_rs.instancing()) return;
+  std::vector<uint32_t>& order = g.order;
+  order.clear();
+  // Blending or not writing depth, the drawing order shows: those stay one by one.
+  for (uint32_t i = 0; i < m_opaque.size(); ++i)
+    if (m_opaque[i].mesh && !m_opaque[i].ordered) order.push_back(i);
+  auto key = [&](uint32_t i) {
+    const Item& it = m_opaque[i];
+    return std::tuple(reinterpret_cast<uintptr_t>(it.mesh), reinterpret_cast<uintptr_t>(it.m), it.mirror, it.receive);
+  };
+  // Alike items next to each other, each run in drawing order.
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const auto ka = key(a), kb = key(b);
+    return ka != kb ? ka < kb : a < b;
+  });
+  for (size_t i = 0, j; i < order.size(); i = j) {
+    for (j = i + 1; j < order.size() && key(order[j]) == key(order[i]);) ++j;
+    if (j - i < 2) continue;
+    Item& lead = m_opaque[order[i]];
+    lead.copies = static_cast<uint32_t>(j - i);
+    lead.first = static_cast<uint32_t>(g.instanceData.size() / RenderSystem::kMeshInstance);
+    for (size_t k = i; k < j; ++k) {
+      Item& it = m_opaque[order[k]];
+      it.absorbed = k > i;
+      // The same matrices as a single draw's uniforms, so the copies land on the same pixels.
+      const glm::mat4& model = it.r->transform().localToWorld();
+      const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+      g.instanceData.insert(g.instanceData.end(), &model[0][0], &model[0][0] + 16);
+      g.instanceData.insert(g.instanceData.end(), &normal[0][0], &normal[0][0] + 9);
+    }
+  }
+  if (!g.instanceData.empty()) g.uploadInstances();
 }
 
 void CameraPass::useProgram(GlProgram& p, Slot slot) {
@@ -165,12 +216,13 @@ void CameraPass::useProgram(GlProgram& p, Slot slot) {
   }
   if (m_cameraSet[slot]) return;
   m_cameraSet[slot] = true;
+  const bool lit = slot == kStandard || slot == kUntextured || slot == kStandardInst || slot == kUntexturedInst;
   p.set("uViewProj", m_viewProj);
   p.set("uCamPos", m_camPos);
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (slot == kStandard || slot == kUntextured) {
+  if (lit) {
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -188,22 +240,26 @@ void CameraPass::bindTexture(const Texture* t) {
 
 void CameraPass::drawItem(const Item& it) {
   if (it.batch) {
-    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(it.batch->mesh.bounds), *it.m);
+    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(it.batch->mesh.bounds), *it.m, 0);
     return;
   }
   switch (it.r->kind()) {
-    case Renderer::Kind::Mesh: drawMesh(static_cast<MeshRenderer*>(it.r), *it.m, it.perPixel); break;
+    case Renderer::Kind::Mesh: drawMesh(it); break;
     case Renderer::Kind::Line: drawLine(static_cast<LineRenderer*>(it.r), *it.m); break;
     case Renderer::Kind::Trail: drawTrail(static_cast<TrailRenderer*>(it.r), *it.m); break;
     case Renderer::Kind::Particles: drawParticles(static_cast<ParticleSystem*>(it.r), *it.m); break;
   }
 }
 
-void CameraPass::drawMesh(MeshRenderer* mr, const Material& m, float perPixel) {
-  const glm::mat4& model = mr->transform().localToWorld();
-  const Mesh& mesh = meshForScreen(*mr->mesh, model, perPixel);
-  if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
-  drawMeshAt(mesh, model, mr->receiveShadows && receives(mr->bounds()), m);
+void CameraPass::drawMesh(const Item& it) {
+  if (it.copies < 2) {
+    drawMeshAt(*it.mesh, it.r->transform().localToWorld(), it.receive, *it.m, it.mirror);
+    return;
+  }
+  GlProgram& p = useMaterial(*it.m, it.mirror, true);
+  if (it.m->shader != "unlit") p.set("uReceiveShadow", it.receive ? 1.0f : 0.0f);
+  m_rs.drawInstances(*it.mesh, it.first, it.copies, RenderSystem::kMeshInstance);
+  m_stats.triangles += it.mesh->gpu.count / 3 * static_cast<int>(it.copies);
 }
 
 bool CameraPass::receives(const Bounds& b) const {
@@ -213,16 +269,18 @@ bool CameraPass::receives(const Bounds& b) const {
   return m_shadow.on && !outside(m_shadow.box, grown);
 }
 
-void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
-  bool lit = m.shader != "unlit";
+GlProgram& CameraPass::useMaterial(const Material& m, int mirror, bool instanced) {
+  const bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
   const bool cheap = m_rs.cheapLighting();
-  GlProgram& p = !lit     ? g.unlit
-                 : plain ? (cheap ? g.standardUntexturedCheap : g.standardUntextured)
-                         : (cheap ? g.standardCheap : g.standard);
-  useProgram(p, !lit ? kUnlit : plain ? kUntextured : kStandard);
-  const glm::mat3 m3(model);
-  const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
+  GlProgram& p = instanced ? (!lit     ? g.unlitInst
+                              : plain ? (cheap ? g.standardUntexturedCheapInst : g.standardUntexturedInst)
+                                      : (cheap ? g.standardCheapInst : g.standardInst))
+                           : (!lit     ? g.unlit
+                              : plain ? (cheap ? g.standardUntexturedCheap : g.standardUntextured)
+                                      : (cheap ? g.standardCheap : g.standard));
+  const Slot slot = !lit ? kUnlit : plain ? kUntextured : kStandard;
+  useProgram(p, !instanced ? slot : slot == kUnlit ? kUnlitInst : slot == kUntextured ? kUntexturedInst : kStandardInst);
   if (m_curMat != &m) {
     m_curMat = &m;
     p.set("uColor", m.color);
@@ -241,9 +299,15 @@ void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool recei
     glFrontFace(mirror ? GL_CCW : GL_CW);
     m_curMirror = mirror;
   }
+  return p;
+}
+
+void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m,
+                            int mirror) {
+  GlProgram& p = useMaterial(m, mirror, false);
   p.set("uModel", model);
-  if (lit) {
-    p.set("uNormalMat", glm::transpose(glm::inverse(m3)));
+  if (m.shader != "unlit") {
+    p.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(model))));
     p.set("uReceiveShadow", receiveShadows ? 1.0f : 0.0f);
   }
   glBindVertexArray(meshVao(mesh, m_ctx));

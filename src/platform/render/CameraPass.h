@@ -38,19 +38,34 @@ class CameraPass {
     float dist;
     const StaticBatcher::Batch* batch = nullptr;
     float perPixel = 0.0f;  // world units a pixel spans at its nearest point; 0: draw in full
+    // A mesh renderer's: the version of its mesh to draw, mirrored, takes shadows.
+    const Mesh* mesh = nullptr;
+    int mirror = 0;
+    bool receive = false;
+    // Copies drawn with this one in its instanced draw (counting itself), from
+    // copy `first` of the instance buffer; the others are `absorbed`.
+    uint32_t copies = 0, first = 0;
+    bool absorbed = false;
+    // Opaque but blending or not writing depth: its place in the order shows.
+    bool ordered = false;
   };
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);
   void collect(Camera* cam, const std::vector<Renderer*>& renderers);
+  // Opaque mesh items alike in mesh, material, mirroring and shadows taken
+  // become one instanced draw at the nearest one's place, nearest copy first.
+  void groupCopies();
   // Which program's camera uniforms are set this camera.
-  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kSlots };
+  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kStandardInst, kUnlitInst, kUntexturedInst, kSlots };
   void useProgram(GlProgram& p, Slot slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
-  void drawMesh(MeshRenderer* mr, const Material& m, float perPixel);
+  void drawMesh(const Item& it);
   // False when no shadow in the map can fall on something within `b`.
   bool receives(const Bounds& b) const;
-  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
+  // The program for `m` (instanced or not), with the material's uniforms and draw state.
+  GlProgram& useMaterial(const Material& m, int mirror, bool instanced);
+  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m, int mirror);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);
   void drawParticles(ParticleSystem* ps, const Material& m);

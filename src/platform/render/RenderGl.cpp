@@ -107,4 +107,24 @@ void applyMaterialState(const Material& m, bool mirrored) {
   glFrontFace(mirrored ? GL_CCW : GL_CW);
 }
 
+void bindInstanceAttributes(GLuint buffer, size_t offset, int floats) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const auto stride = static_cast<GLsizei>(floats * sizeof(float));
+  for (GLuint c = 0; c < 4; ++c) {
+    glEnableVertexAttribArray(3 + c);
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + c * 4 * sizeof(float)));
+    glVertexAttribDivisor(3 + c, 1);
+  }
+  for (GLuint c = 0; c < 3; ++c) {
+    if (floats < RenderSystem::kMeshInstance) {
+      glDisableVertexAttribArray(7 + c);
+      continue;
+    }
+    glEnableVertexAttribArray(7 + c);
+    glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset + (16 + c * 3) * sizeof(float)));
+    glVertexAttribDivisor(7 + c, 1);
+  }
+}
+
 }  // namespace render_detail

@@ -59,6 +59,10 @@ bool closedShape(const Mesh& m);
 const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel);
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);
+// Points the bound vertex array's per-copy attributes (RenderSystem::TapInstances)
+// at `buffer` from `offset` bytes, `floats` to a copy; with kShadowInstance
+// 7-9 are turned off.
+void bindInstanceAttributes(GLuint buffer, size_t offset, int floats);
 
 }  // namespace render_detail
 
@@ -69,6 +73,8 @@ struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
   GlProgram standardUntextured;  // the standard body for materials without a texture
   GlProgram standardCheap, standardUntexturedCheap;  // the two above lit cheaply (Low quality)
+  // The same drawing many copies at once (ShaderSources::instanced).
+  GlProgram standardInst, unlitInst, standardUntexturedInst, standardCheapInst, standardUntexturedCheapInst, shadowInst;
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.
@@ -83,6 +89,22 @@ struct RenderSystem::Gl {
   // Scratch for sprites, lines, trails and particles, reused frame to frame.
   std::vector<render_detail::SpriteVertex> verts;
   std::vector<uint32_t> idx;
+  // The shadow pass's casters, listed before they are drawn.
+  struct Caster {
+    const Mesh* mesh;
+    int cull;
+    glm::mat4 mvp;
+  };
+  std::vector<Caster> casters;
+  std::vector<uint32_t> order;  // casters, then a camera's opaque items, by likeness
+  // The copies of a pass's instanced draws, uploaded once before its draws.
+  GLuint instanceVbo = 0;
+  std::vector<float> instanceData;
+  void uploadInstances() const {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
+                 GL_STREAM_DRAW);
+  }
 
   GLuint drawTarget() const { return toWindow ? 0 : samples > 1 ? msFbo : fbo; }
   GLuint readTarget() const { return toWindow ? 0 : fbo; }

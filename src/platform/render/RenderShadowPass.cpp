@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -131,6 +133,8 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       if (dir.y > -0.05f) return dir * longest;
       return dir * std::clamp((b.max().y - floorY) / -dir.y, 0.0f, longest);
     };
+    std::vector<Gl::Caster>& casters = g.casters;
+    casters.clear();
     for (Renderer* r : renderers) {
       if (r->kind() != Renderer::Kind::Mesh || !r->castShadows) continue;
       auto* mr = static_cast<MeshRenderer*>(r);
@@ -145,14 +149,55 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
       const Mesh& mesh = m_meshLod ? meshForScreen(*mr->mesh, model, texel) : *mr->mesh;
       if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
-      drawShadowCaster(mesh, model, cull, lightVP, shadowCull);
+      casters.push_back({&mesh, cull, lightVP * model});
+    }
+    // Depth alone lands the same in any order: copies of one mesh culled
+    // alike go into one instanced draw, after the single casters.
+    std::vector<uint32_t>& order = g.order;
+    order.resize(casters.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto alike = [&](uint32_t a, uint32_t b) { return casters[a].mesh == casters[b].mesh && casters[a].cull == casters[b].cull; };
+    if (m_instancing)
+      std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const auto ka = std::tuple(reinterpret_cast<uintptr_t>(casters[a].mesh), casters[a].cull, a);
+        return ka < std::tuple(reinterpret_cast<uintptr_t>(casters[b].mesh), casters[b].cull, b);
+      });
+    auto runEnd = [&](size_t i) {
+      size_t j = i + 1;
+      while (m_instancing && j < order.size() && alike(order[j], order[i])) ++j;
+      return j;
+    };
+    g.instanceData.clear();
+    for (size_t i = 0, j; i < order.size(); i = j) {
+      j = runEnd(i);
+      const Gl::Caster& one = casters[order[i]];
+      if (j - i == 1) {
+        drawShadowCaster(*one.mesh, one.mvp, one.cull, shadowCull);
+        continue;
+      }
+      for (size_t copy = i; copy < j; ++copy) {
+        const float* mvp = &casters[order[copy]].mvp[0][0];
+        g.instanceData.insert(g.instanceData.end(), mvp, mvp + kShadowInstance);
+      }
+    }
+    if (!g.instanceData.empty()) {
+      g.uploadInstances();
+      size_t first = 0;
+      for (size_t i = 0, j; i < order.size(); i = j) {
+        j = runEnd(i);
+        if (j - i == 1) continue;
+        const Gl::Caster& lead = casters[order[i]];
+        drawShadowCaster(*lead.mesh, lead.mvp, lead.cull, shadowCull, static_cast<int>(j - i), first);
+        first += j - i;
+      }
+      g.shadow.use();
     }
     // Merged scenery: mirrored parts were turned when merged.
     for (const auto& batch : m_batcher->all()) {
       if (!batch->castShadows) continue;
       const Bounds& b = batch->mesh.bounds;
       if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
-      drawShadowCaster(batch->mesh, glm::mat4(1.0f), batch->closed ? 1 : 0, lightVP, shadowCull);
+      drawShadowCaster(batch->mesh, lightVP, batch->closed ? 1 : 0, shadowCull);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);
@@ -161,17 +206,24 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
   }
 }
 
-void RenderSystem::drawShadowCaster(const Mesh& mesh, const glm::mat4& model, int cull, const glm::mat4& lightVP,
-                                    int& shadowCull) {
+void RenderSystem::drawShadowCaster(const Mesh& mesh, const glm::mat4& mvp, int cull, int& shadowCull, int instances,
+                                    size_t first) {
   Gl& g = *m_gl;
-  GLuint vao = meshVao(mesh, m_ctx);
   if (cull != shadowCull) {
     if (cull == 0) glDisable(GL_CULL_FACE);
     if (shadowCull == 0) glEnable(GL_CULL_FACE);
     if (cull != 0) glFrontFace(cull == 2 ? GL_CCW : GL_CW);
     shadowCull = cull;
   }
-  g.shadow.set("uMvp", lightVP * model);
+  ++m_stats.shadowDraws;
+  if (instances > 0) {
+    g.shadowInst.use();
+    drawInstances(mesh, first, static_cast<uint32_t>(instances), kShadowInstance);
+    m_stats.shadowCasters += instances;
+    return;
+  }
+  GLuint vao = meshVao(mesh, m_ctx);
+  g.shadow.set("uMvp", mvp);
   glBindVertexArray(vao);
   tap(TapCall::DrawElements, static_cast<uint32_t>(mesh.gpu.count));
   glDrawElements(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr);

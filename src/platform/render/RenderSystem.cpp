@@ -138,6 +138,24 @@ bool RenderSystem::attachContext(std::string& err) {
                                     "cheaply lit standard");
   gl->standardUntexturedCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment,
                                               cheapUntexturedPrelude.c_str(), "cheaply lit untextured standard");
+  // Instanced twins of the mesh programs, also built on first use.
+  static const std::string instVertex = std::string(ShaderSources::instanced) + ShaderSources::standardVertex;
+  static const std::string instCheapVertex = std::string(ShaderSources::instanced) + cheapVertex;
+  static const std::string instShadowVertex = std::string(ShaderSources::instanced) + ShaderSources::shadowVertex;
+  gl->standardInst.buildOnFirstUse(instVertex.c_str(), ShaderSources::standardFragment, ShaderSources::fragmentCommon,
+                                   "instanced standard");
+  gl->unlitInst.buildOnFirstUse(instVertex.c_str(), ShaderSources::unlitFragment, ShaderSources::fragmentCommon,
+                                "instanced unlit");
+  gl->standardUntexturedInst.buildOnFirstUse(instVertex.c_str(), ShaderSources::standardFragment,
+                                             untexturedPrelude.c_str(), "instanced untextured standard");
+  gl->standardCheapInst.buildOnFirstUse(instCheapVertex.c_str(), ShaderSources::standardFragment, cheapPrelude.c_str(),
+                                        "instanced cheaply lit standard");
+  gl->standardUntexturedCheapInst.buildOnFirstUse(instCheapVertex.c_str(), ShaderSources::standardFragment,
+                                                  cheapUntexturedPrelude.c_str(),
+                                                  "instanced cheaply lit untextured standard");
+  gl->shadowInst.buildOnFirstUse(instShadowVertex.c_str(), ShaderSources::shadowFragment,
+                                 ShaderSources::fragmentCommon, "instanced shadow");
+  glGenBuffers(1, &gl->instanceVbo);
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -225,8 +243,10 @@ void RenderSystem::detachContext() {
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
   for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.standardCheap, &g.standardUntexturedCheap, &g.unlit,
-                       &g.sprite, &g.shadow, &g.sky})
+                       &g.sprite, &g.shadow, &g.sky, &g.standardInst, &g.unlitInst, &g.standardUntexturedInst,
+                       &g.standardCheapInst, &g.standardUntexturedCheapInst, &g.shadowInst})
     p->destroy();
+  glDeleteBuffers(1, &g.instanceVbo);
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
   glDeleteBuffers(1, &g.streamVbo);
@@ -345,6 +365,20 @@ void RenderSystem::drawFrame() {
   // 4. Resolve.
   resolveFrame(W, H);
   g.hasFrame = true;
+}
+
+void RenderSystem::drawInstances(const Mesh& mesh, size_t first, uint32_t count, int floats) {
+  Gl& g = *m_gl;
+  glBindVertexArray(meshVao(mesh, m_ctx));
+  const size_t at = first * static_cast<size_t>(floats);
+  bindInstanceAttributes(g.instanceVbo, at * sizeof(float), floats);
+  m_tapInstances = {g.instanceData.data() + at, count, floats};
+  tap(TapCall::DrawElementsInstanced, static_cast<uint32_t>(mesh.gpu.count));
+  m_tapInstances = {};
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.gpu.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+  ++m_stats.drawCalls;
+  ++m_stats.instancedDraws;
+  m_stats.instances += static_cast<int>(count);
 }
 
 void RenderSystem::drawOverlays(int W, int H) {

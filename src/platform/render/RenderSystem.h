@@ -26,10 +26,12 @@ class Texture;
 //
 // A frame, drawn into an offscreen target of the screen's size (so hidden
 // windows and screenshots work alike):
-//   1. the sun's shadow map (meshes that cast shadows, around the main camera);
+//   1. the sun's shadow map (meshes that cast shadows, around the main camera;
+//      copies of one mesh in one instanced draw);
 //   2. every enabled camera by depth: clear (sky gradient, colour, depth or
 //      nothing) inside its pixel rectangle, opaque queues (<= 2500) front
-//      to back by material, then transparent queues back to front;
+//      to back by material (copies of one mesh and material in one instanced
+//      draw, at the nearest one's place), then transparent queues back to front;
 //   3. the overlays (the UI), in order, with this GL state:
 //        framebuffer: the frame target or the window's own (bound as GL_FRAMEBUFFER), size
 //        Screen::width() x Screen::height(); viewport and scissor box the
@@ -102,13 +104,18 @@ class RenderSystem : public EngineSystem {
   bool staticBatching() const { return m_batching; }
   // True when `r` was last drawn as part of a merged mesh.
   bool drawsMerged(const MeshRenderer& r) const;
-  // Multisampling, drawing every frame and batching back to their defaults.
+  // Opaque copies of one mesh with one material (and, in the shadow map, any
+  // material) drawn in one instanced draw each. Default on.
+  void setInstancing(bool on) { m_instancing = on; }
+  bool instancing() const { return m_instancing; }
+  // Multisampling, drawing every frame, batching and instancing back to their defaults.
   void resetOptions() {
     m_msaa = 4;
     m_meshLod = false;
     m_shadowSize = 2048;
     m_cheapLight = false;
     m_everyFrame = true;
+    m_instancing = true;
     setStaticBatching(true);
   }
   // The engine frame (Time::frameCount) last drawn; -1 before any.
@@ -144,7 +151,10 @@ class RenderSystem : public EngineSystem {
     int triangles = 0;
     int particles = 0;
     int cameras = 0;
-    int shadowCasters = 0;
+    int shadowCasters = 0;     // meshes drawn into the shadow map
+    int shadowDraws = 0;       // the draws that took them
+    int instancedDraws = 0;    // draws of several copies at once
+    int instances = 0;         // copies they drew
     int staticBatches = 0;     // merged meshes standing for static renderers
     int batchedRenderers = 0;  // static renderers they stand for
     int coarserDraws = 0;      // meshes drawn as a coarser version
@@ -152,15 +162,28 @@ class RenderSystem : public EngineSystem {
   const Stats& lastFrame() const { return m_stats; }
 
   // A benchmark's tap on the frame's 3D passes: called just before each of
-  // their clears (arg: the mask), draws (arg: the count; arrays start at 0)
-  // and the resolve, with the GL state that call uses current, so a bare
-  // loop can replay the frame call for call. Unset outside benchmarks.
-  enum class TapCall { Clear, DrawElements, DrawArrays, Resolve };
+  // their clears (arg: the mask), draws (arg: the index count; arrays start
+  // at 0) and the resolve, with the GL state that call uses current, so a
+  // bare loop can replay the frame call for call. Unset outside benchmarks.
+  // An instanced draw's copies are in tapInstances() while it is tapped.
+  enum class TapCall { Clear, DrawElements, DrawArrays, Resolve, DrawElementsInstanced };
   using Tap = std::function<void(TapCall call, uint32_t arg)>;
   void setTap(Tap t) { m_tap = std::move(t); }
   void tap(TapCall call, uint32_t arg) const {
     if (m_tap) m_tap(call, arg);
   }
+  // The per-copy attributes of an instanced draw, `floats` (kShadowInstance or
+  // kMeshInstance) to a copy, one after another: attributes 3-6 take a
+  // matrix's four columns (floats 0-15), and with kMeshInstance 7-9 the
+  // three of a normal matrix (16-24); each has divisor 1.
+  static constexpr int kShadowInstance = 16;
+  static constexpr int kMeshInstance = 25;
+  struct TapInstances {
+    const float* data = nullptr;
+    uint32_t count = 0;
+    int floats = 0;
+  };
+  const TapInstances& tapInstances() const { return m_tapInstances; }
 
   ~RenderSystem() override;
 
@@ -172,7 +195,12 @@ class RenderSystem : public EngineSystem {
   void ensureShadowMap();
   void drawShadowMap(const std::vector<Camera*>& cams, const std::vector<Renderer*>& renderers,
                      const RenderSettings& env, Light* sun);
-  void drawShadowCaster(const Mesh& mesh, const glm::mat4& model, int cull, const glm::mat4& lightVP, int& shadowCull);
+  // One caster, or `instances` copies of it whose matrices start at
+  // `first` in the instance buffer (instances 0: one, by uniform).
+  void drawShadowCaster(const Mesh& mesh, const glm::mat4& mvp, int cull, int& shadowCull, int instances = 0,
+                        size_t first = 0);
+  // Draws `count` copies of `mesh` whose attributes start at copy `first` of the instance buffer.
+  void drawInstances(const Mesh& mesh, size_t first, uint32_t count, int floats);
   void drawOverlays(int width, int height);
   void resolveFrame(int width, int height);
 
@@ -190,12 +218,14 @@ class RenderSystem : public EngineSystem {
   bool m_meshLod = false;
   int m_shadowSize = 2048;
   bool m_cheapLight = false;
+  bool m_instancing = true;
   int m_glMaxTexture = 8192;  // GL_MAX_TEXTURE_SIZE of the context (Texture::kDefaultMaxSide without one)
   std::string m_glRenderer;
   bool m_everyFrame = true;
   int64_t m_drawnFrame = -1;
   Stats m_stats;
   Tap m_tap;
+  TapInstances m_tapInstances;
   struct Overlay {
     OverlayId id;
     int order;

@@ -2,13 +2,22 @@
 
 const char* const ShaderSources::untextured = "#define UNTEXTURED 1\n";
 const char* const ShaderSources::cheapLight = "#define CHEAP_LIGHT 1\n";
+const char* const ShaderSources::instanced = "#define INSTANCED 1\n";
 
 const char* const ShaderSources::standardVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+#ifdef INSTANCED
+// Copies of one mesh in one draw: each brings its own matrices.
+layout(location = 3) in mat4 aModel;
+layout(location = 7) in mat3 aNormalMat;
+#define uModel aModel
+#define uNormalMat aNormalMat
+#else
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
+#endif
 uniform mat4 uViewProj;
 uniform vec4 uTexST;
 out vec3 vWorldPos;
@@ -202,7 +211,12 @@ void main() {
 
 const char* const ShaderSources::shadowVertex = R"(
 layout(location = 0) in vec3 aPos;
+#ifdef INSTANCED
+layout(location = 3) in mat4 aMvp;
+#define uMvp aMvp
+#else
 uniform mat4 uMvp;
+#endif
 void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
 )";
 

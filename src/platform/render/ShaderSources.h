@@ -17,6 +17,10 @@ struct ShaderSources {
   // quality: ambient, diffuse and rim lit per vertex, the highlight only on
   // glossy materials, two shadow taps.
   static const char* const cheapLight;
+  // Put before the standard and shadow vertex bodies to draw many copies of
+  // one mesh at once: the matrices come per instance, as attributes 3-6
+  // (model, or the shadow's model-view-projection) and 7-9 (normal matrix).
+  static const char* const instanced;
   // Colour times texture, fog. Same attributes.
   static const char* const unlitFragment;
   // Particles, lines and trails: 0 position, 1 uv, 2 colour.
