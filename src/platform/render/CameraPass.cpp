@@ -170,7 +170,7 @@ void CameraPass::useProgram(GlProgram& p, Slot slot) {
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (slot == kStandard || slot == kUntextured) {
+  if (slot != kUnlit && slot != kSprite) {
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -213,14 +213,29 @@ bool CameraPass::receives(const Bounds& b) const {
   return m_shadow.on && !outside(m_shadow.box, grown);
 }
 
+unsigned CameraPass::cheapVariant(const Material& m, bool untextured, bool receiveShadows) const {
+  unsigned v = untextured ? kCheapUntextured : 0u;
+  if (receiveShadows) v |= kCheapShadowed;
+  if (m.getFloat("_Glossiness") > 0.0f) v |= kCheapGlossy;
+  const int cull = m.getInt("_Cull");
+  if (cull == 0 || cull == 1) v |= kCheapTwoSided;  // back faces show
+  if (m_fog.z > 0.5f) v |= kCheapFog;
+  if (cutoff(m) >= 0.0f) v |= kCheapCutout;
+  return v;
+}
+
 void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
   bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
-  const bool cheap = m_rs.cheapLighting();
-  GlProgram& p = !lit     ? g.unlit
-                 : plain ? (cheap ? g.standardUntexturedCheap : g.standardUntextured)
-                         : (cheap ? g.standardCheap : g.standard);
-  useProgram(p, !lit ? kUnlit : plain ? kUntextured : kStandard);
+  if (!lit) {
+    useProgram(g.unlit, kUnlit);
+  } else if (m_rs.cheapLighting()) {
+    const unsigned v = cheapVariant(m, plain, receiveShadows);
+    useProgram(g.cheapProgram(v), static_cast<Slot>(kCheap + v));
+  } else {
+    useProgram(plain ? g.standardUntextured : g.standard, plain ? kUntextured : kStandard);
+  }
+  GlProgram& p = *m_curProg;
   const glm::mat3 m3(model);
   const int mirror = glm::determinant(m3) < 0.0f ? 1 : 0;
   if (m_curMat != &m) {

@@ -43,13 +43,15 @@ class CameraPass {
   bool clear(Camera* cam);
   void collect(Camera* cam, const std::vector<Renderer*>& renderers);
   // Which program's camera uniforms are set this camera.
-  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kSlots };
+  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kCheap, kSlots = kCheap + 64 };
   void useProgram(GlProgram& p, Slot slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
   void drawMesh(MeshRenderer* mr, const Material& m, float perPixel);
   // False when no shadow in the map can fall on something within `b`.
   bool receives(const Bounds& b) const;
+  // The cheaply lit variant (CheapVariant bits) a lit draw needs.
+  unsigned cheapVariant(const Material& m, bool untextured, bool receiveShadows) const;
   void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);

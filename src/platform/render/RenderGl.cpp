@@ -1,10 +1,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderGl.h"
+#include "platform/render/ShaderSources.h"
 
 namespace render_detail {
 
@@ -108,3 +112,34 @@ void applyMaterialState(const Material& m, bool mirrored) {
 }
 
 }  // namespace render_detail
+
+GlProgram& RenderSystem::Gl::cheapProgram(unsigned variant) {
+  variant &= static_cast<unsigned>(cheap.size() - 1);
+  GlProgram& p = cheap[variant];
+  const uint64_t bit = uint64_t{1} << variant;
+  if (cheapSetUp & bit) return p;
+  cheapSetUp |= bit;
+  // The sources must outlive the program: one set per variant for the process.
+  struct Sources {
+    std::string vertex, prelude, name;
+  };
+  static std::array<std::unique_ptr<Sources>, 64> sources;
+  auto& src = sources[variant];
+  if (!src) {
+    std::string defines = ShaderSources::cheapLight;
+    const std::pair<unsigned, const char*> named[] = {{render_detail::kCheapShadowed, "SHADOWED"},
+                                                      {render_detail::kCheapGlossy, "GLOSSY"},
+                                                      {render_detail::kCheapTwoSided, "TWO_SIDED"},
+                                                      {render_detail::kCheapFog, "FOG"},
+                                                      {render_detail::kCheapCutout, "CUTOUT"}};
+    for (const auto& [b, define] : named)
+      if (variant & b) defines += std::string("#define ") + define + " 1\n";
+    src = std::make_unique<Sources>();
+    src->vertex = defines + ShaderSources::standardVertex;
+    if (variant & render_detail::kCheapUntextured) defines += ShaderSources::untextured;
+    src->prelude = defines + ShaderSources::fragmentCommon;
+    src->name = "cheaply lit standard (variant " + std::to_string(variant) + ")";
+  }
+  p.buildOnFirstUse(src->vertex.c_str(), ShaderSources::standardFragment, src->prelude.c_str(), src->name.c_str());
+  return p;
+}

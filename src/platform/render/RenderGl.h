@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -60,6 +61,16 @@ const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerP
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);
 
+// What a draw with the cheaply lit program needs per pixel. Software GL runs
+// both sides of a branch on a uniform, so each need is a variant of its own.
+enum CheapVariant : unsigned {
+  kCheapUntextured = 1,  // no texture fetch
+  kCheapShadowed = 2,    // the shadow map's lookup
+  kCheapGlossy = 4,      // the highlight
+  kCheapTwoSided = 8,    // faces seen from behind, lit per pixel
+  kCheapFog = 16,
+  kCheapCutout = 32,     // alpha test
+};
 }  // namespace render_detail
 
 // Made once per context and kept: programs, vertex arrays and buffers, the
@@ -68,7 +79,11 @@ void applyMaterialState(const Material& m, bool mirrored);
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
   GlProgram standardUntextured;  // the standard body for materials without a texture
-  GlProgram standardCheap, standardUntexturedCheap;  // the two above lit cheaply (Low quality)
+  // The standard program lit cheaply (Low quality), one variant per set of
+  // CheapVariant bits, each built when first drawn with.
+  std::array<GlProgram, 64> cheap;
+  uint64_t cheapSetUp = 0;  // variants given their sources
+  GlProgram& cheapProgram(unsigned variant);
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.

@@ -131,13 +131,6 @@ bool RenderSystem::attachContext(std::string& err) {
   static const std::string untexturedPrelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
   gl->standardUntextured.buildOnFirstUse(ShaderSources::standardVertex, ShaderSources::standardFragment,
                                          untexturedPrelude.c_str(), "untextured standard");
-  static const std::string cheapVertex = std::string(ShaderSources::cheapLight) + ShaderSources::standardVertex;
-  static const std::string cheapPrelude = std::string(ShaderSources::cheapLight) + ShaderSources::fragmentCommon;
-  static const std::string cheapUntexturedPrelude = std::string(ShaderSources::cheapLight) + untexturedPrelude;
-  gl->standardCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment, cheapPrelude.c_str(),
-                                    "cheaply lit standard");
-  gl->standardUntexturedCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment,
-                                              cheapUntexturedPrelude.c_str(), "cheaply lit untextured standard");
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -211,9 +204,8 @@ void RenderSystem::detachContext() {
   Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.standardCheap, &g.standardUntexturedCheap, &g.unlit,
-                       &g.sprite, &g.shadow, &g.sky})
-    p->destroy();
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
+  for (GlProgram& p : g.cheap) p.destroy();
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
   glDeleteBuffers(1, &g.streamVbo);

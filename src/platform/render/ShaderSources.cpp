@@ -45,6 +45,9 @@ uniform vec3 uCamPos;
 uniform vec4 uFog;        // start, end, on (1/0), unused
 uniform vec3 uFogColor;
 vec3 applyFog(vec3 c, vec3 worldPos) {
+#if defined(CHEAP_LIGHT) && !defined(FOG)
+  return c;
+#endif
   if (uFog.z < 0.5) return c;
   float d = length(worldPos - uCamPos);
   float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
@@ -78,7 +81,9 @@ in vec3 vLight;
 layout(location = 0) out vec4 fragColor;
 
 float sunVisibility(vec3 n) {
+#ifndef CHEAP_LIGHT
   if (uShadowParams.x < 0.5 || uReceiveShadow < 0.5) return 1.0;
+#endif
   vec3 p = vWorldPos + n * uShadowParams.z * 1.5;
   vec4 s = uShadowMat * vec4(p, 1.0);
   vec3 c = s.xyz / s.w;
@@ -107,14 +112,22 @@ void main() {
 #else
   vec4 base = uColor * texture(uTex, vUv);
 #endif
+#if !defined(CHEAP_LIGHT) || defined(CUTOUT)
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
+#endif
   vec3 n = normalize(vNormal);
+#if !defined(CHEAP_LIGHT) || defined(TWO_SIDED)
   if (!gl_FrontFacing) n = -n;
+#endif
 #ifdef CHEAP_LIGHT
+  // Software GL runs both sides of every branch, so what a draw does not
+  // need is left out of its variant (RenderGl.h, CheapVariant) instead.
   vec3 amb = vAmb;
   float ndl = vLight.z, diff = vLight.x, rim = vLight.y;
-  vec3 v = vec3(0.0);
-  if (!gl_FrontFacing || uGloss > 0.0) v = normalize(uCamPos - vWorldPos);
+#if defined(TWO_SIDED) || defined(GLOSSY)
+  vec3 v = normalize(uCamPos - vWorldPos);
+#endif
+#ifdef TWO_SIDED
   if (!gl_FrontFacing) {
     // The far side of a two-sided face: what the vertices lit was the front.
     ndl = dot(n, uSunDir);
@@ -122,13 +135,17 @@ void main() {
     amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
     rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
   }
-  float vis = ndl > 0.0 ? sunVisibility(n) : 1.0;
+#endif
+  float vis = 1.0;
+#ifdef SHADOWED
+  if (ndl > 0.0) vis = sunVisibility(n);
   diff *= vis;
+#endif
   float shine = 0.0;
-  if (uGloss > 0.0) {
-    vec3 h = normalize(uSunDir + v);
-    shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
-  }
+#ifdef GLOSSY
+  vec3 h = normalize(uSunDir + v);
+  shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
+#endif
 #else
   vec3 v = normalize(uCamPos - vWorldPos);
   float ndl = dot(n, uSunDir);
@@ -207,8 +224,7 @@ void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
 )";
 
 const char* const ShaderSources::shadowFragment = R"(
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+void main() {}
 )";
 
 const char* const ShaderSources::skyVertex = R"(
