@@ -30,7 +30,8 @@ CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Sta
   m_sunColor = sun ? glm::vec3(sun->color) * sun->intensity : glm::vec3(0.0f);
   m_ambSky = glm::vec3(env.ambientSkyColor) * env.ambientIntensity;
   m_ambGround = glm::vec3(env.ambientGroundColor) * env.ambientIntensity;
-  m_fog = glm::vec4(env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f, 0.0f);
+  m_fog = glm::vec4(env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f,
+                    1.0f / std::max(env.fogEndDistance - env.fogStartDistance, 1e-3f));
   m_white = Texture::white();
   m_dot = Texture::softDot();
 }
@@ -178,6 +179,7 @@ void CameraPass::useProgram(GlProgram& p, Slot slot) {
     p.set("uShadowMap", 1);
     p.set("uShadowMat", m_shadow.mat);
     p.set("uShadowParams", glm::vec3(m_shadow.on ? 1.0f : 0.0f, m_shadow.strength, m_shadow.texel));
+    if (slot >= kCheap) p.set("uShadowMapTexel", 1.0f / static_cast<float>(std::max(g.shadowSize, 1)));
   }
 }
 
@@ -188,7 +190,8 @@ void CameraPass::bindTexture(const Texture* t) {
 
 void CameraPass::drawItem(const Item& it) {
   if (it.batch) {
-    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(it.batch->mesh.bounds), *it.m);
+    const Bounds& b = it.batch->mesh.bounds;
+    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(b), *it.m, fogged(b));
     return;
   }
   switch (it.r->kind()) {
@@ -203,7 +206,8 @@ void CameraPass::drawMesh(MeshRenderer* mr, const Material& m, float perPixel) {
   const glm::mat4& model = mr->transform().localToWorld();
   const Mesh& mesh = meshForScreen(*mr->mesh, model, perPixel);
   if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
-  drawMeshAt(mesh, model, mr->receiveShadows && receives(mr->bounds()), m);
+  const Bounds b = mr->bounds();
+  drawMeshAt(mesh, model, mr->receiveShadows && receives(b), m, fogged(b));
 }
 
 bool CameraPass::receives(const Bounds& b) const {
@@ -213,24 +217,30 @@ bool CameraPass::receives(const Bounds& b) const {
   return m_shadow.on && !outside(m_shadow.box, grown);
 }
 
-unsigned CameraPass::cheapVariant(const Material& m, bool untextured, bool receiveShadows) const {
+unsigned CameraPass::cheapVariant(const Material& m, bool untextured, bool receiveShadows, bool fog) {
   unsigned v = untextured ? kCheapUntextured : 0u;
   if (receiveShadows) v |= kCheapShadowed;
   if (m.getFloat("_Glossiness") > 0.0f) v |= kCheapGlossy;
   const int cull = m.getInt("_Cull");
   if (cull == 0 || cull == 1) v |= kCheapTwoSided;  // back faces show
-  if (m_fog.z > 0.5f) v |= kCheapFog;
+  if (fog) v |= kCheapFog;
   if (cutoff(m) >= 0.0f) v |= kCheapCutout;
   return v;
 }
 
-void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m) {
+bool CameraPass::fogged(const Bounds& b) const {
+  // Fog starts at a distance: nearer than that all round, a draw has none.
+  return m_fog.z > 0.5f && glm::length(b.center - m_camPos) + glm::length(b.extents) >= m_fog.x;
+}
+
+void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m,
+                            bool fog) {
   bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
   if (!lit) {
     useProgram(g.unlit, kUnlit);
   } else if (m_rs.cheapLighting()) {
-    const unsigned v = cheapVariant(m, plain, receiveShadows);
+    const unsigned v = cheapVariant(m, plain, receiveShadows, fog);
     useProgram(g.cheapProgram(v), static_cast<Slot>(kCheap + v));
   } else {
     useProgram(plain ? g.standardUntextured : g.standard, plain ? kUntextured : kStandard);
@@ -401,13 +411,15 @@ void CameraPass::drawSky(bool behindDepth) {
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  g.sky.use();
-  g.sky.set("uInvViewProj", glm::inverse(m_viewProj));
-  g.sky.set("uCamPos", m_camPos);
-  g.sky.set("uTop", glm::vec3(m_env.skyTopColor));
-  g.sky.set("uHorizon", glm::vec3(m_env.skyHorizonColor));
-  g.sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
-  g.sky.set("uStarDensity", std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f));
+  const float stars = std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f);
+  GlProgram& sky = m_rs.cheapLighting() && !(stars > 0.0f) ? g.skyPlain : g.sky;
+  sky.use();
+  sky.set("uInvViewProj", glm::inverse(m_viewProj));
+  sky.set("uCamPos", m_camPos);
+  sky.set("uTop", glm::vec3(m_env.skyTopColor));
+  sky.set("uHorizon", glm::vec3(m_env.skyHorizonColor));
+  sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
+  sky.set("uStarDensity", stars);
   glBindVertexArray(g.emptyVao);
   m_rs.tap(RenderSystem::TapCall::DrawArrays, 3);
   glDrawArrays(GL_TRIANGLES, 0, 3);

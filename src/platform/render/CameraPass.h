@@ -51,8 +51,10 @@ class CameraPass {
   // False when no shadow in the map can fall on something within `b`.
   bool receives(const Bounds& b) const;
   // The cheaply lit variant (CheapVariant bits) a lit draw needs.
-  unsigned cheapVariant(const Material& m, bool untextured, bool receiveShadows) const;
-  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m);
+  static unsigned cheapVariant(const Material& m, bool untextured, bool receiveShadows, bool fog);
+  // False when the fog cannot reach anything within `b` (or is off).
+  bool fogged(const Bounds& b) const;
+  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m, bool fog);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);
   void drawParticles(ParticleSystem* ps, const Material& m);

@@ -79,6 +79,7 @@ enum CheapVariant : unsigned {
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
   GlProgram standardUntextured;  // the standard body for materials without a texture
+  GlProgram skyPlain;            // the sky without stars, lit cheaply (Low quality)
   // The standard program lit cheaply (Low quality), one variant per set of
   // CheapVariant bits, each built when first drawn with.
   std::array<GlProgram, 64> cheap;

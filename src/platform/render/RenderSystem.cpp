@@ -131,6 +131,9 @@ bool RenderSystem::attachContext(std::string& err) {
   static const std::string untexturedPrelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
   gl->standardUntextured.buildOnFirstUse(ShaderSources::standardVertex, ShaderSources::standardFragment,
                                          untexturedPrelude.c_str(), "untextured standard");
+  static const std::string plainSkyVertex = std::string(ShaderSources::plainSky) + ShaderSources::skyVertex;
+  static const std::string plainSkyPrelude = std::string(ShaderSources::plainSky) + ShaderSources::fragmentCommon;
+  gl->skyPlain.buildOnFirstUse(plainSkyVertex.c_str(), ShaderSources::skyFragment, plainSkyPrelude.c_str(), "plain sky");
   glGenVertexArrays(1, &gl->emptyVao);
   glGenVertexArrays(1, &gl->streamVao);
   glGenBuffers(1, &gl->streamVbo);
@@ -204,7 +207,8 @@ void RenderSystem::detachContext() {
   Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky}) p->destroy();
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky, &g.skyPlain})
+    p->destroy();
   for (GlProgram& p : g.cheap) p.destroy();
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);
