@@ -112,6 +112,11 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
   // World units a pixel spans: flat for ortho, per unit of distance for perspective.
   const float spanPerPixel = m_camOrtho ? 2.0f * cam->orthographicSize / m_viewHeight
                                         : 2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / m_viewHeight;
+  // Judged at the bounds' nearest point, so no part is coarser than it may be.
+  auto perPixelAt = [&](float d, const Bounds& b) {
+    if (!lod) return 0.0f;
+    return m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
+  };
   for (Renderer* r : renderers) {
     SceneObject* o = r->gameObject();
     if (!o || !(cam->cullingMask & (1 << (o->layer & 31)))) continue;
@@ -124,11 +129,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     }
     const Material& m = r->drawMaterial();
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
-    float perPixel = 0.0f;
-    if (lod && r->kind() == Renderer::Kind::Mesh) {
-      // Judged at the bounds' nearest point, so no part is coarser than it may be.
-      perPixel = m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
-    }
+    const float perPixel = r->kind() == Renderer::Kind::Mesh ? perPixelAt(d, b) : 0.0f;
     if (m.transparentQueue()) {
       m_transparent.push_back({r, &m, m.renderQueue(), d, nullptr, perPixel});
     } else {
@@ -141,7 +142,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     if (outside(planes, b)) continue;
     const Material& m = *batch->material;
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
-    m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get()});
+    m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get(), perPixelAt(d, b)});
   }
   // Opaque: near to far, so hidden pixels are rejected before shading
   // (software GL and many phone GPUs are bound by fill). Big things like
@@ -191,7 +192,9 @@ void CameraPass::bindTexture(const Texture* t) {
 void CameraPass::drawItem(const Item& it) {
   if (it.batch) {
     const Bounds& b = it.batch->mesh.bounds;
-    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(b), *it.m, fogged(b));
+    const Mesh& mesh = it.batch->meshWithin(it.perPixel);
+    if (&mesh != &it.batch->mesh) ++m_stats.coarserDraws;
+    drawMeshAt(mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(b), *it.m, fogged(b));
     return;
   }
   switch (it.r->kind()) {
