@@ -243,7 +243,8 @@ void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool recei
   if (!lit) {
     useProgram(g.unlit, kUnlit);
   } else if (m_rs.cheapLighting()) {
-    const unsigned v = cheapVariant(m, plain, receiveShadows, fog);
+    const unsigned v = m_rs.leanVariants() ? cheapVariant(m, plain, receiveShadows, fog)
+                                           : kCheapAll & ~(kCheapUntextured | (receiveShadows ? 0u : kCheapShadowed));
     useProgram(g.cheapProgram(v), static_cast<Slot>(kCheap + v));
   } else {
     useProgram(plain ? g.standardUntextured : g.standard, plain ? kUntextured : kStandard);
@@ -415,7 +416,7 @@ void CameraPass::drawSky(bool behindDepth) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   const float stars = std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f);
-  GlProgram& sky = m_rs.cheapLighting() && !(stars > 0.0f) ? g.skyPlain : g.sky;
+  GlProgram& sky = m_rs.cheapLighting() && m_rs.leanVariants() && !(stars > 0.0f) ? g.skyPlain : g.sky;
   sky.use();
   sky.set("uInvViewProj", glm::inverse(m_viewProj));
   sky.set("uCamPos", m_camPos);

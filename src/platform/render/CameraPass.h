@@ -43,7 +43,7 @@ class CameraPass {
   bool clear(Camera* cam);
   void collect(Camera* cam, const std::vector<Renderer*>& renderers);
   // Which program's camera uniforms are set this camera.
-  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kCheap, kSlots = kCheap + 64 };
+  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kCheap, kSlots = kCheap + render_detail::kCheapAll + 1 };
   void useProgram(GlProgram& p, Slot slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);

@@ -123,7 +123,7 @@ GlProgram& RenderSystem::Gl::cheapProgram(unsigned variant) {
   struct Sources {
     std::string vertex, prelude, name;
   };
-  static std::array<std::unique_ptr<Sources>, 64> sources;
+  static std::array<std::unique_ptr<Sources>, render_detail::kCheapAll + 1> sources;
   auto& src = sources[variant];
   if (!src) {
     std::string defines = ShaderSources::cheapLight;

@@ -70,6 +70,7 @@ enum CheapVariant : unsigned {
   kCheapTwoSided = 8,    // faces seen from behind, lit per pixel
   kCheapFog = 16,
   kCheapCutout = 32,     // alpha test
+  kCheapAll = 63,
 };
 }  // namespace render_detail
 
@@ -82,7 +83,7 @@ struct RenderSystem::Gl {
   GlProgram skyPlain;            // the sky without stars, lit cheaply (Low quality)
   // The standard program lit cheaply (Low quality), one variant per set of
   // CheapVariant bits, each built when first drawn with.
-  std::array<GlProgram, 64> cheap;
+  std::array<GlProgram, render_detail::kCheapAll + 1> cheap;
   uint64_t cheapSetUp = 0;  // variants given their sources
   GlProgram& cheapProgram(unsigned variant);
   GLuint emptyVao = 0;

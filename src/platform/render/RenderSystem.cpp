@@ -177,6 +177,29 @@ bool RenderSystem::attachContext(std::string& err) {
   return true;
 }
 
+bool RenderSystem::buildEveryProgram(std::string& failed) {
+  if (!m_ctx) {
+    failed = "no context";
+    return false;
+  }
+  Gl& g = *m_gl;
+  const std::pair<GlProgram*, const char*> named[] = {
+      {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"}, {&g.unlit, "unlit"},
+      {&g.sprite, "sprite"},     {&g.shadow, "shadow"},                         {&g.sky, "sky"},
+      {&g.skyPlain, "plain sky"}};
+  for (const auto& [p, name] : named)
+    if (!p->ready()) {
+      failed = name;
+      return false;
+    }
+  for (unsigned v = 0; v < g.cheap.size(); ++v)
+    if (!g.cheapProgram(v).ready()) {
+      failed = "cheaply lit variant " + std::to_string(v);
+      return false;
+    }
+  return true;
+}
+
 // Depth texture with hardware comparison (filtered 2x2 taps) and its target.
 void RenderSystem::ensureShadowMap() {
   Gl& g = *m_gl;
