@@ -38,6 +38,14 @@ class RenderSystemTest : public GlFixture<RenderTestScene> {
     c->backgroundColor = Color(0, 0, 1, 1);
     return c;
   }
+  // A sun at `euler` casting full-strength shadows.
+  static Light* sun(const glm::vec3& euler) {
+    SceneObject* o = SceneObject::create("sun");
+    o->transform().setEulerAngles(euler);
+    auto* light = o->addComponent<Light>();
+    light->shadowStrength = 1;
+    return light;
+  }
   static MeshRenderer* shape(const char* mesh, const glm::vec3& pos, const Color& color, const char* shader,
                              float scale = 1.0f) {
     SceneObject* o = MeshRenderer::createPrimitive(mesh);
@@ -181,10 +189,7 @@ TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
 TEST_F(RenderSystemTest, LowDrawsWithLeanVariantsWhatTheFullOneDraws) {
   Camera* cam = camera({0, 3, -8}, {15, 0, 0});
   cam->clearFlags = Camera::Skybox;
-  SceneObject* sun = SceneObject::create("sun");
-  sun->transform().setEulerAngles({50, 30, 0});
-  auto* light = sun->addComponent<Light>();
-  light->shadowStrength = 1;
+  sun({50, 30, 0});
   auto* env = SceneObject::create("env")->addComponent<RenderSettings>();
   env->fog = true;
   env->fogStartDistance = 12;
@@ -314,10 +319,7 @@ TEST_F(RenderSystemTest, CamerasDrawByDepthInTheirRectanglesThenOverlays) {
 TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   Camera* cam = camera({0, 6, -6}, {45, 0, 0});
   cam->clearFlags = Camera::Skybox;
-  SceneObject* sun = SceneObject::create("sun");
-  sun->transform().setEulerAngles({60, 30, 0});
-  auto* light = sun->addComponent<Light>();
-  light->shadowStrength = 1;
+  sun({60, 30, 0});
   shape("plane", {0, 0, 0}, Color(1), "standard");
   shape("cube", {0, 1, 0}, Color(1, 0.5f, 0, 1), "standard");
   shape("quad", {1, 1, -1}, Color(1, 1, 1, 0.5f), "unlit")->material()->setRenderingMode(2);
