@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <filesystem>
@@ -38,6 +39,14 @@ class RenderSystemTest : public GlFixture<RenderTestScene> {
     c->clearFlags = Camera::SolidColor;
     c->backgroundColor = Color(0, 0, 1, 1);
     return c;
+  }
+  // A sun at `euler` casting full-strength shadows.
+  static Light* sun(const glm::vec3& euler) {
+    SceneObject* o = SceneObject::create("sun");
+    o->transform().setEulerAngles(euler);
+    auto* light = o->addComponent<Light>();
+    light->shadowStrength = 1;
+    return light;
   }
   static MeshRenderer* shape(const char* mesh, const glm::vec3& pos, const Color& color, const char* shader,
                              float scale = 1.0f) {
@@ -223,6 +232,48 @@ TEST_F(RenderSystemTest, LitFacesAreBrightShadedOnesBlueGreyAndShadowsFall) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Low quality gives each draw the program variant holding only what it
+// needs. Every kind of need in one view (a floor taking shadows, glossy and
+// dull solids, a two-sided face seen from behind, a part cut out whole, fog
+// on the far things only, the sky): it draws what the variant holding every
+// feature draws, to rounding.
+TEST_F(RenderSystemTest, LowDrawsWithLeanVariantsWhatTheFullOneDraws) {
+  Camera* cam = camera({0, 3, -8}, {15, 0, 0});
+  cam->clearFlags = Camera::Skybox;
+  sun({50, 30, 0});
+  auto* env = SceneObject::create("env")->addComponent<RenderSettings>();
+  env->fog = true;
+  env->fogStartDistance = 12;
+  env->fogEndDistance = 40;
+  shape("plane", {0, 0, 0}, Color(0.9f, 0.9f, 0.9f, 1), "standard", 3.0f);  // nearer than the fog at its centre
+  shape("sphere", {-1.5f, 1, 0}, Color(1, 0.3f, 0.2f, 1), "standard");
+  shape("cube", {1.5f, 0.5f, 0}, Color(0.2f, 0.6f, 1, 1), "standard")->material()->setFloat("_Glossiness", 0);
+  MeshRenderer* card = shape("quad", {0, 1.5f, 2}, Color(1, 1, 0.2f, 1), "standard", 1.5f);
+  card->material()->setInt("_Cull", 0);
+  card->transform().setEulerAngles({0, 180, 0});  // its back to the camera
+  MeshRenderer* cut = shape("cube", {0, 0.5f, -2}, Color(1, 1, 1, 0.2f), "standard");
+  cut->material()->enableKeyword("_ALPHATEST_ON");
+  cut->material()->setFloat("_Cutoff", 0.5f);
+  shape("sphere", {4, 2, 25}, Color(0.3f, 1, 0.3f, 1), "standard", 4.0f);
+  RenderSystem& rs = RenderSystem::instance();
+  rs.applyQuality(RenderSystem::Quality::Low);
+  auto draw = [&](bool lean) {
+    rs.setLeanVariants(lean);
+    frames(1);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(rs.readPixels(px, w, h));
+    return px;
+  };
+  const std::vector<uint8_t> full = draw(false), lean = draw(true);
+  ASSERT_EQ(full.size(), lean.size());
+  int worst = 0;
+  for (size_t i = 0; i < full.size(); ++i) worst = std::max(worst, std::abs(full[i] - lean[i]));
+  EXPECT_LE(worst, 2) << "a lean variant leaves out something its draw needs";
+  EXPECT_GT(rs.lastFrame().shadowCasters, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Casters out of view go to the shadow map only when their shadow can reach
 // the floor in view: from high up it does, from near the floor it cannot.
 TEST_F(RenderSystemTest, OnlyCastersWhoseShadowsReachTheViewAreDrawn) {
@@ -319,10 +370,7 @@ TEST_F(RenderSystemTest, CamerasDrawByDepthInTheirRectanglesThenOverlays) {
 TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   Camera* cam = camera({0, 6, -6}, {45, 0, 0});
   cam->clearFlags = Camera::Skybox;
-  SceneObject* sun = SceneObject::create("sun");
-  sun->transform().setEulerAngles({60, 30, 0});
-  auto* light = sun->addComponent<Light>();
-  light->shadowStrength = 1;
+  sun({60, 30, 0});
   shape("plane", {0, 0, 0}, Color(1), "standard");
   MeshRenderer* cube = shape("cube", {0, 1, 0}, Color(1, 0.5f, 0, 1), "standard");
   for (float x : {-1.5f, 1.5f}) {  // copies of the cube, drawn together
@@ -565,6 +613,13 @@ TEST(RenderSystemEsTest, BuildsAndDrawsOnOpenGlEs3) {
   EXPECT_TRUE(rs.readPixels(apart, pw, ph));
   EXPECT_TRUE(px == apart) << "the instanced programs draw otherwise on OpenGL ES";
   rs.setInstancing(true);
+  // Low quality's programs too, each variant, drawn with or not.
+  rs.applyQuality(RenderSystem::Quality::Low);
+  rs.drawFrame();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::string failed;
+  EXPECT_TRUE(rs.buildEveryProgram(failed)) << failed << " does not build as GLSL ES 3.00";
+  rs.resetOptions();
   Engine::instance().clear();
   rs.detachContext();
   SDL_GL_DeleteContext(ctx);

@@ -34,7 +34,8 @@ CameraPass::CameraPass(RenderSystem& rs, RenderSystem::Gl& gl, RenderSystem::Sta
   m_sunColor = sun ? glm::vec3(sun->color) * sun->intensity : glm::vec3(0.0f);
   m_ambSky = glm::vec3(env.ambientSkyColor) * env.ambientIntensity;
   m_ambGround = glm::vec3(env.ambientGroundColor) * env.ambientIntensity;
-  m_fog = glm::vec4(env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f, 0.0f);
+  m_fog = glm::vec4(env.fogStartDistance, env.fogEndDistance, env.fog ? 1.0f : 0.0f,
+                    1.0f / std::max(env.fogEndDistance - env.fogStartDistance, 1e-3f));
   m_white = Texture::white();
   m_dot = Texture::softDot();
 }
@@ -116,6 +117,11 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
   // World units a pixel spans: flat for ortho, per unit of distance for perspective.
   const float spanPerPixel = m_camOrtho ? 2.0f * cam->orthographicSize / m_viewHeight
                                         : 2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f) / m_viewHeight;
+  // Judged at the bounds' nearest point, so no part is coarser than it may be.
+  auto perPixelAt = [&](float d, const Bounds& b) {
+    if (!lod) return 0.0f;
+    return m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
+  };
   for (Renderer* r : renderers) {
     SceneObject* o = r->gameObject();
     if (!o || !(cam->cullingMask & (1 << (o->layer & 31)))) continue;
@@ -128,11 +134,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     }
     const Material& m = r->drawMaterial();
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
-    float perPixel = 0.0f;
-    if (lod && r->kind() == Renderer::Kind::Mesh) {
-      // Judged at the bounds' nearest point, so no part is coarser than it may be.
-      perPixel = m_camOrtho ? spanPerPixel : spanPerPixel * std::max(d - glm::length(b.extents), cam->nearClipPlane);
-    }
+    const float perPixel = r->kind() == Renderer::Kind::Mesh ? perPixelAt(d, b) : 0.0f;
     const bool transparent = m.transparentQueue();
     Item& it = transparent ? m_transparent.emplace_back(Item{r, &m, m.renderQueue(), d, nullptr, perPixel})
                            : m_opaque.emplace_back(Item{r, &m, m.renderQueue(), d + glm::length(b.extents), nullptr,
@@ -145,6 +147,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
       if (it.mesh != mr->mesh.get()) ++m_stats.coarserDraws;
       it.mirror = glm::determinant(glm::mat3(model)) < 0.0f ? 1 : 0;
       it.receive = mr->receiveShadows && receives(b);
+      it.fog = fogged(b);
     }
   }
   for (const auto& batch : m_batcher.all()) {
@@ -153,7 +156,7 @@ void CameraPass::collect(Camera* cam, const std::vector<Renderer*>& renderers) {
     if (outside(planes, b)) continue;
     const Material& m = *batch->material;
     float d = m_camOrtho ? glm::dot(b.center - m_camPos, m_camFwd) : glm::length(b.center - m_camPos);
-    m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get()});
+    m_opaque.push_back({nullptr, &m, m.renderQueue(), d + glm::length(b.extents), batch.get(), perPixelAt(d, b)});
     m_opaque.back().ordered = blendsOrKeepsDepth(m);
   }
   // Opaque: near to far, so hidden pixels are rejected before shading
@@ -180,9 +183,12 @@ void CameraPass::groupCopies() {
   // Blending or not writing depth, the drawing order shows: those stay one by one.
   for (uint32_t i = 0; i < m_opaque.size(); ++i)
     if (m_opaque[i].mesh && !m_opaque[i].ordered) order.push_back(i);
+  // At Low each lean variant knows whether fog reaches it; elsewhere fog is a uniform.
+  const bool fogSplits = m_rs.cheapLighting() && m_rs.leanVariants();
   auto key = [&](uint32_t i) {
     const Item& it = m_opaque[i];
-    return std::tuple(reinterpret_cast<uintptr_t>(it.mesh), reinterpret_cast<uintptr_t>(it.m), it.mirror, it.receive);
+    return std::tuple(reinterpret_cast<uintptr_t>(it.mesh), reinterpret_cast<uintptr_t>(it.m), it.mirror, it.receive,
+                      fogSplits && it.fog);
   };
   // Alike items next to each other, each run in drawing order.
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -216,13 +222,12 @@ void CameraPass::useProgram(GlProgram& p, Slot slot) {
   }
   if (m_cameraSet[slot]) return;
   m_cameraSet[slot] = true;
-  const bool lit = slot == kStandard || slot == kUntextured || slot == kStandardInst || slot == kUntexturedInst;
   p.set("uViewProj", m_viewProj);
   p.set("uCamPos", m_camPos);
   p.set("uFog", m_fog);
   p.set("uFogColor", glm::vec3(m_env.fogColor));
   p.set("uTex", 0);
-  if (lit) {
+  if (slot != kUnlit && slot != kSprite && slot != kUnlitInst) {
     p.set("uSunDir", m_sunDir);
     p.set("uSunColor", m_sunColor);
     p.set("uAmbSky", m_ambSky);
@@ -230,6 +235,7 @@ void CameraPass::useProgram(GlProgram& p, Slot slot) {
     p.set("uShadowMap", 1);
     p.set("uShadowMat", m_shadow.mat);
     p.set("uShadowParams", glm::vec3(m_shadow.on ? 1.0f : 0.0f, m_shadow.strength, m_shadow.texel));
+    if (slot >= kCheap) p.set("uShadowMapTexel", 1.0f / static_cast<float>(std::max(g.shadowSize, 1)));
   }
 }
 
@@ -240,7 +246,10 @@ void CameraPass::bindTexture(const Texture* t) {
 
 void CameraPass::drawItem(const Item& it) {
   if (it.batch) {
-    drawMeshAt(it.batch->mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(it.batch->mesh.bounds), *it.m, 0);
+    const Bounds& b = it.batch->mesh.bounds;
+    const Mesh& mesh = it.batch->meshWithin(it.perPixel);
+    if (&mesh != &it.batch->mesh) ++m_stats.coarserDraws;
+    drawMeshAt(mesh, glm::mat4(1.0f), it.batch->receiveShadows && receives(b), *it.m, 0, fogged(b));
     return;
   }
   switch (it.r->kind()) {
@@ -253,10 +262,10 @@ void CameraPass::drawItem(const Item& it) {
 
 void CameraPass::drawMesh(const Item& it) {
   if (it.copies < 2) {
-    drawMeshAt(*it.mesh, it.r->transform().localToWorld(), it.receive, *it.m, it.mirror);
+    drawMeshAt(*it.mesh, it.r->transform().localToWorld(), it.receive, *it.m, it.mirror, it.fog);
     return;
   }
-  GlProgram& p = useMaterial(*it.m, it.mirror, true);
+  GlProgram& p = useMaterial(*it.m, it.mirror, true, it.receive, it.fog);
   if (it.m->shader != "unlit") p.set("uReceiveShadow", it.receive ? 1.0f : 0.0f);
   m_rs.drawInstances(*it.mesh, it.first, it.copies, RenderSystem::kMeshInstance);
   m_stats.triangles += it.mesh->gpu.count / 3 * static_cast<int>(it.copies);
@@ -269,18 +278,38 @@ bool CameraPass::receives(const Bounds& b) const {
   return m_shadow.on && !outside(m_shadow.box, grown);
 }
 
-GlProgram& CameraPass::useMaterial(const Material& m, int mirror, bool instanced) {
+unsigned CameraPass::cheapVariant(const Material& m, bool untextured, bool receiveShadows, bool fog) {
+  unsigned v = untextured ? kCheapUntextured : 0u;
+  if (receiveShadows) v |= kCheapShadowed;
+  if (m.getFloat("_Glossiness") > 0.0f) v |= kCheapGlossy;
+  const int cull = m.getInt("_Cull");
+  if (cull == 0 || cull == 1) v |= kCheapTwoSided;  // back faces show
+  if (fog) v |= kCheapFog;
+  if (cutoff(m) >= 0.0f) v |= kCheapCutout;
+  return v;
+}
+
+bool CameraPass::fogged(const Bounds& b) const {
+  // Fog starts at a distance: nearer than that all round, a draw has none.
+  return m_fog.z > 0.5f && glm::length(b.center - m_camPos) + glm::length(b.extents) >= m_fog.x;
+}
+
+GlProgram& CameraPass::useMaterial(const Material& m, int mirror, bool instanced, bool receiveShadows, bool fog) {
   const bool lit = m.shader != "unlit";
   const bool plain = lit && !m.mainTexture;
-  const bool cheap = m_rs.cheapLighting();
-  GlProgram& p = instanced ? (!lit     ? g.unlitInst
-                              : plain ? (cheap ? g.standardUntexturedCheapInst : g.standardUntexturedInst)
-                                      : (cheap ? g.standardCheapInst : g.standardInst))
-                           : (!lit     ? g.unlit
-                              : plain ? (cheap ? g.standardUntexturedCheap : g.standardUntextured)
-                                      : (cheap ? g.standardCheap : g.standard));
-  const Slot slot = !lit ? kUnlit : plain ? kUntextured : kStandard;
-  useProgram(p, !instanced ? slot : slot == kUnlit ? kUnlitInst : slot == kUntextured ? kUntexturedInst : kStandardInst);
+  if (!lit) {
+    useProgram(instanced ? g.unlitInst : g.unlit, instanced ? kUnlitInst : kUnlit);
+  } else if (m_rs.cheapLighting()) {
+    const unsigned v = m_rs.leanVariants() ? cheapVariant(m, plain, receiveShadows, fog)
+                                           : kCheapAll & ~(kCheapUntextured | (receiveShadows ? 0u : kCheapShadowed));
+    useProgram(g.cheapProgram(v, instanced),
+               static_cast<Slot>(kCheap + (instanced ? RenderSystem::Gl::kCheapVariants : 0u) + v));
+  } else if (instanced) {
+    useProgram(plain ? g.standardUntexturedInst : g.standardInst, plain ? kUntexturedInst : kStandardInst);
+  } else {
+    useProgram(plain ? g.standardUntextured : g.standard, plain ? kUntextured : kStandard);
+  }
+  GlProgram& p = *m_curProg;
   if (m_curMat != &m) {
     m_curMat = &m;
     p.set("uColor", m.color);
@@ -303,8 +332,8 @@ GlProgram& CameraPass::useMaterial(const Material& m, int mirror, bool instanced
 }
 
 void CameraPass::drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m,
-                            int mirror) {
-  GlProgram& p = useMaterial(m, mirror, false);
+                            int mirror, bool fog) {
+  GlProgram& p = useMaterial(m, mirror, false, receiveShadows, fog);
   p.set("uModel", model);
   if (m.shader != "unlit") {
     p.set("uNormalMat", glm::transpose(glm::inverse(glm::mat3(model))));
@@ -450,13 +479,15 @@ void CameraPass::drawSky(bool behindDepth) {
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  g.sky.use();
-  g.sky.set("uInvViewProj", glm::inverse(m_viewProj));
-  g.sky.set("uCamPos", m_camPos);
-  g.sky.set("uTop", glm::vec3(m_env.skyTopColor));
-  g.sky.set("uHorizon", glm::vec3(m_env.skyHorizonColor));
-  g.sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
-  g.sky.set("uStarDensity", std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f));
+  const float stars = std::clamp(static_cast<float>(m_env.stars) / 30000.0f, 0.0f, 1.0f);
+  GlProgram& sky = m_rs.cheapLighting() && m_rs.leanVariants() && !(stars > 0.0f) ? g.skyPlain : g.sky;
+  sky.use();
+  sky.set("uInvViewProj", glm::inverse(m_viewProj));
+  sky.set("uCamPos", m_camPos);
+  sky.set("uTop", glm::vec3(m_env.skyTopColor));
+  sky.set("uHorizon", glm::vec3(m_env.skyHorizonColor));
+  sky.set("uOrtho", m_cam->orthographic ? 1.0f : 0.0f);
+  sky.set("uStarDensity", stars);
   glBindVertexArray(g.emptyVao);
   m_rs.tap(RenderSystem::TapCall::DrawArrays, 3);
   glDrawArrays(GL_TRIANGLES, 0, 3);

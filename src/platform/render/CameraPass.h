@@ -42,6 +42,7 @@ class CameraPass {
     const Mesh* mesh = nullptr;
     int mirror = 0;
     bool receive = false;
+    bool fog = false;  // the fog may reach it (lean variants at Low)
     // Copies drawn with this one in its instanced draw (counting itself), from
     // copy `first` of the instance buffer; the others are `absorbed`.
     uint32_t copies = 0, first = 0;
@@ -52,11 +53,15 @@ class CameraPass {
   // Clears the camera's rectangle; true when it wants the sky drawn.
   bool clear(Camera* cam);
   void collect(Camera* cam, const std::vector<Renderer*>& renderers);
-  // Opaque mesh items alike in mesh, material, mirroring and shadows taken
-  // become one instanced draw at the nearest one's place, nearest copy first.
+  // Opaque mesh items alike in mesh, material, mirroring, shadows taken and
+  // fog become one instanced draw at the nearest one's place, nearest copy first.
   void groupCopies();
   // Which program's camera uniforms are set this camera.
-  enum Slot { kStandard, kUnlit, kSprite, kUntextured, kStandardInst, kUnlitInst, kUntexturedInst, kSlots };
+  enum Slot {
+    kStandard, kUnlit, kSprite, kUntextured, kStandardInst, kUnlitInst, kUntexturedInst,
+    kCheap,  // then each cheaply lit variant, one by one and instanced
+    kSlots = kCheap + 2 * (render_detail::kCheapAll + 1)
+  };
   void useProgram(GlProgram& p, Slot slot);
   void bindTexture(const Texture* t);
   void drawItem(const Item& it);
@@ -64,8 +69,13 @@ class CameraPass {
   // False when no shadow in the map can fall on something within `b`.
   bool receives(const Bounds& b) const;
   // The program for `m` (instanced or not), with the material's uniforms and draw state.
-  GlProgram& useMaterial(const Material& m, int mirror, bool instanced);
-  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m, int mirror);
+  GlProgram& useMaterial(const Material& m, int mirror, bool instanced, bool receiveShadows, bool fog);
+  // The cheaply lit variant (CheapVariant bits) a lit draw needs.
+  static unsigned cheapVariant(const Material& m, bool untextured, bool receiveShadows, bool fog);
+  // False when the fog cannot reach anything within `b` (or is off).
+  bool fogged(const Bounds& b) const;
+  void drawMeshAt(const Mesh& mesh, const glm::mat4& model, bool receiveShadows, const Material& m, int mirror,
+                  bool fog);
   void drawLine(LineRenderer* lr, const Material& m);
   void drawTrail(TrailRenderer* tr, const Material& m);
   void drawParticles(ParticleSystem* ps, const Material& m);

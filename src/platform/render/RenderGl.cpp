@@ -1,10 +1,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderGl.h"
+#include "platform/render/ShaderSources.h"
 
 namespace render_detail {
 
@@ -128,3 +132,34 @@ void bindInstanceAttributes(GLuint buffer, size_t offset, int floats) {
 }
 
 }  // namespace render_detail
+
+GlProgram& RenderSystem::Gl::cheapProgram(unsigned variant, bool instanced) {
+  variant &= render_detail::kCheapAll;
+  const unsigned slot = variant + (instanced ? kCheapVariants : 0u);
+  GlProgram& p = cheap[slot];
+  if (cheapSetUp[slot]) return p;
+  cheapSetUp[slot] = true;
+  // The sources must outlive the program: one set per variant for the process.
+  struct Sources {
+    std::string vertex, prelude, name;
+  };
+  static std::array<std::unique_ptr<Sources>, 2 * kCheapVariants> sources;
+  auto& src = sources[slot];
+  if (!src) {
+    std::string defines = ShaderSources::cheapLight;
+    const std::pair<unsigned, const char*> named[] = {{render_detail::kCheapShadowed, "SHADOWED"},
+                                                      {render_detail::kCheapGlossy, "GLOSSY"},
+                                                      {render_detail::kCheapTwoSided, "TWO_SIDED"},
+                                                      {render_detail::kCheapFog, "FOG"},
+                                                      {render_detail::kCheapCutout, "CUTOUT"}};
+    for (const auto& [b, define] : named)
+      if (variant & b) defines += std::string("#define ") + define + " 1\n";
+    src = std::make_unique<Sources>();
+    src->vertex = (instanced ? std::string(ShaderSources::instanced) : std::string()) + defines + ShaderSources::standardVertex;
+    if (variant & render_detail::kCheapUntextured) defines += ShaderSources::untextured;
+    src->prelude = defines + ShaderSources::fragmentCommon;
+    src->name = std::string(instanced ? "instanced " : "") + "cheaply lit standard (variant " + std::to_string(variant) + ")";
+  }
+  p.buildOnFirstUse(src->vertex.c_str(), ShaderSources::standardFragment, src->prelude.c_str(), src->name.c_str());
+  return p;
+}

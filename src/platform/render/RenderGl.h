@@ -7,7 +7,9 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -64,6 +66,17 @@ void applyMaterialState(const Material& m, bool mirrored);
 // 7-9 are turned off.
 void bindInstanceAttributes(GLuint buffer, size_t offset, int floats);
 
+// What a draw with the cheaply lit program needs per pixel. Software GL runs
+// both sides of a branch on a uniform, so each need is a variant of its own.
+enum CheapVariant : unsigned {
+  kCheapUntextured = 1,  // no texture fetch
+  kCheapShadowed = 2,    // the shadow map's lookup
+  kCheapGlossy = 4,      // the highlight
+  kCheapTwoSided = 8,    // faces seen from behind, lit per pixel
+  kCheapFog = 16,
+  kCheapCutout = 32,     // alpha test
+  kCheapAll = 63,
+};
 }  // namespace render_detail
 
 // Made once per context and kept: programs, vertex arrays and buffers, the
@@ -72,9 +85,16 @@ void bindInstanceAttributes(GLuint buffer, size_t offset, int floats);
 struct RenderSystem::Gl {
   GlProgram standard, unlit, sprite, shadow, sky;
   GlProgram standardUntextured;  // the standard body for materials without a texture
-  GlProgram standardCheap, standardUntexturedCheap;  // the two above lit cheaply (Low quality)
+  GlProgram skyPlain;            // the sky without stars, lit cheaply (Low quality)
   // The same drawing many copies at once (ShaderSources::instanced).
-  GlProgram standardInst, unlitInst, standardUntexturedInst, standardCheapInst, standardUntexturedCheapInst, shadowInst;
+  GlProgram standardInst, unlitInst, standardUntexturedInst, shadowInst;
+  // The standard program lit cheaply (Low quality), one variant per set of
+  // CheapVariant bits, one by one and instanced (the second half), each
+  // built when first drawn with.
+  static constexpr unsigned kCheapVariants = render_detail::kCheapAll + 1;
+  std::array<GlProgram, 2 * kCheapVariants> cheap;
+  std::bitset<2 * kCheapVariants> cheapSetUp;  // variants given their sources
+  GlProgram& cheapProgram(unsigned variant, bool instanced = false);
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.

@@ -197,7 +197,9 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       if (!batch->castShadows) continue;
       const Bounds& b = batch->mesh.bounds;
       if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
-      drawShadowCaster(batch->mesh, lightVP, batch->closed ? 1 : 0, shadowCull);
+      const Mesh& mesh = m_meshLod ? batch->meshWithin(texel) : batch->mesh;
+      if (&mesh != &batch->mesh) ++m_stats.coarserDraws;
+      drawShadowCaster(mesh, lightVP, batch->closed ? 1 : 0, shadowCull);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_CULL_FACE);

@@ -131,16 +131,12 @@ bool RenderSystem::attachContext(std::string& err) {
   static const std::string untexturedPrelude = std::string(ShaderSources::untextured) + ShaderSources::fragmentCommon;
   gl->standardUntextured.buildOnFirstUse(ShaderSources::standardVertex, ShaderSources::standardFragment,
                                          untexturedPrelude.c_str(), "untextured standard");
-  static const std::string cheapVertex = std::string(ShaderSources::cheapLight) + ShaderSources::standardVertex;
-  static const std::string cheapPrelude = std::string(ShaderSources::cheapLight) + ShaderSources::fragmentCommon;
-  static const std::string cheapUntexturedPrelude = std::string(ShaderSources::cheapLight) + untexturedPrelude;
-  gl->standardCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment, cheapPrelude.c_str(),
-                                    "cheaply lit standard");
-  gl->standardUntexturedCheap.buildOnFirstUse(cheapVertex.c_str(), ShaderSources::standardFragment,
-                                              cheapUntexturedPrelude.c_str(), "cheaply lit untextured standard");
-  // Instanced twins of the mesh programs, also built on first use.
+  static const std::string plainSkyVertex = std::string(ShaderSources::plainSky) + ShaderSources::skyVertex;
+  static const std::string plainSkyPrelude = std::string(ShaderSources::plainSky) + ShaderSources::fragmentCommon;
+  gl->skyPlain.buildOnFirstUse(plainSkyVertex.c_str(), ShaderSources::skyFragment, plainSkyPrelude.c_str(), "plain sky");
+  // Instanced twins of the mesh programs, also built on first use (the
+  // cheaply lit ones come with their variants).
   static const std::string instVertex = std::string(ShaderSources::instanced) + ShaderSources::standardVertex;
-  static const std::string instCheapVertex = std::string(ShaderSources::instanced) + cheapVertex;
   static const std::string instShadowVertex = std::string(ShaderSources::instanced) + ShaderSources::shadowVertex;
   gl->standardInst.buildOnFirstUse(instVertex.c_str(), ShaderSources::standardFragment, ShaderSources::fragmentCommon,
                                    "instanced standard");
@@ -148,11 +144,6 @@ bool RenderSystem::attachContext(std::string& err) {
                                 "instanced unlit");
   gl->standardUntexturedInst.buildOnFirstUse(instVertex.c_str(), ShaderSources::standardFragment,
                                              untexturedPrelude.c_str(), "instanced untextured standard");
-  gl->standardCheapInst.buildOnFirstUse(instCheapVertex.c_str(), ShaderSources::standardFragment, cheapPrelude.c_str(),
-                                        "instanced cheaply lit standard");
-  gl->standardUntexturedCheapInst.buildOnFirstUse(instCheapVertex.c_str(), ShaderSources::standardFragment,
-                                                  cheapUntexturedPrelude.c_str(),
-                                                  "instanced cheaply lit untextured standard");
   gl->shadowInst.buildOnFirstUse(instShadowVertex.c_str(), ShaderSources::shadowFragment,
                                  ShaderSources::fragmentCommon, "instanced shadow");
   glGenBuffers(1, &gl->instanceVbo);
@@ -199,6 +190,31 @@ bool RenderSystem::attachContext(std::string& err) {
   return true;
 }
 
+bool RenderSystem::buildEveryProgram(std::string& failed) {
+  if (!m_ctx) {
+    failed = "no context";
+    return false;
+  }
+  Gl& g = *m_gl;
+  const std::pair<GlProgram*, const char*> named[] = {
+      {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"}, {&g.unlit, "unlit"},
+      {&g.sprite, "sprite"},     {&g.shadow, "shadow"},                         {&g.sky, "sky"},
+      {&g.skyPlain, "plain sky"}, {&g.standardInst, "instanced standard"}, {&g.unlitInst, "instanced unlit"},
+      {&g.standardUntexturedInst, "instanced untextured standard"}, {&g.shadowInst, "instanced shadow"}};
+  for (const auto& [p, name] : named)
+    if (!p->ready()) {
+      failed = name;
+      return false;
+    }
+  for (bool instanced : {false, true})
+    for (unsigned v = 0; v < Gl::kCheapVariants; ++v)
+      if (!g.cheapProgram(v, instanced).ready()) {
+        failed = std::string(instanced ? "instanced " : "") + "cheaply lit variant " + std::to_string(v);
+        return false;
+      }
+  return true;
+}
+
 // Depth texture with hardware comparison (filtered 2x2 taps) and its target.
 void RenderSystem::ensureShadowMap() {
   Gl& g = *m_gl;
@@ -230,10 +246,16 @@ std::vector<std::string> RenderSystem::builtPrograms() const {
   const Gl& g = *m_gl;
   const std::pair<const GlProgram*, const char*> all[] = {
       {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"},
-      {&g.standardCheap, "cheaply lit standard"}, {&g.standardUntexturedCheap, "cheaply lit untextured standard"},
-      {&g.unlit, "unlit"}, {&g.sprite, "sprite"}, {&g.shadow, "shadow"}, {&g.sky, "sky"}};
+      {&g.unlit, "unlit"}, {&g.sprite, "sprite"}, {&g.shadow, "shadow"}, {&g.sky, "sky"}, {&g.skyPlain, "plain sky"},
+      {&g.standardInst, "instanced standard"}, {&g.unlitInst, "instanced unlit"},
+      {&g.standardUntexturedInst, "instanced untextured standard"}, {&g.shadowInst, "instanced shadow"}};
   for (const auto& [p, name] : all)
     if (p->valid()) names.emplace_back(name);
+  // The cheaply lit ones by variant.
+  for (unsigned i = 0; i < g.cheap.size(); ++i)
+    if (g.cheap[i].valid())
+      names.emplace_back(std::string(i >= Gl::kCheapVariants ? "instanced " : "") + "cheaply lit standard (variant " +
+                         std::to_string(i % Gl::kCheapVariants) + ")");
   return names;
 }
 
@@ -242,10 +264,10 @@ void RenderSystem::detachContext() {
   Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.standardCheap, &g.standardUntexturedCheap, &g.unlit,
-                       &g.sprite, &g.shadow, &g.sky, &g.standardInst, &g.unlitInst, &g.standardUntexturedInst,
-                       &g.standardCheapInst, &g.standardUntexturedCheapInst, &g.shadowInst})
+  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky, &g.skyPlain,
+                       &g.standardInst, &g.unlitInst, &g.standardUntexturedInst, &g.shadowInst})
     p->destroy();
+  for (GlProgram& p : g.cheap) p.destroy();
   glDeleteBuffers(1, &g.instanceVbo);
   glDeleteVertexArrays(1, &g.emptyVao);
   glDeleteVertexArrays(1, &g.streamVao);

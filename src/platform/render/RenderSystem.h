@@ -57,6 +57,9 @@ class RenderSystem : public EngineSystem {
   bool attachContext(std::string& err);
   void detachContext();
   bool hasContext() const { return m_ctx != 0; }
+  // Builds now every program that waits for its first draw, each variant of
+  // the cheaply lit one too; false with the first that does not build in `failed`.
+  bool buildEveryProgram(std::string& failed);
   uint32_t contextGeneration() const { return m_ctx; }
   // The scene programs this context has built: each is built when first
   // drawn with, so a frame of UI alone builds none.
@@ -93,6 +96,11 @@ class RenderSystem : public EngineSystem {
   // On with Low quality; default off.
   void setCheapLighting(bool on) { m_cheapLight = on; }
   bool cheapLighting() const { return m_cheapLight; }
+  // With cheap lighting, each draw takes the program variant holding only
+  // what it needs (default); off, every draw takes the one holding all but
+  // the shadow lookup, which draws the same picture for more.
+  void setLeanVariants(bool on) { m_leanVariants = on; }
+  bool leanVariants() const { return m_leanVariants; }
 
   // Draws one frame now (render() does this every frame unless drawing on
   // demand, as hidden windows do: they draw only for a screenshot).
@@ -114,6 +122,7 @@ class RenderSystem : public EngineSystem {
     m_meshLod = false;
     m_shadowSize = 2048;
     m_cheapLight = false;
+    m_leanVariants = true;
     m_everyFrame = true;
     m_instancing = true;
     setStaticBatching(true);
@@ -219,6 +228,7 @@ class RenderSystem : public EngineSystem {
   int m_shadowSize = 2048;
   bool m_cheapLight = false;
   bool m_instancing = true;
+  bool m_leanVariants = true;
   int m_glMaxTexture = 8192;  // GL_MAX_TEXTURE_SIZE of the context (Texture::kDefaultMaxSide without one)
   std::string m_glRenderer;
   bool m_everyFrame = true;

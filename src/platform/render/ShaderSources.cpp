@@ -31,6 +31,14 @@ uniform vec3 uAmbGround;
 uniform float uRim;
 out vec3 vAmb;
 out vec3 vLight;  // wrapped diffuse, rim, facing the sun
+#ifdef SHADOWED
+uniform mat4 uShadowMat;
+uniform vec3 uShadowParams;
+out vec3 vShadow;  // the map's box is orthographic: linear across a face
+#ifdef TWO_SIDED
+out vec3 vShadowNudge;  // along the front's normal; a back face takes it the other way
+#endif
+#endif
 #endif
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
@@ -45,15 +53,30 @@ void main() {
   vAmb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
   float rim = 1.0 - max(dot(n, normalize(uCamPos - w.xyz)), 0.0);
   vLight = vec3(clamp((ndl + 0.15) / 1.15, 0.0, 1.0), rim * rim * rim * uRim, ndl);
+#ifdef SHADOWED
+#ifdef TWO_SIDED
+  vShadow = (uShadowMat * w).xyz;
+  vShadowNudge = mat3(uShadowMat) * (n * uShadowParams.z * 1.5);
+#else
+  vShadow = (uShadowMat * vec4(w.xyz + n * uShadowParams.z * 1.5, 1.0)).xyz;
+#endif
+#endif
 #endif
 }
 )";
 
 const char* const ShaderSources::fragmentCommon = R"(
 uniform vec3 uCamPos;
-uniform vec4 uFog;        // start, end, on (1/0), unused
+uniform vec4 uFog;        // start, end, on (1/0), 1 / (end - start)
 uniform vec3 uFogColor;
 vec3 applyFog(vec3 c, vec3 worldPos) {
+#ifdef CHEAP_LIGHT
+#ifdef FOG
+  return mix(uFogColor, c, clamp((uFog.y - length(worldPos - uCamPos)) * uFog.w, 0.0, 1.0));
+#else
+  return c;
+#endif
+#endif
   if (uFog.z < 0.5) return c;
   float d = length(worldPos - uCamPos);
   float f = clamp((uFog.y - d) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
@@ -86,19 +109,32 @@ in vec3 vLight;
 #endif
 layout(location = 0) out vec4 fragColor;
 
+#ifdef CHEAP_LIGHT
+#ifdef SHADOWED
+in vec3 vShadow;
+#ifdef TWO_SIDED
+in vec3 vShadowNudge;
+#endif
+uniform float uShadowMapTexel;  // 1 / the map's side
+float sunVisibility() {
+  vec3 c = vShadow;
+#ifdef TWO_SIDED
+  c += gl_FrontFacing ? vShadowNudge : -vShadowNudge;
+#endif
+  if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+  // Two filtered taps a texel apart across the coarser map.
+  float sum = texture(uShadowMap, vec3(c.xy - 0.5 * uShadowMapTexel, c.z));
+  sum += texture(uShadowMap, vec3(c.xy + 0.5 * uShadowMapTexel, c.z));
+  return mix(1.0, sum * 0.5, uShadowParams.y);
+}
+#endif
+#else
 float sunVisibility(vec3 n) {
   if (uShadowParams.x < 0.5 || uReceiveShadow < 0.5) return 1.0;
   vec3 p = vWorldPos + n * uShadowParams.z * 1.5;
   vec4 s = uShadowMat * vec4(p, 1.0);
   vec3 c = s.xyz / s.w;
   if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
-#ifdef CHEAP_LIGHT
-  // Two filtered taps a texel apart across the coarser map.
-  vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float sum = texture(uShadowMap, vec3(c.xy + vec2(-0.5, -0.5) * texel, c.z));
-  sum += texture(uShadowMap, vec3(c.xy + vec2(0.5, 0.5) * texel, c.z));
-  sum *= 0.5;
-#else
   // Four filtered taps on a rotated grid: soft edges for little work.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
   float sum = texture(uShadowMap, vec3(c.xy + vec2(-0.6, -1.6) * texel, c.z));
@@ -106,9 +142,9 @@ float sunVisibility(vec3 n) {
   sum += texture(uShadowMap, vec3(c.xy + vec2(0.6, 1.6) * texel, c.z));
   sum += texture(uShadowMap, vec3(c.xy + vec2(-1.6, 0.6) * texel, c.z));
   sum *= 0.25;
-#endif
   return mix(1.0, sum, uShadowParams.y);
 }
+#endif
 
 void main() {
 #ifdef UNTEXTURED
@@ -116,14 +152,22 @@ void main() {
 #else
   vec4 base = uColor * texture(uTex, vUv);
 #endif
+#if !defined(CHEAP_LIGHT) || defined(CUTOUT)
   if (uCutoff >= 0.0 && base.a < uCutoff) discard;
+#endif
   vec3 n = normalize(vNormal);
+#if !defined(CHEAP_LIGHT) || defined(TWO_SIDED)
   if (!gl_FrontFacing) n = -n;
+#endif
 #ifdef CHEAP_LIGHT
+  // Software GL runs both sides of every branch, so what a draw does not
+  // need is left out of its variant (RenderGl.h, CheapVariant) instead.
   vec3 amb = vAmb;
   float ndl = vLight.z, diff = vLight.x, rim = vLight.y;
-  vec3 v = vec3(0.0);
-  if (!gl_FrontFacing || uGloss > 0.0) v = normalize(uCamPos - vWorldPos);
+#if defined(TWO_SIDED) || defined(GLOSSY)
+  vec3 v = normalize(uCamPos - vWorldPos);
+#endif
+#ifdef TWO_SIDED
   if (!gl_FrontFacing) {
     // The far side of a two-sided face: what the vertices lit was the front.
     ndl = dot(n, uSunDir);
@@ -131,13 +175,17 @@ void main() {
     amb = mix(uAmbGround, uAmbSky, n.y * 0.5 + 0.5);
     rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
   }
-  float vis = ndl > 0.0 ? sunVisibility(n) : 1.0;
+#endif
+  float vis = 1.0;
+#ifdef SHADOWED
+  if (ndl > 0.0) vis = sunVisibility();
   diff *= vis;
+#endif
   float shine = 0.0;
-  if (uGloss > 0.0) {
-    vec3 h = normalize(uSunDir + v);
-    shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
-  }
+#ifdef GLOSSY
+  vec3 h = normalize(uSunDir + v);
+  shine = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, uGloss)) * uGloss * 0.5 * vis;
+#endif
 #else
   vec3 v = normalize(uCamPos - vWorldPos);
   float ndl = dot(n, uSunDir);
@@ -221,17 +269,28 @@ void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
 )";
 
 const char* const ShaderSources::shadowFragment = R"(
-layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(1.0); }
+void main() {}
 )";
+
+const char* const ShaderSources::plainSky = "#define PLAIN_SKY 1\n";
 
 const char* const ShaderSources::skyVertex = R"(
 out vec2 vNdc;
+#ifdef PLAIN_SKY
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vRay;
+#endif
 void main() {
   // One triangle covering the viewport.
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
   vNdc = p;
   gl_Position = vec4(p, 1.0, 1.0);
+#ifdef PLAIN_SKY
+  // The far point's direction from the eye, times its w: linear on the screen.
+  vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
+  vRay = w.xyz - uCamPos * w.w;
+#endif
 }
 )";
 
@@ -250,6 +309,14 @@ float hash(vec3 p) {
   return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
 }
 
+#ifdef PLAIN_SKY
+in vec3 vRay;
+void main() {
+  float h = uOrtho > 0.5 ? vNdc.y * 0.5 + 0.5 : normalize(vRay).y;
+  float t = uOrtho > 0.5 ? h : smoothstep(-0.15, 0.75, h);
+  fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
+}
+#else
 void main() {
   vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
   vec3 dir = normalize(w.xyz / w.w - uCamPos);
@@ -270,4 +337,5 @@ void main() {
   }
   fragColor = vec4(c, 1.0);
 }
+#endif
 )";

@@ -32,4 +32,7 @@ struct ShaderSources {
   // Full-screen sky gradient with optional stars (no attributes).
   static const char* const skyVertex;
   static const char* const skyFragment;
+  // Put before both sky bodies for the gradient alone, its ray found per
+  // vertex (Low quality, no stars).
+  static const char* const plainSky;
 };

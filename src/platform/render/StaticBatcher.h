@@ -31,6 +31,11 @@ class StaticBatcher {
     bool closed = false;  // every part a built-in solid (its back faces may go in the shadow pass)
     int layer = 0;
     int members = 0;
+    // The same parts with their round built-ins one coarser step at a time
+    // (see Mesh::lods), coarsest last; `error` is the most any part strays, in world units.
+    std::vector<Mesh::Lod> lods;
+    // The coarsest version that strays by at most `worldError`; the full one when none does.
+    const Mesh& meshWithin(float worldError) const;
   };
 
   // Updates without change in a row before merging.
@@ -62,6 +67,10 @@ class StaticBatcher {
     bool operator==(const Member& o) const;
   };
   void build();
+  // `m` at coarser step `level` (0 the first), or `m` itself where it has none.
+  static const Mesh& coarser(const Mesh& m, int level);
+  // The parts in world space into `out`, each at `level` where it has one.
+  static void merge(Mesh& out, const std::vector<const Member*>& parts, int level);
 
   std::vector<Member> m_members, m_scratch;
   std::vector<std::unique_ptr<Batch>> m_batches;

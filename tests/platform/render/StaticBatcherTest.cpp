@@ -1,5 +1,6 @@
 #include "platform/render/StaticBatcher.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +138,50 @@ TEST_F(StaticBatcherTest, MirroredPartsStillFaceOutwards) {
     // Fronts run clockwise seen from outside: cross(b - a, c - a) points out.
     EXPECT_GT(glm::dot(glm::cross(p1 - p0, p2 - p0), faceCentre - centre), 0.0f) << "triangle " << t / 3;
   }
+}
+
+// Small on screen, a batch draws its round parts coarser, all at one step:
+// each step has fewer triangles, strays by the most any part at it does
+// (scaled to the world), and lies where the full batch does. Parts without
+// coarser versions (cubes) stay whole; a batch of them has none.
+TEST_F(StaticBatcherTest, CoarserStepsMergeEachRoundPartAtTheSameStep) {
+  MeshRenderer* box = part("cube", {0, 0, 0}, red);
+  MeshRenderer* ball = part("sphere", {3, 0, 0}, red);
+  ball->transform().setLocalScale({2, 1, 1});
+  MeshRenderer* pill = part("capsule", {0, 3, 0}, red);
+  part("cube", {0, 0, 4}, blue);
+  part("cube", {1, 0, 4}, blue);
+  settle();
+  const StaticBatcher::Batch* rb = batchOf(red.get());
+  ASSERT_NE(rb, nullptr);
+  const auto& ballLods = ball->mesh->lods();
+  const auto& pillLods = pill->mesh->lods();
+  ASSERT_EQ(rb->lods.size(), std::max(ballLods.size(), pillLods.size()));
+  ASSERT_EQ(ballLods.size(), pillLods.size());
+  int lastTriangles = rb->mesh.triangleCount();
+  float lastError = 0.0f;
+  Bounds grown = rb->mesh.bounds;
+  grown.extents += glm::vec3(1e-4f);
+  for (size_t i = 0; i < rb->lods.size(); ++i) {
+    const Mesh& m = *rb->lods[i].mesh;
+    EXPECT_EQ(m.triangleCount(),
+              box->mesh->triangleCount() + ballLods[i].mesh->triangleCount() + pillLods[i].mesh->triangleCount())
+        << "step " << i;
+    EXPECT_LT(m.triangleCount(), lastTriangles) << "step " << i;
+    EXPECT_NEAR(rb->lods[i].error, std::max(2.0f * ballLods[i].error, pillLods[i].error), 1e-6f) << "step " << i;
+    EXPECT_GT(rb->lods[i].error, lastError) << "step " << i;
+    for (const glm::vec3& p : m.positions) {
+      ASSERT_TRUE(glm::all(glm::lessThanEqual(glm::abs(p - grown.center), grown.extents))) << "step " << i;
+    }
+    lastTriangles = m.triangleCount();
+    lastError = rb->lods[i].error;
+  }
+  EXPECT_EQ(&rb->meshWithin(0.0f), &rb->mesh);
+  EXPECT_EQ(&rb->meshWithin(rb->lods[0].error * 0.99f), &rb->mesh);
+  EXPECT_EQ(&rb->meshWithin(rb->lods[1].error), rb->lods[1].mesh.get());
+  EXPECT_EQ(&rb->meshWithin(1e9f), rb->lods.back().mesh.get());
+  ASSERT_NE(batchOf(blue.get()), nullptr);
+  EXPECT_TRUE(batchOf(blue.get())->lods.empty());
 }
 
 }  // namespace
