@@ -163,6 +163,7 @@ void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
+  if (c->shapeKeyPolled()) m_polledColliders.push_back(c);
   watchersOf(c->transform()).colliders.add(c);
   m_placementDirty = true;
 }
@@ -171,6 +172,7 @@ void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
   std::erase(m_colliders, c);
+  if (c->shapeKeyPolled()) std::erase(m_polledColliders, c);
   watchersOf(c->transform()).colliders.remove(c);
   releaseWatchers(c->transform());
   detachCollider(c, !tearingDown);

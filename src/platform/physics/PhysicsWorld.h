@@ -207,6 +207,12 @@ class PhysicsWorld : public EngineSystem {
   uint64_t m_matrixVersion = 0, m_matrixSeen = ~0ull;
   bool m_layersChanged = true;
   uint64_t m_layerWritesSeen = ~0ull;  // SceneObject::Layer::writeCount() at the last poll
+  // Body and collider settings count their writes (PhysicsSettings): the
+  // colliders are polled only after one, the bodies before the next step.
+  uint64_t m_settingWritesSeen = ~0ull;
+  bool m_pollColliders = true, m_pollBodies = true;
+  // Colliders whose shape key is polled whatever was written (mesh lists).
+  std::vector<Collider*> m_polledColliders;
   // Whether no actor was awake after this step and after the last report
   // step, and m_epochs then: a step with all three steady leaves every
   // manifold as it was, so its report is the last one's (none).

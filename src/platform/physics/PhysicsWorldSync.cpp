@@ -118,7 +118,16 @@ void PhysicsWorld::detectChanges() {
   const uint64_t layerWrites = SceneObject::Layer::writeCount();
   const bool layersWritten = layerWrites != m_layerWritesSeen;
   m_layerWritesSeen = layerWrites;
-  // By collider, so a steady one costs a look at itself.
+  // By collider, so a steady one costs a look at itself; with no setting
+  // and no layer written since the last poll, only the polled shapes.
+  const bool settings = m_pollColliders;
+  m_pollColliders = false;
+  if (!settings && !layersWritten) {
+    for (Collider* c : m_polledColliders)
+      if (PhysicsActor* a = c->m_actor; a && (!c->m_shape || c->shapeKey() != c->m_builtKey))
+        dirtyShape(a);
+    return;
+  }
   for (Collider* c : m_colliders) {
     PhysicsActor* a = c->m_actor;
     if (!a) continue;
@@ -339,7 +348,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
                             rb->useGravity,
                             rb->isKinematic,
                             rb->constraints,
-                            static_cast<int>(rb->collisionDetectionMode)};
+                            static_cast<int>(rb->collisionDetectionMode.get())};
   if (!force && now == a->applied) return;
   touch(a);
   bool switching = a->applied.mass >= 0 && now.isKinematic != a->applied.isKinematic;
@@ -354,7 +363,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
                          btCollisionObject::CF_KINEMATIC_OBJECT);
     a->motion->target = b->getWorldTransform();
   } else {
-    float m = std::max(rb->mass, kMinMass);
+    float m = std::max(rb->mass.get(), kMinMass);
     btVector3 inertia(0, 0, 0);
     const btCollisionShape* s = b->getCollisionShape();
     if (!s || s == &m_bt->empty)
@@ -555,6 +564,10 @@ void PhysicsWorld::sync(bool full) {
   // below); registration changes set m_placementDirty themselves.
   if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
     place();
+  if (PhysicsSettings::writeCount() != m_settingWritesSeen) {
+    m_settingWritesSeen = PhysicsSettings::writeCount();
+    m_pollColliders = m_pollBodies = true;
+  }
   takeWatchedChanges();
   detectChanges();
   if (m_placementDirty) {
@@ -572,11 +585,13 @@ void PhysicsWorld::sync(bool full) {
   // velocity for the step's enter reports: nothing below changes one. A body
   // awake going into the step (woken by code, say) may have its manifolds
   // refreshed in it, so it counts as changed even if it sleeps after.
+  const bool bodySettings = full && m_pollBodies;
+  if (full) m_pollBodies = false;
   if (full)
     for (auto& ap : m_actors) {
       PhysicsActor* a = ap.get();
       if (a->kind != PhysicsActor::Kind::Body) continue;
-      applySettings(a, false);
+      if (bodySettings) applySettings(a, false);
       btRigidBody* b = a->body();
       a->preStepVelocity = b->getLinearVelocity();
       if (b->isActive()) touch(a);
