@@ -63,6 +63,7 @@ class Collider : public Component {
 
  private:
   PhysicsActor* m_actor = nullptr;
+  size_t m_listIndex = 0;  // place in the world's collider list
   int m_child = -1;  // index in the actor's compound, -1 when it is the actor's shape
   bool m_registered = false;
   bool m_placedTrigger = false;

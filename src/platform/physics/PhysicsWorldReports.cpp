@@ -50,6 +50,10 @@ void PhysicsWorld::setPairs(std::vector<std::pair<PairKey, PairState>> pairs) {
   for (size_t i = 0; i < m_pairs.size(); ++i) m_pairIndex[m_pairs[i].first.packed()] = i;
 }
 
+bool PhysicsWorld::PairState::sameActors() const {
+  return actA && actB && actA->order == orderA && actB->order == orderB;
+}
+
 void PhysicsWorld::collectReports(std::vector<Report>& out) {
   // The touching pairs persist in m_pairs: a pair seen again is stamped with
   // this step and keeps its slot, a resting one goes on untouched, so a
@@ -102,6 +106,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     st.report = kResting;
     st.actA = a0;
     st.actB = a1;
+    st.orderA = a0->order;
+    st.orderB = a1->order;
   };
   auto rest = [&](const PairKey& key, PhysicsActor* a0, PhysicsActor* a1) {
     size_t i = slotOf(key);
@@ -209,6 +215,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         st.report = out.size();
         st.actA = a0;
         st.actB = a1;
+        st.orderA = a0->order;
+        st.orderB = a1->order;
         out.push_back(std::move(r));
       }
       if (trigger) continue;
@@ -234,7 +242,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
   bool ended = false;
   for (auto& [key, st] : m_pairs) {
     if (st.step == step) continue;
-    if (st.actA && st.actB && st.actA->quietStep == step && st.actB->quietStep == step &&
+    if (st.sameActors() && st.actA->quietStep == step && st.actB->quietStep == step &&
         (!layersChanged || (st.a && st.b && collidersMayTouch(st.a.get(), st.b.get())))) {
       st.step = step;
       st.report = kResting;

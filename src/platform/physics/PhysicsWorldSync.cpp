@@ -58,15 +58,16 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
 void PhysicsWorld::place() {
   m_placementDirty = false;
   m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
-  for (size_t i = 0; i < m_colliders.size(); ++i) {
-    Collider* c = m_colliders[i];
+  for (size_t i = 0; i < m_colliders.items.size(); ++i) {
+    Collider* c = m_colliders.items[i];
+    if (!c) continue;
     bool doomed = false;
     Rigidbody* rb = nullptr;
     for (const SceneObject* o = c->gameObject(); o; o = o->parent()) {
       if (o->isDestroying()) doomed = true;
       if (!rb) {
         auto it = m_bodyByObject.find(o);
-        if (it != m_bodyByObject.end()) rb = it->second;
+        if (it != m_bodyByObject.end()) rb = it->second.first;
       }
     }
     if (doomed) {
@@ -84,7 +85,7 @@ void PhysicsWorld::place() {
     } else {
       a = newActor(
           static_cast<int>(trig ? PhysicsActor::Kind::Trigger : PhysicsActor::Kind::Static));
-      a->rb = trig ? rb : nullptr;
+      if (trig) setRidden(a, rb);
     }
     a->colliders.push_back(c);
     dirtyShape(a);
@@ -111,7 +112,7 @@ void PhysicsWorld::detectChanges() {
   if (m_matrixVersion != m_matrixSeen) {
     m_matrixSeen = m_matrixVersion;
     m_layersChanged = true;
-    for (auto& a : m_actors) foldLayers(a.get());
+    m_actors.each([this](PhysicsActor* a) { foldLayers(a); });
   }
   // Objects' layers count their writes: with none since the last poll, no
   // collider's layer can differ from the one folded in.
@@ -128,8 +129,8 @@ void PhysicsWorld::detectChanges() {
         dirtyShape(a);
     return;
   }
-  for (Collider* c : m_colliders) {
-    PhysicsActor* a = c->m_actor;
+  for (Collider* c : m_colliders.items) {
+    PhysicsActor* a = c ? c->m_actor : nullptr;
     if (!a) continue;
     if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
     if (layersWritten && c->gameObject()->layer != c->m_placedLayer) {
@@ -246,7 +247,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
     shape = c->m_shape.get();
     c->m_child = -1;
     if (!a->object) {
-      auto o = std::make_unique<btCollisionObject>();
+      btCollisionObject* o = &a->makeObject();
       o->setUserPointer(a);
       int flags =
           a->rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -263,7 +264,6 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
       a->lastPos = p;
       a->lastRot = q;
       a->poseKnown = true;
-      a->object = std::move(o);
     }
   }
   a->object->setCollisionShape(shape);
@@ -287,7 +287,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   } else if (!a->inWorld) {
     addToWorld(a);
   }
-  if (a->inWorld) m_bt->world.updateSingleAabb(a->object.get());
+  if (a->inWorld) m_bt->world.updateSingleAabb(a->object);
 }
 
 void PhysicsWorld::addToWorld(PhysicsActor* a) {
@@ -310,7 +310,7 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
       b->forceActivationState(ACTIVE_TAG);
     a->neverSleeps = a->kinematic;
   } else {
-    m_bt->world.addCollisionObject(a->object.get(), group, mask);
+    m_bt->world.addCollisionObject(a->object, group, mask);
     a->object->forceActivationState(a->rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     a->neverSleeps = a->rb != nullptr;
   }
@@ -328,7 +328,7 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
     m_bt->world.removeRigidBody(b);
     --m_bodiesInWorld;
   } else {
-    m_bt->world.removeCollisionObject(a->object.get());
+    m_bt->world.removeCollisionObject(a->object);
   }
   if (a->neverSleeps) --m_neverSleeping;
   a->neverSleeps = false;
@@ -361,7 +361,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
     // A kinematic body is not static: Bullet must move it and derive its velocity.
     b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                          btCollisionObject::CF_KINEMATIC_OBJECT);
-    a->motion->target = b->getWorldTransform();
+    a->motion.target = b->getWorldTransform();
   } else {
     float m = std::max(rb->mass.get(), kMinMass);
     btVector3 inertia(0, 0, 0);
@@ -476,7 +476,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
         const btTransform& from = b->getInterpolationWorldTransform();
         bool teleport = (T.getOrigin() - from.getOrigin()).length2() > 4.0f ||
                         std::abs(T.getRotation().dot(from.getRotation())) < 0.7071f;
-        a->motion->target = T;
+        a->motion.target = T;
         b->setWorldTransform(T);
         if (teleport) b->setInterpolationWorldTransform(T);
       } else {
@@ -531,14 +531,14 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
   btTransform T = bt(p, q);
   a->object->setWorldTransform(T);
   a->object->setInterpolationWorldTransform(T);
-  m_bt->world.updateSingleAabb(a->object.get());
+  m_bt->world.updateSingleAabb(a->object);
   touch(a);
 }
 
 void PhysicsWorld::syncPoses() {
   for (PhysicsActor* a : m_toldPoses) a->listedPose = false;
   m_toldPoses.clear();
-  for (auto& a : m_actors) syncPose(a.get());
+  m_actors.each([this](PhysicsActor* a) { syncPose(a); });
 }
 
 void PhysicsWorld::notePose(PhysicsActor* a) {
@@ -560,6 +560,8 @@ void PhysicsWorld::syncToldPoses() {
 
 void PhysicsWorld::sync(bool full) {
   if (m_inStep) return;
+  if (m_actors.dead * 2 > m_actors.items.size()) m_actors.compact();
+  if (m_colliders.dead * 2 > m_colliders.items.size()) m_colliders.compact();
   // Placement depends on the parents, doom and trigger flags (polled
   // below); registration changes set m_placementDirty themselves.
   if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
@@ -577,8 +579,8 @@ void PhysicsWorld::sync(bool full) {
   // Rebuilding may add or drop actors; walk by index.
   if (m_shapesDirty) {
     m_shapesDirty = false;
-    for (size_t i = 0; i < m_actors.size(); ++i)
-      if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+    for (size_t i = 0; i < m_actors.items.size(); ++i)
+      if (PhysicsActor* a = m_actors.items[i]; a && a->shapeDirty) rebuildShape(a);
   }
   // Queries depend on neither body settings nor joints.
   // Before a step (the only full sync) the same walk keeps each body's
@@ -588,9 +590,8 @@ void PhysicsWorld::sync(bool full) {
   const bool bodySettings = full && m_pollBodies;
   if (full) m_pollBodies = false;
   if (full)
-    for (auto& ap : m_actors) {
-      PhysicsActor* a = ap.get();
-      if (a->kind != PhysicsActor::Kind::Body) continue;
+    for (PhysicsActor* a : m_actors.items) {
+      if (!a || a->kind != PhysicsActor::Kind::Body) continue;
       if (bodySettings) applySettings(a, false);
       btRigidBody* b = a->body();
       a->preStepVelocity = b->getLinearVelocity();
@@ -671,7 +672,7 @@ void PhysicsWorld::writeBack() {
   });
   for (auto& it : items) {
     PhysicsActor* a = it.a;
-    btTransform T = a->kinematic ? a->motion->target : a->body()->getWorldTransform();
+    btTransform T = a->kinematic ? a->motion.target : a->body()->getWorldTransform();
     a->moved = false;
     a->lastWritten = T;
     Transform& t = a->rb->gameObject()->transform();

@@ -97,6 +97,7 @@ class Rigidbody : public Component {
  private:
   friend class PhysicsWorld;
   PhysicsActor* m_actor = nullptr;
+  size_t m_listIndex = 0;  // place in the world's body list
   bool m_registered = false;
   // Values kept while there is no body (inactive object, not built yet).
   glm::vec3 m_velocity{0.0f};
