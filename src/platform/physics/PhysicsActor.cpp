@@ -2,20 +2,30 @@
 
 PhysicsActor::~PhysicsActor() { release(); }
 
+static_assert(sizeof(btRigidBody) >= sizeof(btCollisionObject));
+
+void PhysicsActor::dropObject() {
+  // Virtual: the rigid body's destructor for a body.
+  if (object) object->~btCollisionObject();
+  object = nullptr;
+}
+
 btRigidBody& PhysicsActor::makeBody(const btRigidBody::btRigidBodyConstructionInfo& info) {
-  object = &m_rigid.emplace(info);
-  return *m_rigid;
+  dropObject();
+  auto* b = ::new (static_cast<void*>(m_store)) btRigidBody(info);
+  object = b;
+  return *b;
 }
 
 btCollisionObject& PhysicsActor::makeObject() {
-  object = &m_plain.emplace();
-  return *m_plain;
+  dropObject();
+  auto* o = ::new (static_cast<void*>(m_store)) btCollisionObject();
+  object = o;
+  return *o;
 }
 
 void PhysicsActor::release() {
-  object = nullptr;
-  m_rigid.reset();
-  m_plain.reset();
+  dropObject();
   static_cast<PhysicsActorState&>(*this) = PhysicsActorState();
   motion.target = btTransform::getIdentity();
   motion.owner = nullptr;

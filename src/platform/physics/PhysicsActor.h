@@ -113,12 +113,14 @@ class PhysicsActor : public PhysicsActorState {
   btCollisionObject& makeObject();
   // Drops the Bullet object, then the rest (the object points at the shapes).
   void release();
+  void dropObject();
 
   Motion motion;
 
  private:
-  std::optional<btRigidBody> m_rigid;
-  std::optional<btCollisionObject> m_plain;
+  // Room for either object (a rigid body is a collision object), aligned as
+  // Bullet's own allocator would align it.
+  alignas(16) unsigned char m_store[sizeof(btRigidBody)];
 };
 
 // Contiguous storage for actors: chunks of slots that never move, so a
