@@ -106,6 +106,7 @@ void PhysicsWorld::sceneCleared() {
   setPairs({});
   m_bodyBudgetWarned = false;
   m_allAsleep = m_allAsleepBefore = false;
+  m_bodiesSteady = false;
   m_particleSyncFrame = -1;
   resetBullet();
 }
@@ -326,6 +327,7 @@ bool PhysicsWorld::colliderBounds(const Collider* c, glm::vec3& mn, glm::vec3& m
 
 void PhysicsWorld::setGravity(const glm::vec3& g) {
   m_gravity = g;
+  ++m_bodyAccesses;
   m_bt->world.setGravity(bt(g));
   m_actors.each([&](PhysicsActor* a) {
     if (btRigidBody* b = a->body()) {

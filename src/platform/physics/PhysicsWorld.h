@@ -260,6 +260,12 @@ class PhysicsWorld : public EngineSystem {
   // colliders are polled only after one, the bodies before the next step.
   uint64_t m_settingWritesSeen = ~0ull;
   bool m_pollColliders = true, m_pollBodies = true;
+  // The pre-step body walk found every body asleep and at rest; with the
+  // world asleep since, no epoch stamped (m_epochs as then) and no body
+  // handed out (bodyOf, gravity), a walk now would find the same.
+  bool m_bodiesSteady = false;
+  uint64_t m_bodiesSteadyEpoch = 0;
+  uint64_t m_bodyAccesses = 0, m_bodyAccessesSeen = 0;
   // Colliders whose shape key is polled whatever was written (mesh lists).
   std::vector<Collider*> m_polledColliders;
   // Whether no actor was awake after this step and after the last report

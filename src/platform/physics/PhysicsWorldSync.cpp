@@ -426,6 +426,7 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
+  ++m_bodyAccesses;  // the caller may wake it or change its velocity
   PhysicsActor* a = rb->m_actor;
   if (!a) return nullptr;
   if (a->shapeDirty || !a->inWorld || m_placementDirty) sync(false);
@@ -589,14 +590,26 @@ void PhysicsWorld::sync(bool full) {
   // refreshed in it, so it counts as changed even if it sleeps after.
   const bool bodySettings = full && m_pollBodies;
   if (full) m_pollBodies = false;
-  if (full)
+  const bool bodiesAsBefore = m_bodiesSteady && m_allAsleep && !bodySettings && m_joints.empty() &&
+                              m_epochs == m_bodiesSteadyEpoch &&
+                              m_bodyAccesses == m_bodyAccessesSeen;
+  if (full && !bodiesAsBefore) {
+    bool steady = true;
     for (PhysicsActor* a : m_actors.items) {
       if (!a || a->kind != PhysicsActor::Kind::Body) continue;
       if (bodySettings) applySettings(a, false);
       btRigidBody* b = a->body();
       a->preStepVelocity = b->getLinearVelocity();
-      if (b->isActive()) touch(a);
+      if (!a->preStepVelocity.isZero()) steady = false;
+      if (b->isActive()) {
+        touch(a);
+        steady = false;
+      }
     }
+    m_bodiesSteady = steady;
+    m_bodiesSteadyEpoch = m_epochs;
+    m_bodyAccessesSeen = m_bodyAccesses;
+  }
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
