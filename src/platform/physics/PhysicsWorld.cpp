@@ -36,6 +36,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
   // no), and its stale manifold is dropped when either wakes, before the
   // solver sees it; contact reports check the layers themselves.
   if (!a->isActive() && !b->isActive()) return;
+  auto& dispatcher = static_cast<Dispatcher&>(d);
   if (pair.m_algorithm) {
     PhysicsWorld* w = PhysicsWorld::existing();
     if (w && !w->pairAllowed(actorOf(a), actorOf(b), true)) {
@@ -44,8 +45,10 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
       pair.m_algorithm = nullptr;
       return;
     }
+    if (w) dispatcher.allowedNow(a, b);
   }
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  dispatcher.allowedNow(nullptr, nullptr);
 }
 
 }  // namespace physics_detail

@@ -149,11 +149,24 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         }
       continue;
     }
+    // A manifold's points mostly name one pair: its layer test and slot are
+    // looked up once for a run of points on the same two colliders.
+    Collider *seen0 = nullptr, *seen1 = nullptr;
+    bool seenMay = false, slotKnown = false;
+    size_t seenSlot = SIZE_MAX;
     for (int p = 0; p < man->getNumContacts(); ++p) {
       const btManifoldPoint& pt = man->getContactPoint(p);
       Collider* c0 = colliderAt(a0, pt.m_index0);
       Collider* c1 = colliderAt(a1, pt.m_index1);
-      if (!c0 || !c1 || !collidersMayTouch(c0, c1)) continue;
+      if (!c0 || !c1) continue;
+      const bool same = c0 == seen0 && c1 == seen1;
+      if (!same) {
+        seen0 = c0;
+        seen1 = c1;
+        seenMay = collidersMayTouch(c0, c1);
+        slotKnown = false;
+      }
+      if (!seenMay) continue;
       if (!touchingAt(pt)) continue;
       bool flip = c1->instanceId() < c0->instanceId();
       Collider* ca = flip ? c1 : c0;
@@ -163,7 +176,11 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         rest(key, a0, a1);
         continue;
       }
-      size_t i = slotOf(key);
+      if (!slotKnown) {
+        seenSlot = slotOf(key);
+        slotKnown = true;
+      }
+      size_t i = seenSlot;
       if (i != SIZE_MAX && m_pairs[i].second.step == step && m_pairs[i].second.report == kResting) continue;
       if (i == SIZE_MAX || m_pairs[i].second.step != step) {
         const auto type = i != SIZE_MAX ? Report::Stay : Report::Enter;
@@ -182,6 +199,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
             st.trigger = trigger;
             m_pairs.push_back({key, std::move(st)});
             m_pairIndex.emplace(key.packed(), i);
+            seenSlot = i;
           }
           PairState& st = m_pairs[i].second;
           if (st.bodyA.get() != bodyA) st.bodyA = bodyA;
@@ -204,6 +222,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
           i = m_pairs.size();
           m_pairs.push_back({key, PairState{}});
           m_pairIndex.emplace(key.packed(), i);
+          seenSlot = i;
         }
         PairState& st = m_pairs[i].second;
         st.a = r.a;

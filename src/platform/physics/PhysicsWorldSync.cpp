@@ -147,6 +147,12 @@ void PhysicsWorld::dirtyShape(PhysicsActor* a) {
 }
 
 void PhysicsWorld::takeWatchedChanges() {
+  // A body written back by the last step is listed with the version it
+  // left behind: its pose walk would find nothing to do.
+  auto current = [](const PhysicsActor* a) {
+    return a->kind == PhysicsActor::Kind::Body && !a->compound && a->poseKnown && !a->hasMovePos &&
+           !a->hasMoveRot && a->rb->gameObject()->transform().version() == a->seenVersion;
+  };
   // Scale and pose live in the transforms, and a watched transform that
   // changed in any way (its own or via a parent) is on the list.
   for (Transform* t : Transform::watchedChanges()) {
@@ -154,11 +160,13 @@ void PhysicsWorld::takeWatchedChanges() {
     w.colliders.each([&](Collider* c) {
       PhysicsActor* a = c->m_actor;
       if (!a) return;
-      notePose(a);
+      if (!current(a)) notePose(a);
       if (c->m_shape && !a->shapeDirty && glm::abs(c->transform().lossyScale()) != c->m_builtScale)
         dirtyShape(a);
     });
-    w.bodies.each([&](Rigidbody* rb) { notePose(rb->m_actor); });
+    w.bodies.each([&](Rigidbody* rb) {
+      if (rb->m_actor && !current(rb->m_actor)) notePose(rb->m_actor);
+    });
   }
   Transform::clearWatchedChanges();
 }
