@@ -185,6 +185,21 @@ void runBare(benchmark::State& state, bool flat, int n) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A scene clear of the settled flat layer: every body and collider leaves
+// the world (setup and settling untimed).
+void BM_PhysicsClearEngine(benchmark::State& state) {
+  BoxScene s = sceneOf(true, state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    buildEngine(s);
+    for (int f = 0; f < 20; ++f) Engine::instance().frame(kStep);
+    state.ResumeTiming();
+    Engine::instance().clear();
+  }
+  perBody(state, state.range(0));
+}
+BENCHMARK(BM_PhysicsClearEngine)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(4000);
+
 // The family over N, and the 500 runs under their first names.
 void BM_PhysicsStackedEngine(benchmark::State& state) { runEngine(state, false, state.range(0)); }
 void BM_PhysicsStackedBare(benchmark::State& state) { runBare(state, false, state.range(0)); }

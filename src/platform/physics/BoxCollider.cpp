@@ -7,7 +7,7 @@
 #include "platform/scene/ComponentRegistry.h"
 
 std::unique_ptr<btCollisionShape> BoxCollider::createShape(const glm::vec3& scale, bool) const {
-  glm::vec3 half = glm::max(glm::abs(size) * scale * 0.5f, glm::vec3(0.0005f));
+  glm::vec3 half = glm::max(glm::abs(size.get()) * scale * 0.5f, glm::vec3(0.0005f));
   auto box = std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z));
   // Bullet keeps the margin inside the box but rounds its edges by it:
   // keep it small, and thinner than thin boxes.
@@ -18,7 +18,8 @@ std::unique_ptr<btCollisionShape> BoxCollider::createShape(const glm::vec3& scal
 
 Collider::ShapeKey BoxCollider::shapeKey() const {
   ShapeKey k;
-  k.v = {center.x, center.y, center.z, size.x, size.y, size.z, 0, 0};
+  const glm::vec3 &c = center, &s = size;
+  k.v = {c.x, c.y, c.z, s.x, s.y, s.z, 0, 0};
   return k;
 }
 

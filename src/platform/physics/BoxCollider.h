@@ -4,8 +4,8 @@
 // A box of `size` around `center` (object space).
 class BoxCollider : public Collider {
  public:
-  glm::vec3 center{0.0f};
-  glm::vec3 size{1.0f};
+  Setting<glm::vec3> center{0.0f};
+  Setting<glm::vec3> size{1.0f};
 
  protected:
   std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const override;

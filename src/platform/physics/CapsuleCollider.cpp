@@ -8,7 +8,7 @@
 #include "platform/scene/ComponentRegistry.h"
 
 std::unique_ptr<btCollisionShape> CapsuleCollider::createShape(const glm::vec3& scale, bool) const {
-  int d = direction >= 0 && direction <= 2 ? direction : 1;
+  int d = direction >= 0 && direction <= 2 ? direction.get() : 1;
   float across = 0.0f;
   for (int i = 0; i < 3; ++i)
     if (i != d) across = std::max(across, scale[i]);
@@ -26,7 +26,8 @@ std::unique_ptr<btCollisionShape> CapsuleCollider::createShape(const glm::vec3& 
 
 Collider::ShapeKey CapsuleCollider::shapeKey() const {
   ShapeKey k;
-  k.v = {center.x, center.y, center.z, radius, height, static_cast<float>(direction), 0, 0};
+  const glm::vec3& c = center;
+  k.v = {c.x, c.y, c.z, radius, height, static_cast<float>(direction), 0, 0};
   return k;
 }
 

@@ -5,10 +5,10 @@
 // whole length, caps included; it never gets shorter than two radii.
 class CapsuleCollider : public Collider {
  public:
-  glm::vec3 center{0.0f};
-  float radius = 0.5f;
-  float height = 2.0f;
-  int direction = 1;
+  Setting<glm::vec3> center{0.0f};
+  Setting<float> radius = 0.5f;
+  Setting<float> height = 2.0f;
+  Setting<int> direction = 1;
 
  protected:
   std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const override;

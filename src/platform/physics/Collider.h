@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 
+#include "platform/physics/Setting.h"
 #include "platform/scene/Component.h"
 
 class Rigidbody;
@@ -22,7 +23,7 @@ class Collider : public Component {
   ~Collider() override;
 
   // A trigger reports overlaps (onTrigger…) and stops nothing.
-  bool isTrigger = false;
+  Setting<bool> isTrigger = false;
   // Surface friction of a static collider (one without a body), read when it
   // enters the world; a pair's friction is the product of both sides', so two
   // defaults give 0.6 and 0 makes a slippery surface. Bodies keep the default.
@@ -56,9 +57,13 @@ class Collider : public Component {
                                                         bool onBody) const = 0;
   virtual ShapeKey shapeKey() const = 0;
   virtual glm::vec3 shapeCenter() const = 0;
+  // True when the shape key depends on more than Setting fields (plain lists
+  // that may be edited in place), so it is polled before every step and query.
+  virtual bool shapeKeyPolled() const { return false; }
 
  private:
   PhysicsActor* m_actor = nullptr;
+  size_t m_listIndex = 0;  // place in the world's collider list
   int m_child = -1;  // index in the actor's compound, -1 when it is the actor's shape
   bool m_registered = false;
   bool m_placedTrigger = false;

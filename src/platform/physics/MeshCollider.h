@@ -16,7 +16,7 @@ class MeshCollider : public Collider {
   std::string shape;
   std::vector<glm::vec3> vertices;
   std::vector<int> triangles;
-  bool convex = false;
+  Setting<bool> convex = false;
 
   // Replaces the triangle data (call this, not a direct edit of the lists,
   // once the collider is live so the world rebuilds the shape).
@@ -31,6 +31,7 @@ class MeshCollider : public Collider {
   std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const override;
   ShapeKey shapeKey() const override;
   glm::vec3 shapeCenter() const override { return glm::vec3(0.0f); }
+  bool shapeKeyPolled() const override { return true; }
 
  private:
   uint64_t m_meshVersion = 0;

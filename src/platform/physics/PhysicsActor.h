@@ -7,47 +7,33 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Collider;
+class PhysicsActor;
 class Rigidbody;
 
-class PhysicsActor {
- public:
+// What an actor knows besides its Bullet objects; reset as a whole when its
+// slot is given back, so a reused slot starts as a new actor would.
+struct PhysicsActorState {
   enum class Kind { Body, Static, Trigger };
 
-  // Kinematic bodies report their target here, so Bullet derives their
-  // velocity from the move. Bullet tells each awake dynamic body's pose
-  // after a step: the body is listed in `awake`, and its pose read from the
-  // body itself.
-  class Motion : public btMotionState {
-   public:
-    btTransform target = btTransform::getIdentity();
-    PhysicsActor* owner = nullptr;
-    std::vector<PhysicsActor*>* awake = nullptr;
-    void getWorldTransform(btTransform& t) const override { t = target; }
-    void setWorldTransform(const btTransform&) override {
-      if (awake) awake->push_back(owner);
-    }
-  };
+  PhysicsActorState() = default;
+  PhysicsActorState(Kind k, int seq) : kind(k), order(seq) {}
 
-  PhysicsActor(Kind k, int seq) : kind(k), order(seq) {}
-  ~PhysicsActor();
-
-  btRigidBody* body() const {
-    return kind == Kind::Body ? static_cast<btRigidBody*>(object.get()) : nullptr;
-  }
-  bool isDynamic() const { return kind == Kind::Body && !kinematic; }
-
-  Kind kind;
-  int order;  // creation sequence; fixes every iteration order
+  Kind kind = Kind::Static;
+  int order = -1;  // creation sequence; fixes every iteration order (-1: a free slot)
+  size_t listIndex = 0;  // place in the world's actor list
   // Body: its rigid body. Trigger: the body it rides on, if any.
   Rigidbody* rb = nullptr;
   // Body: solid colliders in compound order. Static, Trigger: exactly one.
   std::vector<Collider*> colliders;
   std::unique_ptr<btCompoundShape> compound;
-  std::unique_ptr<Motion> motion;
-  std::unique_ptr<btCollisionObject> object;
+  // The rigid body or plain collision object, in the actor's own storage.
+  btCollisionObject* object = nullptr;
+  // Trigger actors riding this body (Body only).
+  std::vector<PhysicsActor*> riders;
   bool inWorld = false;
   bool shapeDirty = true;
   bool kinematic = false;
@@ -90,4 +76,65 @@ class PhysicsActor {
     int constraints = -1, cdm = -1;
     bool operator==(const Applied&) const = default;
   } applied;
+};
+
+// One Bullet collision object and the colliders it stands for. Actors live
+// in the world's slab (ActorPool), their Bullet objects inside them, so the
+// per-body walks of Bullet and of the world run through adjacent memory.
+class PhysicsActor : public PhysicsActorState {
+ public:
+  // Kinematic bodies report their target here, so Bullet derives their
+  // velocity from the move. Bullet tells each awake dynamic body's pose
+  // after a step: the body is listed in `awake`, and its pose read from the
+  // body itself.
+  class Motion : public btMotionState {
+   public:
+    btTransform target = btTransform::getIdentity();
+    PhysicsActor* owner = nullptr;
+    std::vector<PhysicsActor*>* awake = nullptr;
+    void getWorldTransform(btTransform& t) const override { t = target; }
+    void setWorldTransform(const btTransform&) override {
+      if (awake) awake->push_back(owner);
+    }
+  };
+
+  PhysicsActor() = default;
+  PhysicsActor(const PhysicsActor&) = delete;
+  PhysicsActor& operator=(const PhysicsActor&) = delete;
+  ~PhysicsActor();
+
+  btRigidBody* body() const {
+    return kind == Kind::Body ? static_cast<btRigidBody*>(object) : nullptr;
+  }
+  bool isDynamic() const { return kind == Kind::Body && !kinematic; }
+  bool isLive() const { return order >= 0; }
+
+  btRigidBody& makeBody(const btRigidBody::btRigidBodyConstructionInfo& info);
+  btCollisionObject& makeObject();
+  // Drops the Bullet object, then the rest (the object points at the shapes).
+  void release();
+  void dropObject();
+
+  Motion motion;
+
+ private:
+  // Room for either object (a rigid body is a collision object), aligned as
+  // Bullet's own allocator would align it.
+  alignas(16) unsigned char m_store[sizeof(btRigidBody)];
+};
+
+// Contiguous storage for actors: chunks of slots that never move, so a
+// pointer to a slot stays valid (and readable as free) until the pool is
+// cleared with the scene.
+class ActorPool {
+ public:
+  PhysicsActor* take(PhysicsActorState::Kind kind, int order);
+  void give(PhysicsActor* a);
+  void clear();
+
+ private:
+  static constexpr size_t kChunk = 256;
+  std::vector<std::unique_ptr<PhysicsActor[]>> m_chunks;
+  size_t m_used = 0;  // slots handed out of the last chunk
+  std::vector<PhysicsActor*> m_free;
 };

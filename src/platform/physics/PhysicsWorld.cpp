@@ -36,6 +36,7 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
   // no), and its stale manifold is dropped when either wakes, before the
   // solver sees it; contact reports check the layers themselves.
   if (!a->isActive() && !b->isActive()) return;
+  auto& dispatcher = static_cast<Dispatcher&>(d);
   if (pair.m_algorithm) {
     PhysicsWorld* w = PhysicsWorld::existing();
     if (w && !w->pairAllowed(actorOf(a), actorOf(b), true)) {
@@ -44,8 +45,10 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
       pair.m_algorithm = nullptr;
       return;
     }
+    if (w) dispatcher.allowedNow(a, b);
   }
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  dispatcher.allowedNow(nullptr, nullptr);
 }
 
 }  // namespace physics_detail
@@ -72,21 +75,27 @@ PhysicsWorld::PhysicsWorld() {
   gCompoundChildShapePairCallback = &childShapesMayTouch;
   gCompoundCompoundChildShapePairCallback = &childShapesMayTouch;
   m_bt = std::make_unique<Bullet>(this);
+  m_pool = std::make_unique<ActorPool>();
   loadSettings();
   m_bt->world.setGravity(bt(m_gravity));
 }
 
 void PhysicsWorld::resetBullet() {
   for (ConfigurableJoint* j : m_joints) dropJoint(j);
-  while (!m_actors.empty()) destroyActor(m_actors.back().get());
+  m_actors.each([this](PhysicsActor* a) { destroyActor(a); });
+  m_actors.clear();
   m_bt.reset();
+  // No pair names an actor now (the scene's pairs went first).
+  m_pool->clear();
   // A fresh world, so a scene run again gives the same numbers.
   m_bt = std::make_unique<Bullet>(this);
   m_bt->world.setGravity(bt(m_gravity));
   m_seq = 0;
   m_posesDirty = true;
-  std::vector<Rigidbody*> bodies = m_bodies;
+  std::vector<Rigidbody*> bodies;
+  m_bodies.each([&](Rigidbody* rb) { bodies.push_back(rb); });
   m_bodies.clear();
+  m_bodyByObject.clear();
   for (Rigidbody* rb : bodies) {
     rb->m_registered = false;
     watchersOf(rb->transform()).bodies.remove(rb);
@@ -100,15 +109,20 @@ void PhysicsWorld::sceneCleared() {
   setPairs({});
   m_bodyBudgetWarned = false;
   m_allAsleep = m_allAsleepBefore = false;
+  m_bodiesSteady = false;
   m_particleSyncFrame = -1;
   resetBullet();
 }
 
+size_t& PhysicsWorld::listIndex(PhysicsActor* a) { return a->listIndex; }
+size_t& PhysicsWorld::listIndex(Collider* c) { return c->m_listIndex; }
+size_t& PhysicsWorld::listIndex(Rigidbody* rb) { return rb->m_listIndex; }
+
 PhysicsActor* PhysicsWorld::newActor(int kind) {
-  m_actors.push_back(
-      std::make_unique<PhysicsActor>(static_cast<PhysicsActor::Kind>(kind), m_seq++));
+  PhysicsActor* a = m_pool->take(static_cast<PhysicsActor::Kind>(kind), m_seq++);
+  m_actors.add(a);
   m_shapesDirty = true;  // a new actor starts dirty
-  return m_actors.back().get();
+  return a;
 }
 
 void PhysicsWorld::touch(PhysicsActor* a) { a->epoch = ++m_epochs; }
@@ -116,10 +130,6 @@ void PhysicsWorld::touch(PhysicsActor* a) { a->epoch = ++m_epochs; }
 void PhysicsWorld::destroyActor(PhysicsActor* a) {
   removeFromWorld(a);
   touch(a);
-  for (auto& kv : m_pairs) {
-    if (kv.second.actA == a) kv.second.actA = nullptr;
-    if (kv.second.actB == a) kv.second.actB = nullptr;
-  }
   m_detachedSinceVanish = true;
   if (a->listedMoved) std::erase(m_movedActors, a);
   if (a->listedPose) std::erase(m_toldPoses, a);
@@ -128,8 +138,16 @@ void PhysicsWorld::destroyActor(PhysicsActor* a) {
     c->m_child = -1;
   }
   if (a->kind == PhysicsActor::Kind::Body && a->rb && a->rb->m_actor == a) a->rb->m_actor = nullptr;
-  auto it = std::find_if(m_actors.begin(), m_actors.end(), [a](auto& p) { return p.get() == a; });
-  if (it != m_actors.end()) m_actors.erase(it);
+  if (a->kind == PhysicsActor::Kind::Trigger && a->rb) setRidden(a, nullptr);
+  for (PhysicsActor* r : a->riders) r->rb = nullptr;  // (removeBody has placed them again)
+  m_actors.remove(a);
+  m_pool->give(a);
+}
+
+void PhysicsWorld::setRidden(PhysicsActor* trigger, Rigidbody* rb) {
+  if (trigger->rb && trigger->rb->m_actor) std::erase(trigger->rb->m_actor->riders, trigger);
+  trigger->rb = rb;
+  if (rb && rb->m_actor) rb->m_actor->riders.push_back(trigger);
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +180,8 @@ void PhysicsWorld::releaseWatchers(Transform& t) {
 void PhysicsWorld::addCollider(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
-  m_colliders.push_back(c);
+  m_colliders.add(c);
+  if (c->shapeKeyPolled()) m_polledColliders.push_back(c);
   watchersOf(c->transform()).colliders.add(c);
   m_placementDirty = true;
 }
@@ -170,7 +189,8 @@ void PhysicsWorld::addCollider(Collider* c) {
 void PhysicsWorld::removeCollider(Collider* c, bool tearingDown) {
   if (!c->m_registered) return;
   c->m_registered = false;
-  std::erase(m_colliders, c);
+  m_colliders.remove(c);
+  if (c->shapeKeyPolled()) std::erase(m_polledColliders, c);
   watchersOf(c->transform()).colliders.remove(c);
   releaseWatchers(c->transform());
   detachCollider(c, !tearingDown);
@@ -206,26 +226,25 @@ void PhysicsWorld::detachCollider(Collider* c, bool rebuildNow) {
 void PhysicsWorld::addBody(Rigidbody* rb) {
   if (rb->m_registered) return;
   rb->m_registered = true;
-  m_bodies.push_back(rb);
+  m_bodies.add(rb);
   watchersOf(rb->transform()).bodies.add(rb);
-  if (!m_bodyByObject.count(rb->gameObject())) m_bodyByObject[rb->gameObject()] = rb;
+  ObjectBodies& ob = m_bodyByObject[rb->gameObject()];
+  if (!ob.first) ob.first = rb;
+  ++ob.count;
   PhysicsActor* a = newActor(static_cast<int>(PhysicsActor::Kind::Body));
   a->rb = rb;
   rb->m_actor = a;
   Transform& t = rb->gameObject()->transform();
-  a->motion = std::make_unique<PhysicsActor::Motion>();
-  a->motion->owner = a;
-  a->motion->awake = &m_awakeAfterStep;
-  a->motion->target = bt(t.position(), t.rotation());
-  btRigidBody::btRigidBodyConstructionInfo info(1.0f, a->motion.get(), &m_bt->empty,
+  a->motion.awake = &m_awakeAfterStep;
+  a->motion.target = bt(t.position(), t.rotation());
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, &a->motion, &m_bt->empty,
                                                 btVector3(0.1f, 0.1f, 0.1f));
   // Engines' default material: no bounce, friction 0.6 between two bodies.
   info.m_friction = 0.7746f;
   info.m_restitution = 0.0f;
-  auto body = std::make_unique<btRigidBody>(info);
-  body->setUserPointer(a);
-  body->setSleepingThresholds(0.1f, 0.1f);
-  a->object = std::move(body);
+  btRigidBody& body = a->makeBody(info);
+  body.setUserPointer(a);
+  body.setSleepingThresholds(0.1f, 0.1f);
   dirtyShape(a);
   m_placementDirty = true;
 }
@@ -233,35 +252,42 @@ void PhysicsWorld::addBody(Rigidbody* rb) {
 void PhysicsWorld::removeBody(Rigidbody* rb, bool tearingDown) {
   if (!rb->m_registered) return;
   rb->m_registered = false;
-  std::erase(m_bodies, rb);
+  m_bodies.remove(rb);
   watchersOf(rb->transform()).bodies.remove(rb);
   releaseWatchers(rb->transform());
   auto it = m_bodyByObject.find(rb->gameObject());
-  if (it != m_bodyByObject.end() && it->second == rb) {
-    m_bodyByObject.erase(it);
-    for (Rigidbody* other : m_bodies)
-      if (other->gameObject() == rb->gameObject()) {
-        m_bodyByObject[other->gameObject()] = other;
-        break;
-      }
+  if (it != m_bodyByObject.end()) {
+    ObjectBodies& ob = it->second;
+    if (--ob.count == 0) {
+      m_bodyByObject.erase(it);
+    } else if (ob.first == rb) {
+      // Another body on the same object (rare): the next registered one.
+      ob.first = nullptr;
+      m_bodies.each([&](Rigidbody* other) {
+        if (!ob.first && other->gameObject() == rb->gameObject()) ob.first = other;
+      });
+    }
   }
   if (PhysicsActor* a = rb->m_actor) {
     if (btRigidBody* b = a->body()) {
       rb->m_velocity = gl(b->getLinearVelocity());
       rb->m_angularVelocity = gl(b->getAngularVelocity());
     }
+    // Triggers that rode on it are placed again.
+    std::vector<PhysicsActor*> riders = std::move(a->riders);
+    a->riders.clear();
+    for (PhysicsActor* r : riders) {
+      r->rb = nullptr;
+      dirtyShape(r);  // its shape was built to move with a body
+      touch(r);
+      for (Collider* c : r->colliders)
+        if (c->m_placedBody == rb) c->m_placedBody = nullptr;
+    }
+    for (Collider* c : a->colliders)
+      if (c->m_placedBody == rb) c->m_placedBody = nullptr;
     destroyActor(a);
   }
   rb->m_actor = nullptr;
-  // Triggers that rode on it are placed again.
-  for (auto& a : m_actors)
-    if (a->kind == PhysicsActor::Kind::Trigger && a->rb == rb) {
-      a->rb = nullptr;
-      dirtyShape(a.get());  // its shape was built to move with a body
-      touch(a.get());
-    }
-  for (Collider* c : m_colliders)
-    if (c->m_placedBody == rb) c->m_placedBody = nullptr;
   m_placementDirty = true;
   (void)tearingDown;
 }
@@ -283,7 +309,7 @@ Rigidbody* PhysicsWorld::attachedBodyOf(const Collider* c) const {
   if (c->m_actor) return c->m_actor->kind == PhysicsActor::Kind::Static ? nullptr : c->m_placedBody;
   for (const SceneObject* o = c->gameObject(); o; o = o->parent()) {
     auto it = m_bodyByObject.find(o);
-    if (it != m_bodyByObject.end()) return it->second;
+    if (it != m_bodyByObject.end()) return it->second.first;
   }
   return nullptr;
 }
@@ -304,12 +330,14 @@ bool PhysicsWorld::colliderBounds(const Collider* c, glm::vec3& mn, glm::vec3& m
 
 void PhysicsWorld::setGravity(const glm::vec3& g) {
   m_gravity = g;
+  ++m_bodyAccesses;
   m_bt->world.setGravity(bt(g));
-  for (auto& a : m_actors)
+  m_actors.each([&](PhysicsActor* a) {
     if (btRigidBody* b = a->body()) {
       if (a->rb && a->rb->useGravity) b->setGravity(bt(g));
       b->activate(true);
     }
+  });
 }
 
 bool PhysicsWorld::loadSettings() {

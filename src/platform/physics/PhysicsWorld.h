@@ -19,6 +19,7 @@ class PhysicsActor;
 class Rigidbody;
 class SceneObject;
 class Transform;
+class ActorPool;
 class btCollisionObject;
 class btCollisionShape;
 class btConvexShape;
@@ -112,7 +113,7 @@ class PhysicsWorld : public EngineSystem {
   }
 
   // Counters for tests and benchmarks.
-  size_t actorCount() const { return m_actors.size(); }
+  size_t actorCount() const { return m_actors.live(); }
   size_t bodiesInWorld() const { return m_bodiesInWorld; }
 
   // What content may make the physics carry: rigid bodies in one scene, and
@@ -144,8 +145,12 @@ class PhysicsWorld : public EngineSystem {
     size_t report = 0;    // that step's report of the pair (SIZE_MAX: resting)
     // The actors last seen carrying the pair (nulled when one goes), so a
     // pair between two quiet actors is carried on without looking it up.
+    // Slots stay readable after their actor goes; the order tells whether
+    // the slot still holds the same actor.
     PhysicsActor* actA = nullptr;
     PhysicsActor* actB = nullptr;
+    int orderA = -1, orderB = -1;
+    bool sameActors() const;
   };
   struct Report;
   // The Exit report of a pair that has ended (velocities left at zero).
@@ -154,6 +159,8 @@ class PhysicsWorld : public EngineSystem {
   void resetBullet();
   PhysicsActor* newActor(int kind);
   void destroyActor(PhysicsActor* a);
+  // Sets the body a trigger actor rides on, keeping the body's rider list.
+  void setRidden(PhysicsActor* trigger, Rigidbody* rb);
   void detachCollider(Collider* c, bool rebuildNow);
   void place();
   void detectChanges();
@@ -183,12 +190,54 @@ class PhysicsWorld : public EngineSystem {
   template <class F>
   void forCandidates(const glm::vec3& from, const glm::vec3& to, float radius, F&& fn);
 
+  // In registration (actor: creation) order with O(1) removal: a removed
+  // entry is nulled and the list closed up once half of it is gaps. Each
+  // member knows its place (listIndex).
+  template <class T>
+  struct OrderedList {
+    std::vector<T*> items;
+    size_t dead = 0;
+    size_t live() const { return items.size() - dead; }
+    void add(T* x) {
+      if (dead > 16 && dead * 2 > items.size()) compact();
+      listIndex(x) = items.size();
+      items.push_back(x);
+    }
+    void remove(T* x) {
+      items[listIndex(x)] = nullptr;
+      ++dead;
+    }
+    void compact() {
+      std::erase(items, nullptr);
+      dead = 0;
+      for (size_t i = 0; i < items.size(); ++i) listIndex(items[i]) = i;
+    }
+    void clear() {
+      items.clear();
+      dead = 0;
+    }
+    template <class F>
+    void each(F&& f) const {
+      for (size_t i = 0; i < items.size(); ++i)
+        if (T* x = items[i]) f(x);
+    }
+  };
+  static size_t& listIndex(PhysicsActor* a);
+  static size_t& listIndex(Collider* c);
+  static size_t& listIndex(Rigidbody* rb);
+
   std::unique_ptr<Bullet> m_bt;
-  std::vector<std::unique_ptr<PhysicsActor>> m_actors;
-  std::vector<Collider*> m_colliders;
-  std::vector<Rigidbody*> m_bodies;
+  std::unique_ptr<ActorPool> m_pool;
+  OrderedList<PhysicsActor> m_actors;
+  OrderedList<Collider> m_colliders;
+  OrderedList<Rigidbody> m_bodies;
   std::vector<ConfigurableJoint*> m_joints;
-  std::unordered_map<const SceneObject*, Rigidbody*> m_bodyByObject;
+  // The first registered body of each object, and how many it has.
+  struct ObjectBodies {
+    Rigidbody* first = nullptr;
+    int count = 0;
+  };
+  std::unordered_map<const SceneObject*, ObjectBodies> m_bodyByObject;
   bool m_placementDirty = false;
   Limits m_limits;
   size_t m_bodiesInWorld = 0;   // rigid bodies added to Bullet
@@ -207,6 +256,18 @@ class PhysicsWorld : public EngineSystem {
   uint64_t m_matrixVersion = 0, m_matrixSeen = ~0ull;
   bool m_layersChanged = true;
   uint64_t m_layerWritesSeen = ~0ull;  // SceneObject::Layer::writeCount() at the last poll
+  // Body and collider settings count their writes (PhysicsSettings): the
+  // colliders are polled only after one, the bodies before the next step.
+  uint64_t m_settingWritesSeen = ~0ull;
+  bool m_pollColliders = true, m_pollBodies = true;
+  // The pre-step body walk found every body asleep and at rest; with the
+  // world asleep since, no epoch stamped (m_epochs as then) and no body
+  // handed out (bodyOf, gravity), a walk now would find the same.
+  bool m_bodiesSteady = false;
+  uint64_t m_bodiesSteadyEpoch = 0;
+  uint64_t m_bodyAccesses = 0, m_bodyAccessesSeen = 0;
+  // Colliders whose shape key is polled whatever was written (mesh lists).
+  std::vector<Collider*> m_polledColliders;
   // Whether no actor was awake after this step and after the last report
   // step, and m_epochs then: a step with all three steady leaves every
   // manifold as it was, so its report is the last one's (none).

@@ -60,7 +60,14 @@ class Dispatcher : public btCollisionDispatcher {
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     if (!a->isActive() && !b->isActive()) return false;
     if (!a->checkCollideWith(b) || !b->checkCollideWith(a)) return false;
+    if (a == m_allowed0 && b == m_allowed1) return true;
     return m_world->pairAllowed(actorOf(a), actorOf(b), true);
+  }
+  // The near callback has just found this pair allowed; the default near
+  // callback asks again at once, with nothing changed in between.
+  void allowedNow(const btCollisionObject* a, const btCollisionObject* b) {
+    m_allowed0 = a;
+    m_allowed1 = b;
   }
   // A manifold made, dropped or emptied (the broadphase drops pairs a few
   // at a time after a move, even between sleepers) changes what its actors touch.
@@ -80,6 +87,8 @@ class Dispatcher : public btCollisionDispatcher {
 
  private:
   PhysicsWorld* m_world;
+  const btCollisionObject* m_allowed0 = nullptr;
+  const btCollisionObject* m_allowed1 = nullptr;
 };
 
 class PairFilter : public btOverlapFilterCallback {

@@ -171,7 +171,7 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
     m_bt->broadphase.getBroadphaseAabb(mn, mx);
     btVector3 pad(radius + 1, radius + 1, radius + 1);
     float t0, t1;
-    if (m_actors.empty() || !slab(o, d, std::min(len, 1e9f), mn - pad, mx + pad, t0, t1))
+    if (actorCount() == 0 || !slab(o, d, std::min(len, 1e9f), mn - pad, mx + pad, t0, t1))
       return false;
     len = std::min(len, t1);
   }
@@ -198,7 +198,7 @@ bool PhysicsWorld::castClosest(const glm::vec3& origin, const glm::vec3& directi
       h.normal = gl(cb.m_hitNormalWorld.normalized());
     } else {
       btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
-      btCollisionWorld::objectQuerySingle(&sphere, from, to, a->object.get(), c->m_shape.get(), T,
+      btCollisionWorld::objectQuerySingle(&sphere, from, to, a->object, c->m_shape.get(), T,
                                           cb, 0);
       if (!cb.hasHit()) return;
       // Fraction 0 from the true origin: the sphere starts inside; not a hit.
@@ -225,7 +225,7 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
                                                          bool triggers) {
   std::vector<QueryHit> hits;
   float dl = glm::length(direction);
-  if (!(dl > 1e-12f) || !(maxDistance >= 0) || m_actors.empty()) return hits;
+  if (!(dl > 1e-12f) || !(maxDistance >= 0) || actorCount() == 0) return hits;
   glm::vec3 dir = direction / dl;
   btVector3 o = bt(origin), d = bt(dir);
   float len = maxDistance;
@@ -266,7 +266,7 @@ std::vector<PhysicsWorld::QueryHit> PhysicsWorld::rayAll(const glm::vec3& origin
 std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const btTransform& at,
                                              uint32_t mask, bool triggers) {
   std::vector<Collider*> out;
-  if (m_actors.empty()) return out;
+  if (actorCount() == 0) return out;
   btVector3 pmn, pmx;
   probe.getAabb(at, pmn, pmx);
   std::vector<PhysicsActor*> found;
@@ -289,7 +289,7 @@ std::vector<Collider*> PhysicsWorld::overlap(const btConvexShape& probe, const b
       btVector3 mn, mx;
       c->m_shape->getAabb(T, mn, mx);
       if (!TestAabbAgainstAabb2(pmn, pmx, mn, mx)) continue;
-      btCollisionObjectWrapper wb(nullptr, c->m_shape.get(), a->object.get(), T, -1,
+      btCollisionObjectWrapper wb(nullptr, c->m_shape.get(), a->object, T, -1,
                                   std::max(c->m_child, -1));
       btCollisionAlgorithm* algo =
           m_bt->dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CLOSEST_POINT_ALGORITHMS);

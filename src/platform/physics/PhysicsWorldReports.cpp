@@ -50,6 +50,10 @@ void PhysicsWorld::setPairs(std::vector<std::pair<PairKey, PairState>> pairs) {
   for (size_t i = 0; i < m_pairs.size(); ++i) m_pairIndex[m_pairs[i].first.packed()] = i;
 }
 
+bool PhysicsWorld::PairState::sameActors() const {
+  return actA && actB && actA->order == orderA && actB->order == orderB;
+}
+
 void PhysicsWorld::collectReports(std::vector<Report>& out) {
   // The touching pairs persist in m_pairs: a pair seen again is stamped with
   // this step and keeps its slot, a resting one goes on untouched, so a
@@ -102,6 +106,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
     st.report = kResting;
     st.actA = a0;
     st.actB = a1;
+    st.orderA = a0->order;
+    st.orderB = a1->order;
   };
   auto rest = [&](const PairKey& key, PhysicsActor* a0, PhysicsActor* a1) {
     size_t i = slotOf(key);
@@ -143,11 +149,24 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         }
       continue;
     }
+    // A manifold's points mostly name one pair: its layer test and slot are
+    // looked up once for a run of points on the same two colliders.
+    Collider *seen0 = nullptr, *seen1 = nullptr;
+    bool seenMay = false, slotKnown = false;
+    size_t seenSlot = SIZE_MAX;
     for (int p = 0; p < man->getNumContacts(); ++p) {
       const btManifoldPoint& pt = man->getContactPoint(p);
       Collider* c0 = colliderAt(a0, pt.m_index0);
       Collider* c1 = colliderAt(a1, pt.m_index1);
-      if (!c0 || !c1 || !collidersMayTouch(c0, c1)) continue;
+      if (!c0 || !c1) continue;
+      const bool same = c0 == seen0 && c1 == seen1;
+      if (!same) {
+        seen0 = c0;
+        seen1 = c1;
+        seenMay = collidersMayTouch(c0, c1);
+        slotKnown = false;
+      }
+      if (!seenMay) continue;
       if (!touchingAt(pt)) continue;
       bool flip = c1->instanceId() < c0->instanceId();
       Collider* ca = flip ? c1 : c0;
@@ -157,7 +176,11 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         rest(key, a0, a1);
         continue;
       }
-      size_t i = slotOf(key);
+      if (!slotKnown) {
+        seenSlot = slotOf(key);
+        slotKnown = true;
+      }
+      size_t i = seenSlot;
       if (i != SIZE_MAX && m_pairs[i].second.step == step && m_pairs[i].second.report == kResting) continue;
       if (i == SIZE_MAX || m_pairs[i].second.step != step) {
         const auto type = i != SIZE_MAX ? Report::Stay : Report::Enter;
@@ -176,6 +199,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
             st.trigger = trigger;
             m_pairs.push_back({key, std::move(st)});
             m_pairIndex.emplace(key.packed(), i);
+            seenSlot = i;
           }
           PairState& st = m_pairs[i].second;
           if (st.bodyA.get() != bodyA) st.bodyA = bodyA;
@@ -198,6 +222,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
           i = m_pairs.size();
           m_pairs.push_back({key, PairState{}});
           m_pairIndex.emplace(key.packed(), i);
+          seenSlot = i;
         }
         PairState& st = m_pairs[i].second;
         st.a = r.a;
@@ -209,6 +234,8 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
         st.report = out.size();
         st.actA = a0;
         st.actB = a1;
+        st.orderA = a0->order;
+        st.orderB = a1->order;
         out.push_back(std::move(r));
       }
       if (trigger) continue;
@@ -234,7 +261,7 @@ void PhysicsWorld::collectReports(std::vector<Report>& out) {
   bool ended = false;
   for (auto& [key, st] : m_pairs) {
     if (st.step == step) continue;
-    if (st.actA && st.actB && st.actA->quietStep == step && st.actB->quietStep == step &&
+    if (st.sameActors() && st.actA->quietStep == step && st.actB->quietStep == step &&
         (!layersChanged || (st.a && st.b && collidersMayTouch(st.a.get(), st.b.get())))) {
       st.step = step;
       st.report = kResting;

@@ -58,15 +58,16 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
 void PhysicsWorld::place() {
   m_placementDirty = false;
   m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
-  for (size_t i = 0; i < m_colliders.size(); ++i) {
-    Collider* c = m_colliders[i];
+  for (size_t i = 0; i < m_colliders.items.size(); ++i) {
+    Collider* c = m_colliders.items[i];
+    if (!c) continue;
     bool doomed = false;
     Rigidbody* rb = nullptr;
     for (const SceneObject* o = c->gameObject(); o; o = o->parent()) {
       if (o->isDestroying()) doomed = true;
       if (!rb) {
         auto it = m_bodyByObject.find(o);
-        if (it != m_bodyByObject.end()) rb = it->second;
+        if (it != m_bodyByObject.end()) rb = it->second.first;
       }
     }
     if (doomed) {
@@ -84,7 +85,7 @@ void PhysicsWorld::place() {
     } else {
       a = newActor(
           static_cast<int>(trig ? PhysicsActor::Kind::Trigger : PhysicsActor::Kind::Static));
-      a->rb = trig ? rb : nullptr;
+      if (trig) setRidden(a, rb);
     }
     a->colliders.push_back(c);
     dirtyShape(a);
@@ -111,16 +112,25 @@ void PhysicsWorld::detectChanges() {
   if (m_matrixVersion != m_matrixSeen) {
     m_matrixSeen = m_matrixVersion;
     m_layersChanged = true;
-    for (auto& a : m_actors) foldLayers(a.get());
+    m_actors.each([this](PhysicsActor* a) { foldLayers(a); });
   }
   // Objects' layers count their writes: with none since the last poll, no
   // collider's layer can differ from the one folded in.
   const uint64_t layerWrites = SceneObject::Layer::writeCount();
   const bool layersWritten = layerWrites != m_layerWritesSeen;
   m_layerWritesSeen = layerWrites;
-  // By collider, so a steady one costs a look at itself.
-  for (Collider* c : m_colliders) {
-    PhysicsActor* a = c->m_actor;
+  // By collider, so a steady one costs a look at itself; with no setting
+  // and no layer written since the last poll, only the polled shapes.
+  const bool settings = m_pollColliders;
+  m_pollColliders = false;
+  if (!settings && !layersWritten) {
+    for (Collider* c : m_polledColliders)
+      if (PhysicsActor* a = c->m_actor; a && (!c->m_shape || c->shapeKey() != c->m_builtKey))
+        dirtyShape(a);
+    return;
+  }
+  for (Collider* c : m_colliders.items) {
+    PhysicsActor* a = c ? c->m_actor : nullptr;
     if (!a) continue;
     if (c->isTrigger != c->m_placedTrigger) m_placementDirty = true;
     if (layersWritten && c->gameObject()->layer != c->m_placedLayer) {
@@ -137,6 +147,12 @@ void PhysicsWorld::dirtyShape(PhysicsActor* a) {
 }
 
 void PhysicsWorld::takeWatchedChanges() {
+  // A body written back by the last step is listed with the version it
+  // left behind: its pose walk would find nothing to do.
+  auto current = [](const PhysicsActor* a) {
+    return a->kind == PhysicsActor::Kind::Body && !a->compound && a->poseKnown && !a->hasMovePos &&
+           !a->hasMoveRot && a->rb->gameObject()->transform().version() == a->seenVersion;
+  };
   // Scale and pose live in the transforms, and a watched transform that
   // changed in any way (its own or via a parent) is on the list.
   for (Transform* t : Transform::watchedChanges()) {
@@ -144,11 +160,13 @@ void PhysicsWorld::takeWatchedChanges() {
     w.colliders.each([&](Collider* c) {
       PhysicsActor* a = c->m_actor;
       if (!a) return;
-      notePose(a);
+      if (!current(a)) notePose(a);
       if (c->m_shape && !a->shapeDirty && glm::abs(c->transform().lossyScale()) != c->m_builtScale)
         dirtyShape(a);
     });
-    w.bodies.each([&](Rigidbody* rb) { notePose(rb->m_actor); });
+    w.bodies.each([&](Rigidbody* rb) {
+      if (rb->m_actor && !current(rb->m_actor)) notePose(rb->m_actor);
+    });
   }
   Transform::clearWatchedChanges();
 }
@@ -237,7 +255,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
     shape = c->m_shape.get();
     c->m_child = -1;
     if (!a->object) {
-      auto o = std::make_unique<btCollisionObject>();
+      btCollisionObject* o = &a->makeObject();
       o->setUserPointer(a);
       int flags =
           a->rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -254,7 +272,6 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
       a->lastPos = p;
       a->lastRot = q;
       a->poseKnown = true;
-      a->object = std::move(o);
     }
   }
   a->object->setCollisionShape(shape);
@@ -278,7 +295,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   } else if (!a->inWorld) {
     addToWorld(a);
   }
-  if (a->inWorld) m_bt->world.updateSingleAabb(a->object.get());
+  if (a->inWorld) m_bt->world.updateSingleAabb(a->object);
 }
 
 void PhysicsWorld::addToWorld(PhysicsActor* a) {
@@ -301,7 +318,7 @@ void PhysicsWorld::addToWorld(PhysicsActor* a) {
       b->forceActivationState(ACTIVE_TAG);
     a->neverSleeps = a->kinematic;
   } else {
-    m_bt->world.addCollisionObject(a->object.get(), group, mask);
+    m_bt->world.addCollisionObject(a->object, group, mask);
     a->object->forceActivationState(a->rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     a->neverSleeps = a->rb != nullptr;
   }
@@ -319,7 +336,7 @@ void PhysicsWorld::removeFromWorld(PhysicsActor* a) {
     m_bt->world.removeRigidBody(b);
     --m_bodiesInWorld;
   } else {
-    m_bt->world.removeCollisionObject(a->object.get());
+    m_bt->world.removeCollisionObject(a->object);
   }
   if (a->neverSleeps) --m_neverSleeping;
   a->neverSleeps = false;
@@ -339,7 +356,7 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
                             rb->useGravity,
                             rb->isKinematic,
                             rb->constraints,
-                            static_cast<int>(rb->collisionDetectionMode)};
+                            static_cast<int>(rb->collisionDetectionMode.get())};
   if (!force && now == a->applied) return;
   touch(a);
   bool switching = a->applied.mass >= 0 && now.isKinematic != a->applied.isKinematic;
@@ -352,9 +369,9 @@ void PhysicsWorld::applySettings(PhysicsActor* a, bool force) {
     // A kinematic body is not static: Bullet must move it and derive its velocity.
     b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                          btCollisionObject::CF_KINEMATIC_OBJECT);
-    a->motion->target = b->getWorldTransform();
+    a->motion.target = b->getWorldTransform();
   } else {
-    float m = std::max(rb->mass, kMinMass);
+    float m = std::max(rb->mass.get(), kMinMass);
     btVector3 inertia(0, 0, 0);
     const btCollisionShape* s = b->getCollisionShape();
     if (!s || s == &m_bt->empty)
@@ -417,6 +434,7 @@ void PhysicsWorld::requestMove(Rigidbody* rb, const glm::vec3* pos, const glm::q
 }
 
 btRigidBody* PhysicsWorld::bodyOf(Rigidbody* rb) {
+  ++m_bodyAccesses;  // the caller may wake it or change its velocity
   PhysicsActor* a = rb->m_actor;
   if (!a) return nullptr;
   if (a->shapeDirty || !a->inWorld || m_placementDirty) sync(false);
@@ -467,7 +485,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
         const btTransform& from = b->getInterpolationWorldTransform();
         bool teleport = (T.getOrigin() - from.getOrigin()).length2() > 4.0f ||
                         std::abs(T.getRotation().dot(from.getRotation())) < 0.7071f;
-        a->motion->target = T;
+        a->motion.target = T;
         b->setWorldTransform(T);
         if (teleport) b->setInterpolationWorldTransform(T);
       } else {
@@ -522,14 +540,14 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
   btTransform T = bt(p, q);
   a->object->setWorldTransform(T);
   a->object->setInterpolationWorldTransform(T);
-  m_bt->world.updateSingleAabb(a->object.get());
+  m_bt->world.updateSingleAabb(a->object);
   touch(a);
 }
 
 void PhysicsWorld::syncPoses() {
   for (PhysicsActor* a : m_toldPoses) a->listedPose = false;
   m_toldPoses.clear();
-  for (auto& a : m_actors) syncPose(a.get());
+  m_actors.each([this](PhysicsActor* a) { syncPose(a); });
 }
 
 void PhysicsWorld::notePose(PhysicsActor* a) {
@@ -551,10 +569,16 @@ void PhysicsWorld::syncToldPoses() {
 
 void PhysicsWorld::sync(bool full) {
   if (m_inStep) return;
+  if (m_actors.dead * 2 > m_actors.items.size()) m_actors.compact();
+  if (m_colliders.dead * 2 > m_colliders.items.size()) m_colliders.compact();
   // Placement depends on the parents, doom and trigger flags (polled
   // below); registration changes set m_placementDirty themselves.
   if (m_placementDirty || (full && SceneObject::hierarchyChangeCount() != m_hierarchyPlaced))
     place();
+  if (PhysicsSettings::writeCount() != m_settingWritesSeen) {
+    m_settingWritesSeen = PhysicsSettings::writeCount();
+    m_pollColliders = m_pollBodies = true;
+  }
   takeWatchedChanges();
   detectChanges();
   if (m_placementDirty) {
@@ -564,23 +588,36 @@ void PhysicsWorld::sync(bool full) {
   // Rebuilding may add or drop actors; walk by index.
   if (m_shapesDirty) {
     m_shapesDirty = false;
-    for (size_t i = 0; i < m_actors.size(); ++i)
-      if (m_actors[i]->shapeDirty) rebuildShape(m_actors[i].get());
+    for (size_t i = 0; i < m_actors.items.size(); ++i)
+      if (PhysicsActor* a = m_actors.items[i]; a && a->shapeDirty) rebuildShape(a);
   }
   // Queries depend on neither body settings nor joints.
   // Before a step (the only full sync) the same walk keeps each body's
   // velocity for the step's enter reports: nothing below changes one. A body
   // awake going into the step (woken by code, say) may have its manifolds
   // refreshed in it, so it counts as changed even if it sleeps after.
-  if (full)
-    for (auto& ap : m_actors) {
-      PhysicsActor* a = ap.get();
-      if (a->kind != PhysicsActor::Kind::Body) continue;
-      applySettings(a, false);
+  const bool bodySettings = full && m_pollBodies;
+  if (full) m_pollBodies = false;
+  const bool bodiesAsBefore = m_bodiesSteady && m_allAsleep && !bodySettings && m_joints.empty() &&
+                              m_epochs == m_bodiesSteadyEpoch &&
+                              m_bodyAccesses == m_bodyAccessesSeen;
+  if (full && !bodiesAsBefore) {
+    bool steady = true;
+    for (PhysicsActor* a : m_actors.items) {
+      if (!a || a->kind != PhysicsActor::Kind::Body) continue;
+      if (bodySettings) applySettings(a, false);
       btRigidBody* b = a->body();
       a->preStepVelocity = b->getLinearVelocity();
-      if (b->isActive()) touch(a);
+      if (!a->preStepVelocity.isZero()) steady = false;
+      if (b->isActive()) {
+        touch(a);
+        steady = false;
+      }
     }
+    m_bodiesSteady = steady;
+    m_bodiesSteadyEpoch = m_epochs;
+    m_bodyAccessesSeen = m_bodyAccesses;
+  }
   // Every pose check keys on a transform version, a move request or a
   // rebuilt actor (a centre is part of every shape key, so a moved centre
   // rebuilds); with none of them, the walk would change nothing.
@@ -656,7 +693,7 @@ void PhysicsWorld::writeBack() {
   });
   for (auto& it : items) {
     PhysicsActor* a = it.a;
-    btTransform T = a->kinematic ? a->motion->target : a->body()->getWorldTransform();
+    btTransform T = a->kinematic ? a->motion.target : a->body()->getWorldTransform();
     a->moved = false;
     a->lastWritten = T;
     Transform& t = a->rb->gameObject()->transform();

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/physics/Setting.h"
 #include "platform/scene/Component.h"
 
 class PhysicsActor;
@@ -46,13 +47,13 @@ class Rigidbody : public Component {
  public:
   ~Rigidbody() override;
 
-  float mass = 1.0f;  // kg; 0 or less counts as the smallest mass (1e-4)
-  float drag = 0.0f;  // velocity loss per second, as engines define it
-  float angularDrag = 0.05f;
-  bool useGravity = true;
-  bool isKinematic = false;
-  int constraints = RigidbodyConstraints::None;
-  CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
+  Setting<float> mass = 1.0f;  // kg; 0 or less counts as the smallest mass (1e-4)
+  Setting<float> drag = 0.0f;  // velocity loss per second, as engines define it
+  Setting<float> angularDrag = 0.05f;
+  Setting<bool> useGravity = true;
+  Setting<bool> isKinematic = false;
+  Setting<int> constraints = RigidbodyConstraints::None;
+  Setting<CollisionDetectionMode> collisionDetectionMode = CollisionDetectionMode::Discrete;
 
   void setMass(float m);
   void setDrag(float d);
@@ -96,6 +97,7 @@ class Rigidbody : public Component {
  private:
   friend class PhysicsWorld;
   PhysicsActor* m_actor = nullptr;
+  size_t m_listIndex = 0;  // place in the world's body list
   bool m_registered = false;
   // Values kept while there is no body (inactive object, not built yet).
   glm::vec3 m_velocity{0.0f};

@@ -14,7 +14,8 @@ std::unique_ptr<btCollisionShape> SphereCollider::createShape(const glm::vec3& s
 
 Collider::ShapeKey SphereCollider::shapeKey() const {
   ShapeKey k;
-  k.v = {center.x, center.y, center.z, radius, 0, 0, 0, 0};
+  const glm::vec3& c = center;
+  k.v = {c.x, c.y, c.z, radius, 0, 0, 0, 0};
   return k;
 }
 

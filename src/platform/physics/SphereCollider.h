@@ -4,8 +4,8 @@
 // A sphere; its radius grows with the largest axis of the object's scale.
 class SphereCollider : public Collider {
  public:
-  glm::vec3 center{0.0f};
-  float radius = 0.5f;
+  Setting<glm::vec3> center{0.0f};
+  Setting<float> radius = 0.5f;
 
  protected:
   std::unique_ptr<btCollisionShape> createShape(const glm::vec3& scale, bool onBody) const override;

@@ -57,6 +57,29 @@ TEST_F(ToldChangesTest, EachChangeIsInTheWorldAfterTheNextStep) {
       {"the box's collider is resized",
        [](ToldChangesTest& t) { t.box->getComponent<BoxCollider>()->size = {1, 3, 1}; },
        [&](ToldChangesTest& t) { return near(surfaceAt(0, 0), t.top + 1.0f); }},
+      {"the box's collider is stretched by *=",
+       [](ToldChangesTest& t) { t.box->getComponent<BoxCollider>()->size *= glm::vec3(1, 3, 1); },
+       [&](ToldChangesTest& t) { return near(surfaceAt(0, 0), t.top + 1.0f); }},
+      {"the box's collider is written to be a trigger: rays that skip triggers reach the ground",
+       [](ToldChangesTest& t) { t.box->getComponent<BoxCollider>()->isTrigger = true; },
+       [&](ToldChangesTest&) {
+         RaycastHit hit;
+         return Physics::raycast({0, 10, 0}, {0, -1, 0}, hit, Physics::kInfinity,
+                                 Physics::kDefaultRaycastLayers, QueryTriggerInteraction::Ignore) &&
+                near(hit.point.y, 0.0f);
+       }},
+      {"the box's height is frozen by a write and it is lifted: it hangs",
+       [](ToldChangesTest& t) {
+         t.box->getComponent<Rigidbody>()->constraints |= RigidbodyConstraints::FreezePositionY;
+         t.box->transform().setPosition({0, 3, 0});
+       },
+       [](ToldChangesTest& t) { return t.box->transform().position().y == 3.0f; }},
+      {"the block is written dynamic and lifted: it falls",
+       [](ToldChangesTest& t) {
+         t.block->getComponent<Rigidbody>()->isKinematic = false;
+         t.block->transform().setPosition({-3, 3, 0});
+       },
+       [](ToldChangesTest& t) { return t.block->transform().position().y < 3.0f; }},
       {"the box's collider is disabled",
        [](ToldChangesTest& t) { t.box->getComponent<BoxCollider>()->setEnabled(false); },
        [&](ToldChangesTest&) { return near(surfaceAt(0, 0), 0.0f); }},
