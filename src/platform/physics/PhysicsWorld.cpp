@@ -36,15 +36,16 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
   // no), and its stale manifold is dropped when either wakes, before the
   // solver sees it; contact reports check the layers themselves.
   if (!a->isActive() && !b->isActive()) return;
-  if (pair.m_algorithm) {
-    PhysicsWorld* w = PhysicsWorld::existing();
-    if (w && !w->pairAllowed(actorOf(a), actorOf(b), true)) {
+  PhysicsWorld* w = PhysicsWorld::existing();
+  if (pair.m_algorithm && w) {
+    if (!w->pairAllowed(actorOf(a), actorOf(b), true)) {
       pair.m_algorithm->~btCollisionAlgorithm();
       d.freeCollisionAlgorithm(pair.m_algorithm);
       pair.m_algorithm = nullptr;
       return;
     }
   }
+  if (w && w->keepsLastTest(pair, actorOf(a), actorOf(b))) return;
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 

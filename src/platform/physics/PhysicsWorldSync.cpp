@@ -55,6 +55,36 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
   return !checkLayers || (a->layerBits & b->collideMask) != 0;
 }
 
+bool PhysicsWorld::nearUnchanged(PhysicsActor* a, int64_t since) {
+  if (a->nearSeen != m_nearStep) {
+    a->nearSeen = m_nearStep;
+    const btTransform& T = a->object->getWorldTransform();
+    const btCollisionShape* shape = a->object->getCollisionShape();
+    // A compound counts each child's move; a rebuilt shape is a new one
+    // (and drops the pair's algorithm besides).
+    const int revision = a->compound ? a->compound->getUpdateRevision() : 0;
+    if (shape != a->nearShape || revision != a->nearRevision || !same(T, a->nearPose)) {
+      a->nearChanged = m_nearStep;
+      a->nearPose = T;
+      a->nearShape = shape;
+      a->nearRevision = revision;
+    }
+  }
+  return a->nearChanged < since;
+}
+
+bool PhysicsWorld::keepsLastTest(btBroadphasePair& pair, PhysicsActor* a, PhysicsActor* b) {
+  if (!a || !b || a->isDynamic() || b->isDynamic()) return false;
+  // Every test looks at both sides, so a change between two tests of the
+  // pair is seen by the second.
+  const int64_t tested = pair.m_internalTmpValue;
+  const bool ua = nearUnchanged(a, tested);
+  const bool ub = nearUnchanged(b, tested);
+  if (pair.m_algorithm && tested > 0 && ua && ub) return true;
+  pair.m_internalTmpValue = static_cast<int>(m_nearStep);
+  return false;
+}
+
 void PhysicsWorld::place() {
   m_placementDirty = false;
   m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
@@ -612,6 +642,7 @@ void PhysicsWorld::fixedStep(float dt) {
   sync(true);
   m_inStep = true;
   m_awakeAfterStep.clear();
+  ++m_nearStep;
   m_bt->world.stepSimulation(dt, 0, dt);
   m_inStep = false;
   writeBack();
