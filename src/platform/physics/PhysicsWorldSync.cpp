@@ -59,15 +59,10 @@ bool PhysicsWorld::nearUnchanged(PhysicsActor* a, int64_t since) {
   if (a->nearSeen != m_nearStep) {
     a->nearSeen = m_nearStep;
     const btTransform& T = a->object->getWorldTransform();
-    const btCollisionShape* shape = a->object->getCollisionShape();
-    // A compound counts each child's move; a rebuilt shape is a new one
-    // (and drops the pair's algorithm besides).
-    const int revision = a->compound ? a->compound->getUpdateRevision() : 0;
-    if (shape != a->nearShape || revision != a->nearRevision || !same(T, a->nearPose)) {
+    if (a->shapeChanges != a->nearShape || !same(T, a->nearPose)) {
       a->nearChanged = m_nearStep;
       a->nearPose = T;
-      a->nearShape = shape;
-      a->nearRevision = revision;
+      a->nearShape = a->shapeChanges;
     }
   }
   return a->nearChanged < since;
@@ -229,6 +224,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->shapeDirty = false;
   m_posesDirty = true;
   touch(a);
+  ++a->shapeChanges;
   bool onBody = a->rb != nullptr;
   // Old shapes stay alive until Bullet has let go of them.
   std::vector<std::unique_ptr<btCollisionShape>> old;
@@ -529,6 +525,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
         }
       }
       if (changed) {
+        ++a->shapeChanges;
         a->compound->recalculateLocalAabb();
         m_bt->world.updateSingleAabb(b);
         touch(a);
