@@ -45,8 +45,13 @@ int32_t AnimatorUpdate::getState() {
     const float angle = std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f;
     id = angle < 10.0f ? _defaultMoveAnimation : STATE_AIR;
   }
-  if (!Physics::raycast(transform().position() + glm::vec3(0, 0.1f, 0), glm::vec3(0, -1, 0), inAirCheckLength,
-                        Physics::kAllLayers))
+  // Tilted while moving is in the air whatever is below, so the ground ray is
+  // left out; not the sync it would make, as when moves reach Bullet shapes
+  // what it computes.
+  if (id == STATE_AIR)
+    Physics::syncTransforms();
+  else if (!Physics::raycast(transform().position() + glm::vec3(0, 0.1f, 0), glm::vec3(0, -1, 0), inAirCheckLength,
+                             Physics::kAllLayers))
     id = STATE_AIR;
   _lastState = id;
   return id;

@@ -69,6 +69,13 @@ struct PhysicsActorState {
   int64_t seenStep = -1, quietStep = -1;
   bool seenAsleep = false;
   uint64_t seenEpoch = 0;
+  // Counts rebuilds of the shape and moves of a compound's children.
+  uint32_t shapeChanges = 0;
+  // Narrow phase: the pose and shape it last saw, the step that saw them
+  // and the last step that found them changed (see PhysicsWorld::keepsLastTest).
+  btTransform nearPose = btTransform::getIdentity();
+  uint32_t nearShape = ~0u;
+  int64_t nearSeen = -1, nearChanged = -1;
   // Settings of the Rigidbody as applied to Bullet.
   struct Applied {
     float mass = -1, drag = -1, angularDrag = -1;

@@ -37,15 +37,19 @@ void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDisp
   // solver sees it; contact reports check the layers themselves.
   if (!a->isActive() && !b->isActive()) return;
   auto& dispatcher = static_cast<Dispatcher&>(d);
-  if (pair.m_algorithm) {
-    PhysicsWorld* w = PhysicsWorld::existing();
-    if (w && !w->pairAllowed(actorOf(a), actorOf(b), true)) {
+  PhysicsWorld* w = PhysicsWorld::existing();
+  if (pair.m_algorithm && w) {
+    if (!w->pairAllowed(actorOf(a), actorOf(b), true)) {
       pair.m_algorithm->~btCollisionAlgorithm();
       d.freeCollisionAlgorithm(pair.m_algorithm);
       pair.m_algorithm = nullptr;
       return;
     }
-    if (w) dispatcher.allowedNow(a, b);
+    dispatcher.allowedNow(a, b);
+  }
+  if (w && w->keepsLastTest(pair, actorOf(a), actorOf(b))) {
+    dispatcher.allowedNow(nullptr, nullptr);
+    return;
   }
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
   dispatcher.allowedNow(nullptr, nullptr);

@@ -21,6 +21,7 @@ class SceneObject;
 class Transform;
 class ActorPool;
 class btCollisionObject;
+struct btBroadphasePair;
 class btCollisionShape;
 class btConvexShape;
 class btRigidBody;
@@ -107,6 +108,11 @@ class PhysicsWorld : public EngineSystem {
   // Bullet-side callbacks.
   bool pairAllowed(const PhysicsActor* a, const PhysicsActor* b, bool checkLayers) const;
   bool collidersMayTouch(const Collider* a, const Collider* b) const;
+  // A pair with no dynamic side (a trigger on a kinematic or static body)
+  // whose last test saw both sides as they are now: the narrow phase would
+  // find what it found then, and no solver reads it. Stamps the pair when it
+  // is to be tested.
+  bool keepsLastTest(btBroadphasePair& pair, PhysicsActor* a, PhysicsActor* b);
   void manifoldChanged(PhysicsActor* a, PhysicsActor* b) {
     if (a) touch(a);
     if (b) touch(b);
@@ -326,6 +332,8 @@ class PhysicsWorld : public EngineSystem {
   bool m_inStep = false;
   int m_seq = 0;
   int64_t m_particleSyncFrame = -1;
+  int64_t m_nearStep = 0;  // steps taken, for the narrow phase's stamps
+  bool nearUnchanged(PhysicsActor* a, int64_t since);
   // Told, not polled: dynamic bodies Bullet found awake in the step (from
   // their motion states), actors with a move waiting for writeBack, and the
   // count of actors in the world that never sleep.

@@ -55,6 +55,31 @@ bool PhysicsWorld::pairAllowed(const PhysicsActor* a, const PhysicsActor* b,
   return !checkLayers || (a->layerBits & b->collideMask) != 0;
 }
 
+bool PhysicsWorld::nearUnchanged(PhysicsActor* a, int64_t since) {
+  if (a->nearSeen != m_nearStep) {
+    a->nearSeen = m_nearStep;
+    const btTransform& T = a->object->getWorldTransform();
+    if (a->shapeChanges != a->nearShape || !same(T, a->nearPose)) {
+      a->nearChanged = m_nearStep;
+      a->nearPose = T;
+      a->nearShape = a->shapeChanges;
+    }
+  }
+  return a->nearChanged < since;
+}
+
+bool PhysicsWorld::keepsLastTest(btBroadphasePair& pair, PhysicsActor* a, PhysicsActor* b) {
+  if (!a || !b || a->isDynamic() || b->isDynamic()) return false;
+  // Every test looks at both sides, so a change between two tests of the
+  // pair is seen by the second.
+  const int64_t tested = pair.m_internalTmpValue;
+  const bool ua = nearUnchanged(a, tested);
+  const bool ub = nearUnchanged(b, tested);
+  if (pair.m_algorithm && tested > 0 && ua && ub) return true;
+  pair.m_internalTmpValue = static_cast<int>(m_nearStep);
+  return false;
+}
+
 void PhysicsWorld::place() {
   m_placementDirty = false;
   m_hierarchyPlaced = SceneObject::hierarchyChangeCount();
@@ -217,6 +242,7 @@ void PhysicsWorld::rebuildShape(PhysicsActor* a) {
   a->shapeDirty = false;
   m_posesDirty = true;
   touch(a);
+  ++a->shapeChanges;
   bool onBody = a->rb != nullptr;
   // Old shapes stay alive until Bullet has let go of them.
   std::vector<std::unique_ptr<btCollisionShape>> old;
@@ -517,6 +543,7 @@ void PhysicsWorld::syncPose(PhysicsActor* a) {
         }
       }
       if (changed) {
+        ++a->shapeChanges;
         a->compound->recalculateLocalAabb();
         m_bt->world.updateSingleAabb(b);
         touch(a);
@@ -649,6 +676,7 @@ void PhysicsWorld::fixedStep(float dt) {
   sync(true);
   m_inStep = true;
   m_awakeAfterStep.clear();
+  ++m_nearStep;
   m_bt->world.stepSimulation(dt, 0, dt);
   m_inStep = false;
   writeBack();

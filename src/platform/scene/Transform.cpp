@@ -41,15 +41,21 @@ void Transform::markDirty() {
   for (SceneObject* c : m_owner->children()) c->transform().markDirty();
 }
 
+// A set to the value already held changes nothing, so it dirties nothing:
+// no subtree walk, no version bump for physics to look at.
 void Transform::setLocalPosition(const glm::vec3& p) {
+  if (p == m_localPos) return;
   m_localPos = p;
   markDirty();
 }
 void Transform::setLocalRotation(const glm::quat& r) {
-  m_localRot = glm::normalize(r);
+  const glm::quat n = glm::normalize(r);
+  if (n == m_localRot) return;
+  m_localRot = n;
   markDirty();
 }
 void Transform::setLocalScale(const glm::vec3& s) {
+  if (s == m_localScale) return;
   m_localScale = s;
   markDirty();
 }

@@ -1,5 +1,7 @@
 #include "PhysicsTestKit.h"
 
+#include <functional>
+
 namespace {
 
 using ContactReportTest = PhysicsFixture;
@@ -241,6 +243,46 @@ TEST_F(ContactReportTest, KinematicAndStaticBodiesDoNotReportToEachOther) {
   auto* log = k->addComponent<PhysicsContactLog>();
   seconds(0.5f);
   EXPECT_TRUE(log->events.empty());
+}
+
+// A trigger and a kinematic body lying still in it are not tested again
+// each step, but any change that takes the body out must still end the pair:
+// the body moved, its collider's centre moved, or the trigger moved. Each goes
+// just far enough that the shapes part while their boxes still overlap.
+TEST_F(ContactReportTest, AStillPairWithNoDynamicSideEndsWhenEitherSideChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject* zone, SceneObject* body, SceneObject* part)> change;
+  };
+  const Case cases[] = {
+      {"the body moved", [](SceneObject*, SceneObject* body, SceneObject*) { body->transform().setPosition({1, 1, 0}); }},
+      {"its collider's centre moved",
+       [](SceneObject*, SceneObject*, SceneObject* part) { part->getComponent<BoxCollider>()->center = {1, 1, 0}; }},
+      {"the trigger moved", [](SceneObject* zone, SceneObject*, SceneObject*) { zone->transform().setPosition({-1, -1, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine::instance().clear();
+    SceneObject* zone = SceneObject::create("zone");
+    auto* sphere = zone->addComponent<SphereCollider>();
+    sphere->radius = 1;
+    sphere->isTrigger = true;
+    auto* log = zone->addComponent<PhysicsContactLog>();
+    SceneObject* body = SceneObject::create("body");
+    auto* rb = body->addComponent<Rigidbody>();
+    rb->isKinematic = true;
+    rb->useGravity = false;
+    SceneObject* part = SceneObject::create("part", body);
+    part->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    seconds(1);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"trigger-enter:part"}));
+    const int stays = log->triggerStays;
+    fixedSteps(5);
+    EXPECT_EQ(log->triggerStays, stays + 5) << "a kept pair still stays";
+    c.change(zone, body, part);
+    fixedSteps(3);
+    EXPECT_EQ(log->events, (std::vector<std::string>{"trigger-enter:part", "trigger-exit:part"}));
+  }
 }
 
 // Takes only stay reports, and keeps the last one's contacts.

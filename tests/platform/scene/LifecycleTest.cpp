@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SceneFixture.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TestComponents.h"
@@ -236,6 +238,42 @@ TEST_F(LifecycleTest, TransformHierarchyEulerOrderAndReparenting) {
   EXPECT_NEAR(glm::distance(c->transform().position(), w), 0, 1e-4);
   c->transform().lookAt(c->transform().position() + glm::vec3(0, 0, -5));
   EXPECT_NEAR(c->transform().forward().z, -1, 1e-4);
+}
+
+// A set to the value a transform already holds leaves it and its children
+// as they were (no version bump, nothing dirtied); any other value still
+// moves the child.
+TEST_F(LifecycleTest, SettingTheHeldValueChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(Transform&)> same, other;
+  };
+  const Case cases[] = {
+      {"local position", [](Transform& t) { t.setLocalPosition(t.localPosition()); },
+       [](Transform& t) { t.setLocalPosition(t.localPosition() + glm::vec3(1, 0, 0)); }},
+      {"local rotation", [](Transform& t) { t.setLocalRotation(t.localRotation()); },
+       [](Transform& t) { t.setLocalEulerAngles({0, 30, 0}); }},
+      {"local scale", [](Transform& t) { t.setLocalScale(t.localScale()); },
+       [](Transform& t) { t.setLocalScale({2, 2, 2}); }},
+      {"world position", [](Transform& t) { t.setPosition(t.position()); },
+       [](Transform& t) { t.setPosition(t.position() + glm::vec3(0, 1, 0)); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SceneObject* p = SceneObject::create("p");
+    SceneObject* c = SceneObject::create("c", p);
+    p->transform().setLocalPosition({1, 2, 3});
+    c->transform().setLocalPosition({0, 0, 1});
+    const glm::vec3 before = c->transform().position();  // read: the next change bumps
+    const uint64_t pv = p->transform().version(), cv = c->transform().version();
+    k.same(p->transform());
+    EXPECT_EQ(p->transform().version(), pv);
+    EXPECT_EQ(c->transform().version(), cv);
+    k.other(p->transform());
+    EXPECT_NE(c->transform().version(), cv);
+    EXPECT_NE(c->transform().position(), before);
+    SceneObject::destroyImmediate(p);
+  }
 }
 
 TEST_F(LifecycleTest, MessagesReachEveryRegisteredHandler) {
