@@ -35,6 +35,8 @@ class Texture : public Asset {
     ++m_version;
   }
   uint64_t version() const { return m_version; }
+  // Unique among textures of this run (an address can be reused).
+  uint64_t serial() const { return m_serial; }
 
   Filter filter = Filter::Linear;
   Wrap wrap = Wrap::Clamp;
@@ -71,4 +73,6 @@ class Texture : public Asset {
   mutable bool m_released = false;
   std::string m_reloadFrom;  // the file the pixels came from, while unedited
   uint64_t m_version = 1;
+  uint64_t m_serial = nextSerial();
+  static uint64_t nextSerial();
 };
