@@ -348,7 +348,8 @@ TEST_P(UiChangeTest, AChangedUiDrawsAsIfDrawnFromNothing) {
          t->text = "Back";
          t->fontSize = 36;
        }},
-      {"a counter ticking", [&] { text("title")->text = "Another title 2"; }},
+      {"a counter gaining a digit", [&] { text("title")->text = "Another title 2"; }},
+      {"a counter ticking in its own raster", [&] { text("title")->text = "Another title 5"; }},
       {"the screen resized", [&] { Screen::setSize(240, 480); }},
       {"nothing", [] {}},
   };
