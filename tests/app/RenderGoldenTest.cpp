@@ -273,7 +273,20 @@ TEST_F(RenderGoldenTest, AFadedOutVeilIsNotDrawn) {
 
 // The UI keeps last frame's vertices in GL and sends only a changed frame: a
 // frame after each kind of change is the frame drawn from nothing.
-TEST_F(RenderGoldenTest, AChangedUiDrawsAsIfDrawnFromNothing) {
+// Labels draw from shared atlas pages: the default ones, and pages so small
+// that they fill, labels are evicted and slots reused, and some labels fit
+// no page and draw from their own texture.
+class UiChangeTest : public GlFixture<>, public ::testing::WithParamInterface<int> {
+ protected:
+  UiChangeTest() : GlFixture(270, 480) {}
+};
+
+TEST_P(UiChangeTest, AChangedUiDrawsAsIfDrawnFromNothing) {
+  const int pageSide = GetParam();
+  if (pageSide) UIRenderer::instance().setAtlasPages(pageSide, 3);
+  struct Restore {
+    ~Restore() { UIRenderer::instance().setAtlasPages(TextAtlas::kPageSide, TextAtlas::kMaxPages); }
+  } restore;
   ASSERT_TRUE(Engine::instance().loadScene("golden_ui"));
   SceneObject* canvas = Canvas::sortedForDrawing().at(0)->gameObject();
   // A list in a masked view and a button, as the menus have.
@@ -314,6 +327,30 @@ TEST_F(RenderGoldenTest, AChangedUiDrawsAsIfDrawnFromNothing) {
       {"a panel hidden", [&] { panel->setActive(false); }},
       {"the panel shown", [&] { panel->setActive(true); }},
       {"an image moved", [&] { SceneObject::find("Canvas/corner")->transform().rect().anchoredPosition += glm::vec2(-40, 20); }},
+      {"a label grown past its slot", [&] { text("caption")->text = "A caption that has grown a great deal longer"; }},
+      {"labels added", [&] {
+         for (int i = 0; i < 12; ++i) {
+           SceneObject* o = SceneObject::create("extra" + std::to_string(i), canvas);
+           o->transform().rect().sizeDelta = {300, 60};
+           o->transform().rect().anchoredPosition = {-200.0f + 40.0f * static_cast<float>(i % 3), -420.0f + 60.0f * i};
+           Text* t = o->addComponent<Text>();
+           t->text = "Label " + std::to_string(i * 37);
+           t->fontSize = 30 + 2 * i;
+           t->color = Color(1, 1, 0.2f * static_cast<float>(i % 5), 1);
+         }
+       }},
+      {"a label removed and another in its place",
+       [&] {
+         SceneObject::destroyImmediate(SceneObject::find("Canvas/extra3"));
+         SceneObject* o = SceneObject::create("again", canvas);
+         o->transform().rect().sizeDelta = {300, 60};
+         o->transform().rect().anchoredPosition = {150, -240};
+         Text* t = o->addComponent<Text>();
+         t->text = "Back";
+         t->fontSize = 36;
+       }},
+      {"a counter gaining a digit", [&] { text("title")->text = "Another title 2"; }},
+      {"a counter ticking in its own raster", [&] { text("title")->text = "Another title 5"; }},
       {"the screen resized", [&] { Screen::setSize(240, 480); }},
       {"nothing", [] {}},
   };
@@ -337,6 +374,9 @@ TEST_F(RenderGoldenTest, AChangedUiDrawsAsIfDrawnFromNothing) {
 
 // Lit meshes with shadows, fog, transparency, particles and lines (the game's
 // demo scene); two cameras with a sky, a solid-colour inset and ortho; the UI.
+INSTANTIATE_TEST_SUITE_P(AtlasPages, UiChangeTest, ::testing::Values(0, 64),
+                         [](const auto& row) { return row.param ? "Side" + std::to_string(row.param) : std::string("Default"); });
+
 INSTANTIATE_TEST_SUITE_P(Frames, RenderGoldenTest,
                          ::testing::Values(Golden{"render_demo", false, 4}, Golden{"golden_cameras", true, 2},
                                            Golden{"golden_ui", true, 2}),

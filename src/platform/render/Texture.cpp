@@ -22,6 +22,11 @@ bool tooBig(int w, int h, std::string& err) {
 }
 }  // namespace
 
+uint64_t Texture::nextSerial() {
+  static uint64_t n = 0;
+  return ++n;
+}
+
 int Texture::maxSide() { return g_maxSide; }
 void Texture::setMaxSide(int side) { g_maxSide = std::max(1, side); }
 

@@ -42,6 +42,8 @@ class Texture : public Asset {
   using Remake = std::function<std::vector<uint8_t>()>;
   void replacePixels(std::vector<uint8_t>&& rgba, Remake remake = nullptr);
   uint64_t version() const { return m_version; }
+  // Unique among textures of this run (an address can be reused).
+  uint64_t serial() const { return m_serial; }
 
   Filter filter = Filter::Linear;
   Wrap wrap = Wrap::Clamp;
@@ -79,4 +81,6 @@ class Texture : public Asset {
   std::string m_reloadFrom;  // the file the pixels came from, while unedited
   Remake m_remake;
   uint64_t m_version = 1;
+  uint64_t m_serial = nextSerial();
+  static uint64_t nextSerial();
 };

@@ -28,12 +28,15 @@ const char* kVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
+layout(location = 3) in vec4 a_slot;
 uniform mat4 u_mvp;
 out vec2 v_uv;
 out vec4 v_col;
+flat out vec4 v_slot;
 void main() {
   v_uv = a_uv;
   v_col = a_col;
+  v_slot = a_slot;
   gl_Position = u_mvp * vec4(a_pos, 1.0);
 }
 )";
@@ -41,10 +44,15 @@ void main() {
 const char* kFragment = R"(
 in vec2 v_uv;
 in vec4 v_col;
+flat in vec4 v_slot;
 uniform sampler2D u_tex;
+uniform float u_inv;
 out vec4 o_color;
 void main() {
-  o_color = texture(u_tex, v_uv) * v_col;
+  // A label's slot in an atlas page, in texels: the quad's own 0..1 is
+  // interpolated as for its own texture and scaled only here, so it samples
+  // the texels its own texture would.
+  o_color = texture(u_tex, (v_uv * v_slot.zw + v_slot.xy) * u_inv) * v_col;
 }
 )";
 
@@ -54,6 +62,7 @@ void main() {
 const char* kFragmentPlain = R"(
 in vec2 v_uv;
 in vec4 v_col;
+flat in vec4 v_slot;
 out vec4 o_color;
 void main() {
   o_color = v_col;
@@ -89,6 +98,8 @@ struct UIRenderer::Gl {
   GLuint vao = 0, vbo = 0, ibo = 0;
   size_t quads = 0;  // what the buffers hold room for
   std::vector<unsigned char> holds;  // the vertex buffer's contents from its start
+  std::vector<GLuint> pages;  // the text atlas's
+  std::vector<uint8_t> bordered;  // a raster with its edge copied round it, on its way up
 
   // With the vertex array bound.
   void reserve(size_t n) {
@@ -129,6 +140,7 @@ bool UIRenderer::ensureGl() {
   if (!rs.hasContext()) return false;
   if (m_gl && m_ctx == rs.contextGeneration()) return m_gl->program.valid();
   m_gl = std::make_unique<Gl>();  // a new context: old names are gone
+  m_atlas.clear();
   m_ctx = rs.contextGeneration();
   std::string err;
   if (!m_gl->program.build(kVertex, kFragment, err)) {
@@ -148,6 +160,8 @@ bool UIRenderer::ensureGl() {
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, col)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, slot)));
   glBindVertexArray(0);
   return true;
 }
@@ -173,9 +187,10 @@ bool anyOverlaps(const std::vector<Rect>& boxes, const Rect& bounds, const Rect&
 
 }  // namespace
 
-void UIRenderer::place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box) {
+void UIRenderer::place(size_t firstBatch, const Texture* tex, int page, const Rect* clip, const Vertex* v,
+                       const Rect& box) {
   auto same = [&](const Batch& b) {
-    return b.tex == tex && b.clip == (clip != nullptr) && (!clip || b.rect == *clip) &&
+    return b.tex == tex && b.page == page && b.clip == (clip != nullptr) && (!clip || b.rect == *clip) &&
            b.verts.size() < kMaxQuads * 4;
   };
   Batch* into = nullptr;
@@ -191,6 +206,7 @@ void UIRenderer::place(size_t firstBatch, const Texture* tex, const Rect* clip, 
     if (m_batchCount == m_batches.size()) m_batches.emplace_back();
     into = &m_batches[m_batchCount++];
     into->tex = tex;
+    into->page = page;
     into->clip = clip != nullptr;
     if (clip) into->rect = *clip;
     into->verts.clear();
@@ -239,6 +255,12 @@ void UIRenderer::collect(Canvas* canvas) {
     const Texture* tex = g->populate(quads, ppu);
     if (quads.empty()) return;
     bool isText = dynamic_cast<Text*>(g) != nullptr;
+    int page = -1;
+    glm::vec4 slot(0, 0, 1, 1);
+    if (isText && tex) {
+      page = atlasPage(*tex, slot);
+      if (page >= 0) tex = nullptr;
+    }
     for (const UIQuad& q : quads) {
       // Blended over what is there, a quad with no alpha at any corner
       // changes no pixel (a faded-out full-screen veil would still cost a
@@ -252,8 +274,10 @@ void UIRenderer::collect(Canvas* canvas) {
         for (auto& p : w) p += dd;
       }
       Vertex v[4];
-      for (int i = 0; i < 4; ++i) v[i] = {w[i], q.uv[i], q.col[i]};
-      place(d.firstBatch, tex, clip, v, boxOf(w));
+      for (int i = 0; i < 4; ++i) {
+        v[i] = {w[i], q.uv[i], q.col[i], slot};
+      }
+      place(d.firstBatch, tex, page, clip, v, boxOf(w));
     }
   });
   d.endBatch = m_batchCount;
@@ -262,7 +286,10 @@ void UIRenderer::collect(Canvas* canvas) {
 
 void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
   GlProgram* want = &m_gl->program;
-  if (!b.tex && m_gl->plain.ready()) {
+  if (b.page >= 0) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_gl->pages[static_cast<size_t>(b.page)]);
+  } else if (!b.tex && m_gl->plain.ready()) {
     want = &m_gl->plain;
   } else {
     const Texture* tex = b.tex ? b.tex : Texture::white().get();
@@ -276,6 +303,7 @@ void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
     want->set("u_mvp", mvp);
     if (want == &m_gl->program) want->set("u_tex", 0);
   }
+  if (want == &m_gl->program) want->set("u_inv", b.page >= 0 ? 1.0f / static_cast<float>(m_atlas.pageSide()) : 1.0f);
   if (b.clip) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<GLint>(std::floor(b.rect.x)), static_cast<GLint>(std::floor(b.rect.y)),
@@ -300,6 +328,48 @@ void UIRenderer::drawBatch(const Batch& b, const glm::mat4& mvp) {
   m_quads += static_cast<int>(n);
 }
 
+int UIRenderer::atlasPage(const Texture& t, glm::vec4& slot) {
+  if (t.filter != Texture::Filter::Linear || t.wrap != Texture::Wrap::Clamp || t.mipmaps) return -1;
+  const int w = t.width(), h = t.height();
+  TextAtlas::Slot* s = m_atlas.place(t.serial(), w, h, m_frame);
+  if (!s) return -1;
+  const int side = m_atlas.pageSide();
+  while (m_gl->pages.size() < static_cast<size_t>(m_atlas.pages())) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    m_gl->pages.push_back(name);
+  }
+  if (s->version != t.version()) {
+    // The raster with a copy of its edge round it: what clamping its own
+    // texture would have sampled past the edge.
+    const std::vector<uint8_t>& px = t.pixels();
+    const int bw = w + 2, bh = h + 2;
+    std::vector<uint8_t>& out = m_gl->bordered;
+    out.resize(static_cast<size_t>(bw) * static_cast<size_t>(bh) * 4);
+    for (int y = 0; y < bh; ++y) {
+      const int sy = std::clamp(y - 1, 0, h - 1);
+      const uint8_t* row = px.data() + static_cast<size_t>(sy) * static_cast<size_t>(w) * 4;
+      uint8_t* o = out.data() + static_cast<size_t>(y) * static_cast<size_t>(bw) * 4;
+      std::memcpy(o, row, 4);
+      std::memcpy(o + 4, row, static_cast<size_t>(w) * 4);
+      std::memcpy(o + static_cast<size_t>(bw - 1) * 4, row + static_cast<size_t>(w - 1) * 4, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, m_gl->pages[static_cast<size_t>(s->page)]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, s->x, s->y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    s->version = t.version();
+    t.releasePixelsIfReloadable();
+  }
+  slot = glm::vec4(static_cast<float>(s->x + 1), static_cast<float>(s->y + 1), static_cast<float>(w), static_cast<float>(h));
+  return s->page;
+}
+
 void UIRenderer::upload(const Vertex* v, size_t count) {
   // A HUD that stands still sends the same vertices frame after frame: the
   // buffer keeps them.
@@ -311,7 +381,15 @@ void UIRenderer::upload(const Vertex* v, size_t count) {
 }
 
 void UIRenderer::forgetKept() {
+  m_atlas.clear();
   if (m_gl) m_gl->holds.clear();
+}
+
+void UIRenderer::setAtlasPages(int side, int maxPages) {
+  m_atlas = TextAtlas(side, maxPages);
+  if (!m_gl) return;
+  if (!m_gl->pages.empty()) glDeleteTextures(static_cast<GLsizei>(m_gl->pages.size()), m_gl->pages.data());
+  m_gl->pages.clear();
 }
 
 void UIRenderer::drawCanvas(const CanvasDraw& d) {
@@ -341,6 +419,7 @@ void UIRenderer::drawCanvas(const CanvasDraw& d) {
 
 void UIRenderer::draw() {
   m_drawCalls = m_quads = 0;
+  ++m_frame;
   auto canvases = Canvas::sortedForDrawing();
   if (canvases.empty() || !ensureGl()) return;
   m_batchCount = 0;

@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/ui/Rect.h"
+#include "platform/ui/TextAtlas.h"
 
 class Camera;
 class Canvas;
@@ -34,7 +35,12 @@ class UIRenderer {
   int lastQuads() const { return m_quads; }
   // Drops the vertices the buffer kept, so the next frame sends them all
   // (a frame drawn from nothing, for tests to compare a kept one against).
+  // Also forgets the text atlas, so every label is sent again.
   void forgetKept();
+  // The text atlas's page side and most pages (tests make them small to
+  // fill them); forgets what the pages held.
+  void setAtlasPages(int side, int maxPages);
+  int atlasPages() const { return m_atlas.pages(); }
 
   ~UIRenderer();
 
@@ -44,10 +50,12 @@ class UIRenderer {
     glm::vec3 pos;
     glm::vec2 uv;
     glm::vec4 col;
+    glm::vec4 slot;  // an atlas slot's corner and size in texels; (0, 0, 1, 1) for a quad's own texture
   };
   // Quads of one texture and clip, drawn in one call.
   struct Batch {
     const Texture* tex = nullptr;
+    int page = -1;  // an atlas page in place of `tex`
     bool clip = false;
     Rect rect;
     std::vector<Vertex> verts;
@@ -63,10 +71,12 @@ class UIRenderer {
   };
   bool ensureGl();
   void collect(Canvas* c);
-  void place(size_t firstBatch, const Texture* tex, const Rect* clip, const Vertex* v, const Rect& box);
+  void place(size_t firstBatch, const Texture* tex, int page, const Rect* clip, const Vertex* v, const Rect& box);
   void drawCanvas(const CanvasDraw& d);
   void upload(const Vertex* v, size_t count);
   void drawBatch(const Batch& b, const glm::mat4& mvp);
+  // The atlas page holding label raster `t`, its pixels sent if they changed; -1: none.
+  int atlasPage(const Texture& t, glm::vec4& slot);
 
   struct Gl;
   std::unique_ptr<Gl> m_gl;
@@ -77,6 +87,8 @@ class UIRenderer {
   std::vector<CanvasDraw> m_canvases;
   std::vector<Vertex> m_frameVerts;
   size_t m_uploadedFirst = 0, m_uploadedEnd = 0;  // quads the buffer holds now
+  TextAtlas m_atlas;
+  uint64_t m_frame = 0;
   int m_drawCalls = 0;
   int m_quads = 0;
 };
