@@ -179,20 +179,10 @@ TEST_F(RenderSystemFrameTest, UploadedTextRastersDropTheirPixelsAndMakeThemAgain
     const std::shared_ptr<Texture>& tex = texts[i]->raster();
     ASSERT_NE(tex, nullptr);
     EXPECT_FALSE(tex->holdsPixels());
-    const size_t texels = static_cast<size_t>(tex->width()) * static_cast<size_t>(tex->height());
-    std::vector<uint8_t> onGpu(texels * 4);
+    std::vector<uint8_t> onGpu(static_cast<size_t>(tex->width()) * static_cast<size_t>(tex->height()) * 4);
     glBindTexture(GL_TEXTURE_2D, tex->glName());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GLint format = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    if (format == GL_RG8) {  // grey and alpha, sampled as (r, r, r, g)
-      std::vector<uint8_t> ra(texels * 2);
-      glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_BYTE, ra.data());
-      for (size_t k = 0; k < texels; ++k)
-        for (int c = 0; c < 4; ++c) onGpu[k * 4 + static_cast<size_t>(c)] = ra[k * 2 + (c == 3 ? 1 : 0)];
-    } else {
-      glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, onGpu.data());
-    }
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, onGpu.data());
     EXPECT_TRUE(tex->pixels() == onGpu);
     EXPECT_TRUE(tex->holdsPixels());
   }

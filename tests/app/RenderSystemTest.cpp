@@ -20,10 +20,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
-#include "platform/render/Texture.h"
-
-#include <array>
-#include <memory>
 
 namespace {
 
@@ -312,51 +308,6 @@ TEST_F(RenderSystemTest, TheTapSeesEveryClearAndDrawAndChangesNothing) {
   EXPECT_EQ(shadowClears, 1);
   ASSERT_TRUE(RenderSystem::instance().readPixels(watched, w, h));
   EXPECT_EQ(watched, unwatched);
-}
-
-// Textures whose red, green and blue agree go up as grey and alpha; drawn,
-// they give the colours an RGBA copy would, and an edit that brings colour
-// in goes back to four channels.
-TEST_F(RenderSystemTest, GreyTexturesAreStoredAsTwoChannelsAndDrawTheSame) {
-  struct Case {
-    const char* what;
-    std::array<uint8_t, 4> texel;
-    std::array<uint8_t, 4> editedTo;  // all zero: left as it is
-    GLint format;
-    Rgb drawn;  // over the blue background, faded by the alpha
-  };
-  const Case cases[] = {
-      {"grey", {200, 200, 200, 255}, {}, GL_RG8, {200, 200, 200}},
-      {"colour", {200, 100, 50, 255}, {}, GL_RGBA8, {200, 100, 50}},
-      {"grey, half transparent", {255, 255, 255, 128}, {}, GL_RG8, {128, 128, 255}},
-      {"grey edited to colour", {90, 90, 90, 255}, {10, 220, 30, 255}, GL_RGBA8, {10, 220, 30}},
-  };
-  camera({0, 0, -5}, {0, 0, 0});
-  Material* m = shape("quad", {0, 0, 0}, Color(1), "unlit", 2.0f)->material();
-  m->setRenderingMode(2);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto tex = std::make_shared<Texture>(2, 2);
-    tex->filter = Texture::Filter::Nearest;
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 2; ++x) tex->setPixel(x, y, c.texel[0], c.texel[1], c.texel[2], c.texel[3]);
-    m->mainTexture = tex;
-    frames(1);
-    if (c.editedTo[3]) {
-      for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) tex->setPixel(x, y, c.editedTo[0], c.editedTo[1], c.editedTo[2], c.editedTo[3]);
-      tex->markChanged();
-      frames(1);
-    }
-    glBindTexture(GL_TEXTURE_2D, tex->glName());
-    GLint format = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    EXPECT_EQ(format, c.format);
-    Rgb p = pixel(32, 48);
-    EXPECT_NEAR(p.r, c.drawn.r, 1);
-    EXPECT_NEAR(p.g, c.drawn.g, 1);
-    EXPECT_NEAR(p.b, c.drawn.b, 1);
-  }
 }
 
 TEST_F(RenderSystemTest, ScreenshotWritesTheFrameAsAPng) {

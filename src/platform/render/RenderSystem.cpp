@@ -52,28 +52,6 @@ void halveImage(const std::vector<uint8_t>& src, int w, int h, std::vector<uint8
       }
 }
 
-// An RGBA8 image whose red, green and blue agree in every texel (white
-// icons, grey panels, plain text rasters) goes up as two channels and is
-// read back as (r, r, r, g): half the driver's copy, the same samples.
-bool greyOnly(const std::vector<uint8_t>& rgba) {
-  for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-    if (rgba[i] != rgba[i + 1] || rgba[i] != rgba[i + 2]) return false;
-  return true;
-}
-
-void uploadLevel(int level, int w, int h, const std::vector<uint8_t>& rgba, bool grey, std::vector<uint8_t>& packed) {
-  if (!grey) {
-    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return;
-  }
-  packed.resize(rgba.size() / 2);
-  for (size_t i = 0, j = 0; i + 3 < rgba.size(); i += 4, j += 2) {
-    packed[j] = rgba[i];
-    packed[j + 1] = rgba[i + 3];
-  }
-  glTexImage2D(GL_TEXTURE_2D, level, GL_RG8, w, h, 0, GL_RG, GL_UNSIGNED_BYTE, packed.data());
-}
-
 void releaseSlot(GpuSlot& s, bool texture) {
   RenderSystem& rs = RenderSystem::instance();
   if (rs.hasContext() && s.context == rs.contextGeneration()) {
@@ -290,17 +268,7 @@ uint32_t RenderSystem::textureName(const Texture& t) {
   if (s.version != t.version()) {
     glBindTexture(GL_TEXTURE_2D, s.ids[0]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-#ifdef __EMSCRIPTEN__
-    const bool grey = false;  // WebGL 2 has no swizzle
-#else
-    const bool grey = greyOnly(t.pixels());
-#endif
-    const GLint swizzle[4] = {GL_RED, grey ? GL_RED : GL_GREEN, grey ? GL_RED : GL_BLUE, grey ? GL_GREEN : GL_ALPHA};
-    // A texture's slot counts 1 while it is stored as grey and alpha.
-    if (grey || s.count) glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    s.count = grey ? 1 : 0;
-    std::vector<uint8_t> packed;
-    uploadLevel(0, t.width(), t.height(), t.pixels(), grey, packed);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
     bool mips = t.mipmaps && t.filter == Texture::Filter::Linear && t.width() > 0 && t.height() > 0;
     if (mips) {
       // Built here rather than by glGenerateMipmap: Mesa's software GL makes
@@ -312,7 +280,7 @@ uint32_t RenderSystem::textureName(const Texture& t) {
       for (int level = 1; w > 1 || h > 1; ++level) {
         int nw = 0, nh = 0;
         halveImage(*src, w, h, b, nw, nh);
-        uploadLevel(level, nw, nh, b, grey, packed);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, b.data());
         std::swap(a, b);
         src = &a;
         w = nw;
