@@ -8,6 +8,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Engine.h"
+#include "platform/ui/UIRenderer.h"
 
 // Software GL keeps megabytes for each program it has built, so the scene
 // programs are built on first draw: a screen drawing no 3D object (the menu)
@@ -54,6 +55,9 @@ TEST_F(MenuBackdropTest, TheMenuLooksTheSameOverASky) {
   useGameContent();
   std::vector<uint8_t> frame[2];
   for (int sky = 0; sky < 2; ++sky) {
+    // A label's edge can come out a level apart with its place in the shared
+    // pages, so both frames pack their labels from empty pages.
+    UIRenderer::instance().forgetKept();
     ASSERT_TRUE(Engine::instance().loadScene("menu"));
     ASSERT_NE(Camera::main(), nullptr);
     ASSERT_EQ(Camera::main()->clearFlags, Camera::SolidColor);
