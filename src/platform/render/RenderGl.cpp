@@ -92,6 +92,10 @@ const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerP
   return m.lodWithin(worldPerPixel / scale);
 }
 
+bool belowShadowTexel(const Bounds& b, float texel) {
+  return 2.0f * glm::length(b.extents) < texel;
+}
+
 void applyMaterialState(const Material& m, bool mirrored) {
   if (m.blends()) {
     glEnable(GL_BLEND);

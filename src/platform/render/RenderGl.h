@@ -59,6 +59,12 @@ bool closedShape(const Mesh& m);
 // pixels (or shadow map texels): the coarsest whose outline stays within
 // one (no-multisampling edges step by a pixel anyway).
 const Mesh& meshForScreen(const Mesh& m, const glm::mat4& model, float worldPerPixel);
+// At Low the map is read with two filtered taps a texel apart, which smooth a
+// shadow's edge over about two texels: a caster's outline may stray that far.
+inline constexpr float kShadowLodTexels = 2.0f;
+// A caster narrower than a shadow texel across every side may cover no texel
+// centre at all; what it would leave the blur washes out.
+bool belowShadowTexel(const Bounds& b, float texel);
 // Blending, depth writes, culling and winding of a material.
 void applyMaterialState(const Material& m, bool mirrored);
 // Points the bound vertex array's per-copy attributes (RenderSystem::TapInstances)

@@ -143,11 +143,12 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       if (m.blends() || m.transparentQueue()) continue;
       const Bounds b = mr->bounds();
       if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
+      if (m_meshLod && belowShadowTexel(b, texel)) continue;
       const glm::mat4& model = mr->transform().localToWorld();
       // Software GL sets up every triangle on the calling thread; a solid's
       // faces turned from the sun are covered by those facing it, so they go.
       int cull = closedShape(*mr->mesh) ? (glm::determinant(glm::mat3(model)) < 0.0f ? 2 : 1) : 0;
-      const Mesh& mesh = m_meshLod ? meshForScreen(*mr->mesh, model, texel) : *mr->mesh;
+      const Mesh& mesh = m_meshLod ? meshForScreen(*mr->mesh, model, kShadowLodTexels * texel) : *mr->mesh;
       if (&mesh != mr->mesh.get()) ++m_stats.coarserDraws;
       casters.push_back({&mesh, cull, lightVP * model});
     }
@@ -197,7 +198,7 @@ void RenderSystem::drawShadowMap(const std::vector<Camera*>& cams, const std::ve
       if (!batch->castShadows) continue;
       const Bounds& b = batch->mesh.bounds;
       if (outside(lp, b) || shadowMisses(view, b, sweepOf(b))) continue;
-      const Mesh& mesh = m_meshLod ? batch->meshWithin(texel) : batch->mesh;
+      const Mesh& mesh = m_meshLod ? batch->meshWithin(kShadowLodTexels * texel) : batch->mesh;
       if (&mesh != &batch->mesh) ++m_stats.coarserDraws;
       drawShadowCaster(mesh, lightVP, batch->closed ? 1 : 0, shadowCull);
     }
