@@ -91,7 +91,6 @@ bool Material::setRenderingMode(int mode) {
   return true;
 }
 
-
 std::shared_ptr<Material> Material::fromJson(const nlohmann::json& j, std::string& err, const std::string& name) {
   if (!j.is_object()) {
     err = "a material file holds one object";

@@ -137,6 +137,11 @@ void bindInstanceAttributes(GLuint buffer, size_t offset, int floats) {
 
 }  // namespace render_detail
 
+std::string RenderSystem::Gl::cheapName(unsigned slot) {
+  return std::string(slot >= kCheapVariants ? "instanced " : "") + "cheaply lit standard (variant " +
+         std::to_string(slot % kCheapVariants) + ")";
+}
+
 GlProgram& RenderSystem::Gl::cheapProgram(unsigned variant, bool instanced) {
   variant &= render_detail::kCheapAll;
   const unsigned slot = variant + (instanced ? kCheapVariants : 0u);
@@ -162,7 +167,7 @@ GlProgram& RenderSystem::Gl::cheapProgram(unsigned variant, bool instanced) {
     src->vertex = (instanced ? std::string(ShaderSources::instanced) : std::string()) + defines + ShaderSources::standardVertex;
     if (variant & render_detail::kCheapUntextured) defines += ShaderSources::untextured;
     src->prelude = defines + ShaderSources::fragmentCommon;
-    src->name = std::string(instanced ? "instanced " : "") + "cheaply lit standard (variant " + std::to_string(variant) + ")";
+    src->name = cheapName(slot);
   }
   p.buildOnFirstUse(src->vertex.c_str(), ShaderSources::standardFragment, src->prelude.c_str(), src->name.c_str());
   return p;

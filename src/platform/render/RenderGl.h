@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -101,6 +102,23 @@ struct RenderSystem::Gl {
   std::array<GlProgram, 2 * kCheapVariants> cheap;
   std::bitset<2 * kCheapVariants> cheapSetUp;  // variants given their sources
   GlProgram& cheapProgram(unsigned variant, bool instanced = false);
+  // Its name: "cheaply lit standard (variant N)", "instanced " before it for the second half.
+  static std::string cheapName(unsigned slot);
+  // The programs other than the cheaply lit ones, with their names; one list
+  // for building them all, naming the built ones and letting them go.
+  std::array<std::pair<GlProgram*, const char*>, 11> named() {
+    return {{{&standard, "standard"},
+             {&standardUntextured, "untextured standard"},
+             {&unlit, "unlit"},
+             {&sprite, "sprite"},
+             {&shadow, "shadow"},
+             {&sky, "sky"},
+             {&skyPlain, "plain sky"},
+             {&standardInst, "instanced standard"},
+             {&unlitInst, "instanced unlit"},
+             {&standardUntexturedInst, "instanced untextured standard"},
+             {&shadowInst, "instanced shadow"}}};
+  }
   GLuint emptyVao = 0;
   GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
   // Frame target: multisampled buffers when on, resolved into fbo/colorTex.

@@ -196,22 +196,16 @@ bool RenderSystem::buildEveryProgram(std::string& failed) {
     return false;
   }
   Gl& g = *m_gl;
-  const std::pair<GlProgram*, const char*> named[] = {
-      {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"}, {&g.unlit, "unlit"},
-      {&g.sprite, "sprite"},     {&g.shadow, "shadow"},                         {&g.sky, "sky"},
-      {&g.skyPlain, "plain sky"}, {&g.standardInst, "instanced standard"}, {&g.unlitInst, "instanced unlit"},
-      {&g.standardUntexturedInst, "instanced untextured standard"}, {&g.shadowInst, "instanced shadow"}};
-  for (const auto& [p, name] : named)
+  for (const auto& [p, name] : g.named())
     if (!p->ready()) {
       failed = name;
       return false;
     }
-  for (bool instanced : {false, true})
-    for (unsigned v = 0; v < Gl::kCheapVariants; ++v)
-      if (!g.cheapProgram(v, instanced).ready()) {
-        failed = std::string(instanced ? "instanced " : "") + "cheaply lit variant " + std::to_string(v);
-        return false;
-      }
+  for (unsigned slot = 0; slot < g.cheap.size(); ++slot)
+    if (!g.cheapProgram(slot % Gl::kCheapVariants, slot >= Gl::kCheapVariants).ready()) {
+      failed = Gl::cheapName(slot);
+      return false;
+    }
   return true;
 }
 
@@ -243,19 +237,11 @@ void RenderSystem::ensureShadowMap() {
 std::vector<std::string> RenderSystem::builtPrograms() const {
   std::vector<std::string> names;
   if (!m_ctx) return names;
-  const Gl& g = *m_gl;
-  const std::pair<const GlProgram*, const char*> all[] = {
-      {&g.standard, "standard"}, {&g.standardUntextured, "untextured standard"},
-      {&g.unlit, "unlit"}, {&g.sprite, "sprite"}, {&g.shadow, "shadow"}, {&g.sky, "sky"}, {&g.skyPlain, "plain sky"},
-      {&g.standardInst, "instanced standard"}, {&g.unlitInst, "instanced unlit"},
-      {&g.standardUntexturedInst, "instanced untextured standard"}, {&g.shadowInst, "instanced shadow"}};
-  for (const auto& [p, name] : all)
+  Gl& g = *m_gl;
+  for (const auto& [p, name] : g.named())
     if (p->valid()) names.emplace_back(name);
-  // The cheaply lit ones by variant.
-  for (unsigned i = 0; i < g.cheap.size(); ++i)
-    if (g.cheap[i].valid())
-      names.emplace_back(std::string(i >= Gl::kCheapVariants ? "instanced " : "") + "cheaply lit standard (variant " +
-                         std::to_string(i % Gl::kCheapVariants) + ")");
+  for (unsigned slot = 0; slot < g.cheap.size(); ++slot)
+    if (g.cheap[slot].valid()) names.push_back(Gl::cheapName(slot));
   return names;
 }
 
@@ -264,9 +250,7 @@ void RenderSystem::detachContext() {
   Texture::setMaxSide(Texture::kDefaultMaxSide);
   Engine::instance().removeSystem(this);
   Gl& g = *m_gl;
-  for (GlProgram* p : {&g.standard, &g.standardUntextured, &g.unlit, &g.sprite, &g.shadow, &g.sky, &g.skyPlain,
-                       &g.standardInst, &g.unlitInst, &g.standardUntexturedInst, &g.shadowInst})
-    p->destroy();
+  for (const auto& [p, name] : g.named()) p->destroy();
   for (GlProgram& p : g.cheap) p.destroy();
   glDeleteBuffers(1, &g.instanceVbo);
   glDeleteVertexArrays(1, &g.emptyVao);

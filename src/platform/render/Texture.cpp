@@ -182,8 +182,8 @@ std::shared_ptr<Texture> Texture::softDot() {
 std::shared_ptr<Texture> Texture::white() {
   static std::shared_ptr<Texture> w = [] {
     // Sampled like a text raster (a side that is not a power of two, one
-    // level, clamped), so software GL draws untextured UI quads with the
-    // shader variant it already built for texts rather than one more.
+    // level, clamped), so where it stands in for a missing texture software
+    // GL reuses the sampling variant it built for texts rather than one more.
     auto t = std::make_shared<Texture>(3, 3);
     std::fill(t->m_pixels.begin(), t->m_pixels.end(), uint8_t(255));
     t->mipmaps = false;
